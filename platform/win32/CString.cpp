@@ -9,7 +9,9 @@
 #include <cstring>
 #include <strings.h>
 
-int CString::Compare(const char* s) const { return std::strcmp(m_str.c_str(), s ? s : ""); }
+int CString::Compare(const char* s) const {
+    return std::strcmp(m_str.c_str(), s ? s : "");
+}
 
 int CString::CompareNoCase(const char* s) const {
     CString a(*this), b(s);
@@ -28,7 +30,9 @@ CString CString::Right(int count) const {
     return CString(m_str.substr(m_str.size() - static_cast<size_t>(count)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
@@ -84,7 +88,8 @@ int CString::Replace(const char* oldText, const char* newText) {
     std::string with = newText ? newText : "";
     size_t len = std::strlen(oldText);
     int count = 0;
-    for (size_t pos = 0; (pos = m_str.find(oldText, pos)) != std::string::npos; pos += with.size()) {
+    for (size_t pos = 0; (pos = m_str.find(oldText, pos)) != std::string::npos;
+         pos += with.size()) {
         m_str.replace(pos, len, with);
         ++count;
     }

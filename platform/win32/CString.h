@@ -24,14 +24,41 @@ public:
     LPCSTR GetString() const { return m_str.c_str(); }
     const std::string& str() const { return m_str; }
 
-    CString& operator=(const char* s) { m_str = s ? s : ""; return *this; }
-    CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
-    CString& operator+=(const char* s) { if (s) m_str += s; return *this; }
-    CString& operator+=(char ch) { m_str += ch; return *this; }
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
-    friend CString operator+(const CString& a, const char* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
+    CString& operator=(const char* s) {
+        m_str = s ? s : "";
+        return *this;
+    }
+    CString& operator+=(const CString& s) {
+        m_str += s.m_str;
+        return *this;
+    }
+    CString& operator+=(const char* s) {
+        if (s)
+            m_str += s;
+        return *this;
+    }
+    CString& operator+=(char ch) {
+        m_str += ch;
+        return *this;
+    }
+    friend CString operator+(const CString& a, const CString& b) {
+        return CString(a.m_str + b.m_str);
+    }
+    friend CString operator+(const CString& a, const char* b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const char* a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, char b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
     friend bool operator==(const CString& a, const char* b) { return a.m_str == (b ? b : ""); }
@@ -50,7 +77,8 @@ public:
     CString Right(int count) const;
     CString Mid(int first) const;
     CString Mid(int first, int count) const;
-    // Byte position of the first ch or s at or after start, or -1. Multi-byte aware for a single byte.
+    // Byte position of the first ch or s at or after start, or -1. Multi-byte aware for a single
+    // byte.
     int Find(char ch, int start = 0) const;
     int Find(const char* s, int start = 0) const;
     // Byte position of the last ch, or -1; a trailing byte of a multi-byte character never matches.
@@ -66,8 +94,8 @@ public:
     // printf-style formatting; replaces the content.
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Writable buffer of at least minLength bytes plus a terminator; ReleaseBuffer(-1) takes the text
-    // up to the first NUL, ReleaseBuffer(n) the first n bytes.
+    // Writable buffer of at least minLength bytes plus a terminator; ReleaseBuffer(-1) takes the
+    // text up to the first NUL, ReleaseBuffer(n) the first n bytes.
     char* GetBuffer(int minLength);
     void ReleaseBuffer(int newLength = -1);
 

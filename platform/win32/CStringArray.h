@@ -17,7 +17,10 @@ public:
     const CString& operator[](INT_PTR i) const { return GetAt(i); }
     CString& operator[](INT_PTR i) { return ElementAt(i); }
     // Appends s and returns its index.
-    INT_PTR Add(const CString& s) { m_items.push_back(s); return GetSize() - 1; }
+    INT_PTR Add(const CString& s) {
+        m_items.push_back(s);
+        return GetSize() - 1;
+    }
     void InsertAt(INT_PTR i, const CString& s) { m_items.insert(m_items.begin() + i, s); }
     void RemoveAt(INT_PTR i) { m_items.erase(m_items.begin() + i); }
     void RemoveAll() { m_items.clear(); }
