@@ -1,0 +1,94 @@
+#include "JobRules.h"
+
+#include "PathHelpers.h"
+#include "FileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+CString MakeDocumentFolder(const CString& outputFolder, const CString& name, bool bSubFolder) {
+    CString folder = outputFolder;
+    AddTrailingBackslash(folder);
+    if (bSubFolder) {
+        folder += name;
+        AddTrailingBackslash(folder);
+    }
+    return folder;
+}
+
+JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool bSubFolder,
+                        const std::set<CString>& takenRoots) {
+    // Each taken root rules out at most one suffix, so the search ends by takenRoots.size() + 2.
+    for (size_t k = 1;; ++k) {
+        CString name = title;
+        if (k > 1) {
+            CString suffix;
+            suffix.Format(" (%zu)", k);
+            name += suffix;
+        }
+        JobTarget target;
+        target.strFolder = MakeDocumentFolder(outputFolder, name, bSubFolder);
+        target.strRoot = target.strFolder + name;
+        if (takenRoots.count(target.strRoot) == 0)
+            return target;
+    }
+}
+
+JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
+                          std::set<CString>& takenRoots, CString& root) {
+    JobTarget target = MakeJobTarget(outputFolder, GetPathTitle(inputPath), bSubFolder, takenRoots);
+    if (bSubFolder && !IsPathAccessible(target.strFolder) &&
+        !CreateDirectoryA(target.strFolder, nullptr))
+        return JobPreparation::SubFolderFailed;
+    takenRoots.insert(target.strRoot);
+    root = target.strRoot;
+    return JobPreparation::Ready;
+}
+
+bool HasPdfExtension(const CString& name) {
+    static const char kExtension[] = ".pdf";
+    const int n = static_cast<int>(sizeof kExtension - 1);
+    if (name.GetLength() < n)
+        return false;
+    // ASCII folding only: the extension is plain ASCII, and bytes of multi-byte characters
+    // never fold onto it.
+    for (int i = 0; i < n; ++i) {
+        char ch = name.GetAt(name.GetLength() - n + i);
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != kExtension[i])
+            return false;
+    }
+    return true;
+}
+
+bool ListPdfFiles(const CString& folder, CStringArray& files) {
+    files.RemoveAll();
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        if (!HasPdfExtension(entry->d_name))
+            continue;
+        names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+
+    CString base = folder;
+    AddTrailingBackslash(base);
+    for (const std::string& name : names) {
+        CString path = base + name.c_str();
+        struct stat st;
+        // A folder named like a PDF file is no document; a link to a file counts as the file.
+        if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        files.Add(path);
+    }
+    return true;
+}

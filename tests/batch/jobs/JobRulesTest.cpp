@@ -1,0 +1,201 @@
+#include "JobRules.h"
+
+#include "TempDir.h"
+#include "Unprivileged.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct TargetCase {
+    const char* reason;
+    const char* folder;
+    const char* title;
+    bool bSubFolder;
+    std::set<CString> taken;
+    const char* expectedFolder;
+    const char* expectedRoot;
+};
+
+class MakeJobTargetTable : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(MakeJobTargetTable, BuildsFolderAndRoot) {
+    const TargetCase& c = GetParam();
+    JobTarget t = MakeJobTarget(c.folder, c.title, c.bSubFolder, c.taken);
+    EXPECT_EQ(t.strFolder, c.expectedFolder) << c.reason;
+    EXPECT_EQ(t.strRoot, c.expectedRoot) << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MakeJobTargetTable,
+    ::testing::Values(
+        TargetCase{"separator added", "/out", "report", false, {}, "/out/", "/out/report"},
+        TargetCase{"separator kept", "/out/", "report", false, {}, "/out/", "/out/report"},
+        TargetCase{"sub folder", "/out", "report", true, {}, "/out/report/", "/out/report/report"},
+        TargetCase{"sub folder, separator kept",
+                   "/out/",
+                   "report",
+                   true,
+                   {},
+                   "/out/report/",
+                   "/out/report/report"},
+        TargetCase{"empty title gives the folder", "/out", "", false, {}, "/out/", "/out/"},
+        TargetCase{"empty title: output folder is its own sub folder",
+                   "/out",
+                   "",
+                   true,
+                   {},
+                   "/out/",
+                   "/out/"},
+        TargetCase{"other roots do not matter",
+                   "/out",
+                   "report",
+                   false,
+                   {"/out/other"},
+                   "/out/",
+                   "/out/report"},
+        TargetCase{"roots compare with letter case",
+                   "/out",
+                   "report",
+                   false,
+                   {"/out/Report"},
+                   "/out/",
+                   "/out/report"},
+        TargetCase{"taken root gets (2)",
+                   "/out",
+                   "report",
+                   false,
+                   {"/out/report"},
+                   "/out/",
+                   "/out/report (2)"},
+        TargetCase{"(2) taken too gets (3)",
+                   "/out",
+                   "report",
+                   false,
+                   {"/out/report", "/out/report (2)"},
+                   "/out/",
+                   "/out/report (3)"},
+        TargetCase{"first free suffix wins",
+                   "/out",
+                   "report",
+                   false,
+                   {"/out/report", "/out/report (3)"},
+                   "/out/",
+                   "/out/report (2)"},
+        TargetCase{"suffix in the sub folder too",
+                   "/out",
+                   "report",
+                   true,
+                   {"/out/report/report"},
+                   "/out/report (2)/",
+                   "/out/report (2)/report (2)"},
+        TargetCase{"two empty titles", "/out", "", false, {"/out/"}, "/out/", "/out/ (2)"}));
+
+struct ExtensionCase {
+    const char* name;
+    bool bPdf;
+};
+
+class PdfExtensionTable : public ::testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(PdfExtensionTable, MatchesAnyLetterCase) {
+    EXPECT_EQ(HasPdfExtension(GetParam().name), GetParam().bPdf) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PdfExtensionTable,
+    ::testing::Values(ExtensionCase{"a.pdf", true}, ExtensionCase{"a.PDF", true},
+                      ExtensionCase{"a.pDf", true}, ExtensionCase{".pdf", true},
+                      ExtensionCase{"a.pdfx", false}, ExtensionCase{"a.pdf.bak", false},
+                      ExtensionCase{"apdf", false}, ExtensionCase{"a.pd", false},
+                      ExtensionCase{"", false}));
+
+TEST(PrepareJob, SameTitlesGetDistinctRootsAndSubFolders) {
+    TempDir tmp;
+    std::set<CString> taken;
+    CString first, second;
+    ASSERT_EQ(PrepareJob(tmp.path().c_str(), "/a/report.pdf", true, taken, first),
+              JobPreparation::Ready);
+    ASSERT_EQ(PrepareJob(tmp.path().c_str(), "/b/report.pdf", true, taken, second),
+              JobPreparation::Ready);
+    EXPECT_EQ(first, (tmp / "report/report").c_str());
+    EXPECT_EQ(second, (tmp / "report (2)/report (2)").c_str());
+    EXPECT_EQ(ListFolder(tmp.path()), (std::vector<std::string>{"report", "report (2)"}));
+    EXPECT_EQ(taken.size(), 2u);
+}
+
+TEST(PrepareJob, ExistingSubFolderIsUsedAndAFileInItsPlaceDropsTheDocument) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "a").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(tmp / "b", "not a folder"));
+    std::set<CString> taken;
+    CString root;
+    EXPECT_EQ(PrepareJob(tmp.path().c_str(), "/in/a.pdf", true, taken, root),
+              JobPreparation::Ready);
+    EXPECT_EQ(root, (tmp / "a/a").c_str());
+    // "b/" names no folder here, and no folder can be made in the file's place.
+    EXPECT_EQ(PrepareJob(tmp.path().c_str(), "/in/b.pdf", true, taken, root),
+              JobPreparation::SubFolderFailed);
+    EXPECT_EQ(ReadFile(tmp / "b"), "not a folder");
+}
+
+TEST(PrepareJob, SubFolderThatCannotBeCreatedDropsTheDocument) {
+    TempDir tmp;
+    const std::string out = tmp / "locked";
+    ASSERT_EQ(mkdir(out.c_str(), 0555), 0);
+    int status = RunAsUnprivileged([&] {
+        std::set<CString> taken;
+        CString root = "unchanged";
+        if (PrepareJob(out.c_str(), "/in/a.pdf", true, taken, root) !=
+            JobPreparation::SubFolderFailed)
+            return 1;
+        if (!taken.empty() || root != "unchanged")
+            return 2;
+        // Without sub folders nothing is created, so the document stays.
+        if (PrepareJob(out.c_str(), "/in/a.pdf", false, taken, root) != JobPreparation::Ready)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(ListFolder(out).empty());
+}
+
+TEST(ListPdfFiles, TakesPdfEntriesInAnyCaseSortedAndNotRecursive) {
+    TempDir tmp;
+    for (const char* name : {"b.pdf", "A.PDF", "c.Pdf", "d.txt", "e.pdf.bak"})
+        ASSERT_TRUE(WriteFile(tmp / name, "x"));
+    ASSERT_EQ(mkdir((tmp / "folder.pdf").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "nested").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(tmp / "nested/f.pdf", "x"));
+    ASSERT_EQ(symlink((tmp / "b.pdf").c_str(), (tmp / "link.pdf").c_str()), 0);
+
+    CStringArray files;
+    ASSERT_TRUE(ListPdfFiles(tmp.path().c_str(), files));
+    std::vector<std::string> got;
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        got.push_back(files[i].str());
+    EXPECT_EQ(got, (std::vector<std::string>{tmp / "A.PDF", tmp / "b.pdf", tmp / "c.Pdf",
+                                             tmp / "link.pdf"}));
+}
+
+TEST(ListPdfFiles, FolderThatCannotBeReadFails) {
+    TempDir tmp;
+    CStringArray files;
+    files.Add("stale");
+    EXPECT_FALSE(ListPdfFiles((tmp / "missing").c_str(), files));
+    EXPECT_TRUE(files.IsEmpty());
+
+    const std::string locked = tmp / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(locked + "/a.pdf", "x"));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  CStringArray list;
+                  return ListPdfFiles(locked.c_str(), list) ? 1 : 0;
+              }),
+              0);
+}
+
+} // namespace
