@@ -1,0 +1,85 @@
+#include "CPdf.h"
+
+#include "CPage.h"
+#include "PdfExceptions.h"
+
+#include <ErrorCodes.h>
+#include <PDFDoc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+namespace pdfobjects {
+
+namespace {
+std::atomic<int> g_nOpenCount{0};
+
+// The engine's own wording for a document that cannot be read.
+std::string DescribeOpenError(int code) {
+    switch (code) {
+    case errBadCatalog:
+        return "Couldn't read the page catalog";
+    case errDamaged:
+        return "PDF file was damaged and couldn't be repaired";
+    case errFileIO:
+        return "File I/O error";
+    default:
+        return "Couldn't read the document (error " + std::to_string(code) + ")";
+    }
+}
+} // namespace
+
+CPdf::CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword)
+    : m_pDoc(std::move(pDoc)), m_bNeedsPassword(bNeedsPassword) {}
+
+CPdf::~CPdf() = default;
+
+std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode) {
+    ++g_nOpenCount;
+    if (!path)
+        throw OpenException();
+    // Checked here so that the open mode decides, and so that a missing file reports only this.
+    FILE* pFile = std::fopen(path, mode == ReadWrite ? "rb+" : "rb");
+    if (!pFile)
+        throw OpenException();
+    std::fclose(pFile);
+
+    auto pDoc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+    bool bNeedsPassword = false;
+    if (!pDoc->isOk()) {
+        int code = pDoc->getErrorCode();
+        if (code == errOpenFile)
+            throw OpenException();
+        if (code != errEncrypted)
+            throw MalformedException(DescribeOpenError(code));
+        bNeedsPassword = true;
+    }
+    return std::shared_ptr<CPdf>(new CPdf(std::move(pDoc), bNeedsPassword));
+}
+
+void CPdf::CheckReadable() const {
+    if (m_bNeedsPassword)
+        throw EncryptedException();
+}
+
+int CPdf::getPageCount() {
+    CheckReadable();
+    int count = m_pDoc->getNumPages();
+    return count > 0 ? count : 0;
+}
+
+std::shared_ptr<CPage> CPdf::getPage(int n) {
+    int count = getPageCount();
+    if (n < 1 || n > count)
+        throw std::out_of_range("Page " + std::to_string(n) + " is out of range");
+    if (!m_pDoc->getPage(n))
+        throw MalformedException("Page " + std::to_string(n) + " cannot be read");
+    return std::make_shared<CPage>(shared_from_this(), n);
+}
+
+int CPdf::GetOpenCount() {
+    return g_nOpenCount;
+}
+
+} // namespace pdfobjects

@@ -1,0 +1,48 @@
+#pragma once
+// An open PDF document. Documents are handed out as shared pointers; the last release closes the
+// file. Use between InitEngine and DestroyEngine, from one thread at a time.
+#include <memory>
+
+class PDFDoc;
+
+namespace pdfobjects {
+
+class CPage;
+
+class CPdf : public std::enable_shared_from_this<CPdf> {
+public:
+    enum OpenMode {
+        ReadOnly = 0,  // the file is only read
+        ReadWrite = 1, // the file must also be writable (opened for reading and updating)
+    };
+
+    // Opens path (in the system's code page). Throws OpenException when the file cannot be opened
+    // in mode, MalformedException when its structure cannot be read. An encrypted document that
+    // needs a password opens; getPageCount and getPage then throw EncryptedException.
+    static std::shared_ptr<CPdf> getInstance(const char* path, OpenMode mode);
+
+    ~CPdf();
+    CPdf(const CPdf&) = delete;
+    CPdf& operator=(const CPdf&) = delete;
+
+    // Number of pages (0 for a document without pages). Throws EncryptedException.
+    int getPageCount();
+
+    // Page n, counted from 1. Throws std::out_of_range outside 1..getPageCount(),
+    // MalformedException when the page cannot be found, EncryptedException as getPageCount.
+    // The page keeps the document alive.
+    std::shared_ptr<CPage> getPage(int n);
+
+    // How many documents getInstance has opened since start-up (for tests).
+    static int GetOpenCount();
+
+private:
+    friend class CPage;
+    explicit CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword);
+    void CheckReadable() const;
+
+    std::unique_ptr<PDFDoc> m_pDoc;
+    bool m_bNeedsPassword;
+};
+
+} // namespace pdfobjects

@@ -1,0 +1,18 @@
+#pragma once
+// How a page is drawn into an output device.
+
+namespace pdfobjects {
+
+struct DisplayParams {
+    double hDpi = 72.0; // resolution across the page
+    double vDpi = 72.0; // resolution down the page
+    // Page rectangle (one corner, then the opposite one); replaced by the media box when
+    // useMediaBox is set.
+    double pageRect[4] = {0.0, 0.0, 612.0, 792.0};
+    int rotate = 0;          // degrees added to the page's own rotation
+    bool useMediaBox = true; // draw within the media box
+    bool crop = false;       // clip to the crop box
+    bool upsideDown = true;  // y axis down; the device is asked the same and must agree
+};
+
+} // namespace pdfobjects

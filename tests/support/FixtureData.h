@@ -1,0 +1,14 @@
+#pragma once
+// Encoded data for PDF fixtures: Flate, ASCII85 and JPEG streams built from plain bytes.
+#include <string>
+
+// zlib-compressed bytes (for /FlateDecode).
+std::string DeflateBytes(const std::string& data);
+// ASCII85 text with its "~>" end marker (for /ASCII85Decode).
+std::string Ascii85Encode(const std::string& data);
+// A baseline JPEG of width x height pixels; components is 1 (grey), 3 (RGB) or 4 (CMYK), and
+// pixels holds width * height * components bytes, row by row.
+std::string EncodeJpeg(int width, int height, int components, const std::string& pixels,
+                       int quality = 90);
+// Deterministic pseudo-random bytes (the same seed gives the same bytes everywhere).
+std::string PseudoRandomBytes(size_t count, unsigned seed);
