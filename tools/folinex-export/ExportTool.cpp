@@ -1,12 +1,15 @@
-// folinex-export: the headless export of one document, for scripts and benchmarks.
-//   folinex-export --root OUTPUT_ROOT INPUT.pdf
-// Exit status: ExportDocumentImages's result (0 all written, 1 failed, 2 engine not started),
-// or 64 for a bad command line.
+// folinex-export: the headless batch export, for scripts, servers and benchmarks.
+//   folinex-export [--quiet] [-o OUTPUT_FOLDER] [--subfolders] INPUT...   (batch/jobs)
+//   folinex-export --root OUTPUT_ROOT INPUT.pdf                            (below)
+// The single-document form's exit status: ExportDocumentImages's result (0 all written,
+// 1 failed, 2 engine not started), or 64 for a bad command line.
+#include <BatchCommandLine.h>
 #include <ErrorChannel.h>
 #include <ExportDocumentImages.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -40,6 +43,9 @@ int UsageError(const char* message, const char* argument) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (!IsRootFormCommandLine(argc, argv))
+        return RunBatchCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+
     const char* root = nullptr;
     const char* input = nullptr;
     bool bQuiet = false;
