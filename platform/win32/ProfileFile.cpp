@@ -204,8 +204,9 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     bool exists = stat(target.c_str(), &old) == 0;
     std::string content;
     if (exists) {
-        // A file the user may not write keeps its content, as it would with an in-place write.
-        if (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0)
+        // A file the user may not write keeps its content, as it would with an in-place write;
+        // one without any write bit is read-only on purpose and stays so even for root.
+        if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)
             return FALSE;
         if (ReadWholeFile(target.c_str(), content) != ReadResult::Ok)
             return FALSE;

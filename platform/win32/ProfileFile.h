@@ -13,6 +13,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // Stores key=value in section of file, creating the file and the section as needed; an existing
 // key's line is replaced in place and every other line survives. A value is cut at its first line
 // break so it stays one line; a null value removes the key. The file is replaced atomically (temp
-// file in the same folder, flushed, renamed), so on any failure (read-only file or folder, full
-// disk) the old file stays as it was and the result is FALSE. Null section or key gives FALSE.
+// file in the same folder, flushed, renamed), so on any failure (a file the user may not write or
+// without any write bit, a read-only folder, a full disk) the old file stays as it was and the
+// result is FALSE. Null section or key, and names that could not be read back, give FALSE.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);

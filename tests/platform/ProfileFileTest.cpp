@@ -183,6 +183,18 @@ TEST(ProfileWrite, FailureLeavesTheOldFile) {
     }
 }
 
+// Replacing the file only needs the folder's permission, so the file's own mode is checked too:
+// a file nobody may write stays as it is, also for root, as a read-only file does on Windows.
+TEST(ProfileWrite, ReadOnlyFileStaysForEveryUser) {
+    TempDir dir;
+    std::string file = dir / "settings.ini";
+    const std::string old = "[Settings]\nWidth=1\n";
+    ASSERT_TRUE(WriteFile(file, old));
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    EXPECT_EQ(WritePrivateProfileStringA("Settings", "Width", "2", file.c_str()), FALSE);
+    EXPECT_EQ(ReadFile(file), old);
+}
+
 TEST(ProfileWrite, FolderWithoutFileTakesNoNewFileWhenReadOnly) {
     TempDir dir;
     std::string folder = dir / "app";
