@@ -1,0 +1,41 @@
+#pragma once
+// Seams through which tests drive the GUI layer without a person: they answer the desktop's
+// dialogs, observe messages, run code inside a modal dialog and make a thread start fail.
+// Install them on the GUI thread while no dialog or worker runs; an empty function removes one.
+#include "CString.h"
+#include "CWnd.h"
+
+#include <functional>
+#include <vector>
+
+class CDialog;
+
+// Called on the GUI thread with every message delivered through SendMessage (controls and
+// dialogs, from any thread), before the window handles it.
+using AfxMessageSpy = std::function<void(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam)>;
+void AfxSetMessageSpy(AfxMessageSpy spy);
+void AfxSpyMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Answers the folder picker in place of the desktop's dialog: the chosen folder, "" to cancel.
+using AfxFolderPickerHook = std::function<CString(HWND hOwner, LPCSTR title, LPCSTR startFolder)>;
+void AfxSetFolderPickerHook(AfxFolderPickerHook hook);
+
+// Answers the open-file dialog: fills chosen with full paths and returns IDOK, or IDCANCEL.
+// filter is the dialog's filter in its "Name|pattern||" form; multiSelect tells the mode.
+using AfxFileDialogHook =
+    std::function<int(HWND hOwner, LPCSTR filter, bool multiSelect, std::vector<CString>& chosen)>;
+void AfxSetFileDialogHook(AfxFileDialogHook hook);
+
+// Called with each dialog that DoModal runs, once it is shown and its modal loop runs; the hook
+// may drive the dialog and end it with EndDialog (or leave it running).
+using AfxModalDialogHook = std::function<void(CDialog* pDialog)>;
+void AfxSetModalDialogHook(AfxModalDialogHook hook);
+
+// Decides whether AfxBeginThread may start a thread; returning false makes the start fail.
+using AfxThreadStartHook = std::function<bool()>;
+void AfxSetThreadStartHook(AfxThreadStartHook hook);
+
+// Chooses menu item nID of pWnd's menu as a user would: FALSE when it is missing or grayed.
+BOOL AfxClickMenuItem(CWnd* pWnd, UINT nID);
+// Sends a key press and release (a Qt::Key value) to the widget with the focus in pWnd's window.
+void AfxPressKey(CWnd* pWnd, int qtKey);

@@ -1,0 +1,70 @@
+#include "CListCtrl.h"
+
+int CListCtrl::InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat, int nWidth) {
+    LVCOLUMNA column;
+    column.mask = LVCF_FMT | LVCF_TEXT | (nWidth >= 0 ? LVCF_WIDTH : 0);
+    column.fmt = nFormat;
+    column.cx = nWidth;
+    column.pszText = const_cast<LPSTR>(lpszColumnHeading);
+    return static_cast<int>(SendMessage(LVM_INSERTCOLUMNA, static_cast<WPARAM>(nCol),
+                                        reinterpret_cast<LPARAM>(&column)));
+}
+
+int CListCtrl::InsertItem(int nItem, LPCSTR lpszItem) {
+    LVITEMA item;
+    item.mask = LVIF_TEXT;
+    item.iItem = nItem;
+    item.pszText = const_cast<LPSTR>(lpszItem);
+    return InsertItem(&item);
+}
+
+int CListCtrl::InsertItem(const LVITEMA* pItem) {
+    return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(pItem)));
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR lpszText) {
+    LVITEMA item;
+    item.iSubItem = nSubItem;
+    item.pszText = const_cast<LPSTR>(lpszText ? lpszText : "");
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+}
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+    // Grows the buffer until the text fits, as the text may be of any length.
+    CString text;
+    for (int size = 256;; size *= 4) {
+        LVITEMA item;
+        item.iSubItem = nSubItem;
+        item.pszText = text.GetBuffer(size);
+        item.cchTextMax = size;
+        auto n = static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+            LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+        text.ReleaseBuffer(n);
+        if (n < size - 1)
+            return text;
+    }
+}
+
+int CListCtrl::GetItemCount() const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
+}
+
+int CListCtrl::FindItem(LVFINDINFOA* pFindInfo, int nStart) const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+        LVM_FINDITEMA, static_cast<WPARAM>(static_cast<INT_PTR>(nStart)),
+        reinterpret_cast<LPARAM>(pFindInfo)));
+}
+
+BOOL CListCtrl::DeleteItem(int nItem) {
+    return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+    return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS));
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const {
+    return static_cast<int>(
+        const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(nCol)));
+}

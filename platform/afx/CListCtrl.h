@@ -1,0 +1,26 @@
+#pragma once
+// A list view in report mode: rows of texts under columns. Calls from other threads run on the
+// GUI thread (as the list view's messages are sent there).
+#include "CWnd.h"
+
+class CListCtrl : public CWnd {
+public:
+    // Adds a column at the end; nWidth in pixels; returns its index.
+    int InsertColumn(int nCol, LPCSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
+                     int nWidth = -1);
+    // Inserts a row with text in column 0 at nItem (clamped to the row count); returns its index.
+    int InsertItem(int nItem, LPCSTR lpszItem);
+    // Mask LVIF_TEXT with pItem->pszText; returns the index or -1.
+    int InsertItem(const LVITEMA* pItem);
+    // Sets the text of column nSubItem of row nItem; FALSE when either is out of range.
+    BOOL SetItemText(int nItem, int nSubItem, LPCSTR lpszText);
+    // Text of column nSubItem of row nItem, "" when out of range.
+    CString GetItemText(int nItem, int nSubItem) const;
+    int GetItemCount() const;
+    // Row after nStart (-1: from the first) whose column 0 matches pFindInfo: LVFI_STRING is
+    // the whole string, LVFI_PARTIAL its beginning, letter case ignored; -1 when none.
+    int FindItem(LVFINDINFOA* pFindInfo, int nStart = -1) const;
+    BOOL DeleteItem(int nItem);
+    BOOL DeleteAllItems();
+    int GetColumnWidth(int nCol) const;
+};
