@@ -1,5 +1,6 @@
 #include "CPdf.h"
 
+#include "CBufferedFileStream.h"
 #include "CPage.h"
 #include "PdfExceptions.h"
 
@@ -45,7 +46,13 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode) {
         throw OpenException();
     std::fclose(pFile);
 
-    auto pDoc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+    std::shared_ptr<GooFile> file = GooFile::open(path);
+    if (!file)
+        throw OpenException();
+    Goffset size = file->size();
+    auto pStream = new CBufferedFileStream(std::move(file), std::make_shared<GooString>(path), 0,
+                                           false, size, Object(objNull));
+    auto pDoc = std::make_unique<PDFDoc>(pStream); // takes the stream
     bool bNeedsPassword = false;
     if (!pDoc->isOk()) {
         int code = pDoc->getErrorCode();
