@@ -14,3 +14,8 @@ ctest --preset ci -j"$jobs"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs"
+
+# The export fuzzer: a clang build of the export core only, then a short run over the seeds.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+ctest --preset fuzz

@@ -1,0 +1,65 @@
+// libFuzzer target: exports one fuzzed document through ExportDocumentImages into a temporary
+// folder, which is emptied after every input.
+#include "ExportDocumentImages.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/resource.h>
+
+namespace {
+std::string g_strInput;
+std::string g_strOutFolder;
+std::string g_strRoot;
+
+// Keeps the temporary folder for the whole run and removes it at exit.
+struct FuzzFolder {
+    std::string path;
+    ~FuzzFolder() {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+} g_folder;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folinex-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    g_folder.path = pattern;
+    g_strInput = pattern + "/input.pdf";
+    g_strOutFolder = pattern + "/out";
+    g_strRoot = g_strOutFolder + "/doc";
+    std::filesystem::create_directory(g_strOutFolder);
+    // A few bytes can declare an image of gigabytes; past this size a write fails (as on a full
+    // disk) instead of filling the machine's disk, and the export reports the file as failed.
+    struct rlimit limit = {64 << 20, 64 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_IGN);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* pFile = std::fopen(g_strInput.c_str(), "wb");
+    if (!pFile)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, pFile) != size)
+        std::abort();
+    std::fclose(pFile);
+
+    const int result = ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str());
+    if (result != 0 && result != 1)
+        std::abort(); // 2 would mean the engine failed to start, which no input can cause
+
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(g_strOutFolder, ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    return 0;
+}
