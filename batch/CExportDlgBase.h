@@ -1,25 +1,45 @@
 #pragma once
 // The part of the main dialog that the export batch works on: the controls it reads and drives,
-// the job lists and the Export command. The dialog (ui/CDodUzUzeDlg) derives from it and binds
-// every control in its DoDataExchange; the batch code depends on this class only.
+// the job lists, the Export command and the conversion worker. The dialog (ui/CDodUzUzeDlg)
+// derives from it and binds every control in its DoDataExchange; the batch code depends on this
+// class only.
 #include "Afx.h"
 
 #include <atomic>
+#include <vector>
 
 // The process-wide continue flag of a batch: 1 lets the batch go on, 0 stops it before the next
 // document. Written on the dialog's thread, read by the worker.
 extern std::atomic<BOOL> g_bKeepConverting;
+
+// The folder opened when a batch ends: the first document's output folder of the last batch that
+// converted one; empty in a fresh process. Written and read by the worker only.
+extern CString g_strOpenFolder;
+
+// The conversion worker's thread procedure (started by OnExport); pParam is the
+// CExportDlgBase. Runs the dialog's job and always returns 0.
+UINT ConvertThreadProc(LPVOID pParam);
 
 class CExportDlgBase : public CDialog {
 public:
     explicit CExportDlgBase(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
         : CDialog(nIDTemplate, pParentWnd) {}
 
-    // Export (IDOK): checks the options, builds the job lists and starts the worker.
-    // Dialog's thread.
+    // Export (IDOK): checks the options, builds the job lists and starts the worker. Does
+    // nothing while a batch runs. Dialog's thread.
     void OnExport();
-    // TRUE: idle state; FALSE: running state. Dialog's thread or the worker.
+    // TRUE: idle state; FALSE: running state. Called on the dialog's thread.
     virtual void EnableControls(BOOL bEnable) = 0;
+
+    // Escape, the close box and WM_CLOSE. During a batch: stops it after the current document,
+    // shows "Stopping..." for it and waits for the worker while serving its calls, then closes.
+    // A second close while that wait lasts is ignored. Dialog's thread.
+    void OnCancel() override;
+    // Runs the dialog; when it returns, no worker started by it runs any more.
+    INT_PTR DoModal() override;
+
+    // True from the start of a worker until its end of batch. Dialog's thread.
+    BOOL IsBatchRunning() const { return m_bBatchRunning; }
 
     CListCtrl m_listFiles;
     CProgressCtrl m_progressTotal;
@@ -31,7 +51,28 @@ public:
     CButton m_chkHeight;
     CButton m_chkCreateSubFolder;
 
-    CStringArray m_arrSrcFiles; // input paths of the current batch, in list order
-    CStringArray m_arrDstRoots; // output roots, entry k belonging to entry k of m_arrSrcFiles
-    CString m_strOutputFolder;  // the output folder as read at the last export
+    CStringArray m_arrSrcFiles;    // input paths of the current batch, in list order
+    CStringArray m_arrDstRoots;    // output roots, entry k belonging to entry k of m_arrSrcFiles
+    std::vector<int> m_arrJobRows; // list row that entry k came from
+    CString m_strOutputFolder;     // the output folder as read at the last export
+
+protected:
+    // Stops a running batch after its current document and waits for the worker, serving its
+    // calls meanwhile. Returns at once when no batch runs. Dialog's thread.
+    void StopBatchAndWait();
+
+private:
+    friend UINT ConvertThreadProc(LPVOID pParam);
+    // The worker's body (worker thread): the job, then the end of the batch.
+    void RunBatch();
+    // The row that job nJob came from; found again by its path when the list changed under the
+    // batch; -1 when the path is no longer listed. Dialog's thread.
+    int FindJobRow(int nJob) const;
+    // Status column of job nJob's row (if still listed). Dialog's thread.
+    void SetJobStatus(int nJob, LPCSTR text);
+
+    // Dialog's thread only (the worker reaches them through calls run there):
+    BOOL m_bBatchRunning = FALSE;
+    BOOL m_bStopping = FALSE;  // a close waits for the worker
+    int m_nConvertingJob = -1; // the job being exported, -1 between documents
 };
