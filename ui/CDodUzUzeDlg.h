@@ -1,0 +1,61 @@
+#pragma once
+// The main dialog (template 102): the file list, the output folder, the progress bars, Export and
+// Abort, and the hidden format, size and sub-folder controls whose values live in settings.ini.
+// Every change of a persistent control is written to the settings store at once.
+#include "Afx.h"
+#include "CAboutDlg.h"
+#include "CExportDlgBase.h"
+#include "resource.h"
+
+// Shows the desktop's folder picker owned by hOwner with title, opened on startFolder; returns
+// the chosen folder with a trailing separator, or "" when cancelled. Dialog's thread.
+CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder);
+
+class CDodUzUzeDlg : public CExportDlgBase {
+public:
+    // Template 102, no parent; loads the application icon.
+    explicit CDodUzUzeDlg(CWnd* pParent = nullptr);
+
+    // TRUE: idle (Abort disabled; Export, the list buttons, the sub-folder box, browse, format,
+    // output and "E&xit" enabled); FALSE: running (the reverse). Nothing else changes.
+    // Dialog's thread or the worker (the calls run on the dialog's thread).
+    void EnableControls(BOOL bEnable) override;
+
+    // F1: the About box.
+    void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
+
+    HICON m_hIcon;
+    CAboutDlg m_dlgAbout;
+    CComboBox m_comboFormat;
+    CButton m_btnExport;
+    CButton m_btnRemoveAll;
+    CButton m_btnAddFiles;
+    CButton m_btnAddFolder;
+    CButton m_btnAbort;
+    CButton m_btnBrowseOutput;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnAbout();
+    void OnExit();
+    void OnAbort();
+    void OnFormatSelChange();
+    void OnOutputChange();
+    void OnWidthChange();
+    void OnHeightChange();
+    void OnCreateSubFolder();
+    void OnWidthCheck();
+    void OnHeightCheck();
+    void OnBrowseOutput();
+
+    // The file-list commands (CDodUzUzeDlgFileList.cpp).
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnRemoveAll();
+
+    DECLARE_MESSAGE_MAP()
+};
