@@ -1,0 +1,537 @@
+// Export job preparation and the conversion worker, driven through the real main dialog offscreen:
+// the checks and their messages, the job lists, a whole batch of fixture PDFs with its status marks
+// and bars, Abort, closing during a batch, and the failure paths of the worker.
+#include "CDodUzUzeDlg.h"
+
+#include "AfxGuiThread.h"
+#include "AfxSeams.h"
+#include "MessageBox.h"
+#include "PdfWriter.h"
+#include "SettingsStore.h"
+#include "Shell.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+// A PDF of pageCount pages, each drawing one 1x1 grey image (exported as NAME-NNN.ppm).
+void WritePdf(const std::string& path, int pageCount = 1) {
+    PdfWriter pdf;
+    for (int n = 1; n <= pageCount; ++n)
+        pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(1, static_cast<char>(n)))});
+    ASSERT_TRUE(pdf.WriteTo(path));
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string ControlName(int id) {
+    switch (id) {
+    case IDC_PROGRESS_TOTAL:
+        return "total";
+    case IDC_PROGRESS_CURRENT:
+        return "current";
+    default:
+        return "control " + std::to_string(id);
+    }
+}
+
+class ExportDlgTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AfxEnsureGuiApplication();
+        g_strSettingsPath = (m_tmp / "settings.ini").c_str();
+        g_strOpenFolder = "";
+        g_bKeepConverting = 0;
+        m_prevBox = SetMessageBoxHandler([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
+            m_boxes.push_back(text);
+            EXPECT_STREQ(caption, "Information");
+            EXPECT_EQ(type, static_cast<UINT>(MB_ICONINFORMATION));
+            return IDOK;
+        });
+        // The opener runs on the worker thread.
+        SetShellExecuteHook([this](const std::vector<std::string>& argv) {
+            std::lock_guard<std::mutex> guard(m_openedLock);
+            m_opened.push_back(argv);
+            return true;
+        });
+        AfxSetMessageSpy([this](CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+            Spy(pWnd, message, wParam, lParam);
+        });
+        m_out = m_tmp / "out";
+        ASSERT_EQ(mkdir(m_out.c_str(), 0755), 0);
+    }
+
+    void TearDown() override {
+        AfxWaitForWorkerThreads(INFINITE);
+        if (m_pDlg)
+            m_pDlg->DestroyWindow();
+        m_pDlg.reset();
+        AfxSetMessageSpy(nullptr);
+        AfxSetThreadStartHook(nullptr);
+        SetShellExecuteHook(nullptr);
+        SetMessageBoxHandler(m_prevBox);
+        g_strSettingsPath = "";
+    }
+
+    // The dialog, created modeless, listing paths, with the output folder text output.
+    CDodUzUzeDlg& OpenDialog(const std::vector<std::string>& paths, const std::string& output) {
+        m_pDlg = std::make_unique<CDodUzUzeDlg>();
+        EXPECT_TRUE(m_pDlg->Create(IDD_FOLINEX_DIALOG));
+        Fill(paths, output);
+        return *m_pDlg;
+    }
+
+    void Fill(const std::vector<std::string>& paths, const std::string& output) {
+        for (const std::string& path : paths)
+            m_pDlg->m_listFiles.InsertItem(m_pDlg->m_listFiles.GetItemCount(), path.c_str());
+        m_pDlg->m_editOutput.SetWindowText(output.c_str());
+        m_events.clear();
+    }
+
+    // Presses Export and, when a worker started, waits for its end while serving its calls.
+    void Export() {
+        m_pDlg->GetDlgItem(IDOK)->SendMessage(BM_CLICK);
+        AfxWaitForWorkerThreads(INFINITE);
+    }
+
+    void Spy(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (!pWnd)
+            return;
+        const int id = pWnd->GetDlgCtrlID();
+        std::string event;
+        if (message == LVM_SETITEMTEXTA && id == IDC_LIST_FILES) {
+            const auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+            if (item->iSubItem == 1)
+                event = "row " + std::to_string(wParam) + " " + item->pszText;
+        } else if (message == PBM_SETRANGE32) {
+            event = ControlName(id) + " range " + std::to_string(static_cast<LONG>(wParam)) + ".." +
+                    std::to_string(static_cast<LONG>(lParam));
+        } else if (message == PBM_SETPOS) {
+            event = ControlName(id) + " pos " + std::to_string(static_cast<int>(wParam));
+        }
+        if (event.empty())
+            return;
+        m_events.push_back(event);
+        if (m_onEvent)
+            m_onEvent(event);
+    }
+
+    // Events from the first one equal to from (inclusive) on.
+    std::vector<std::string> EventsFrom(const std::string& from) const {
+        auto it = std::find(m_events.begin(), m_events.end(), from);
+        return std::vector<std::string>(it, m_events.end());
+    }
+    bool Saw(const std::string& event) const {
+        return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+    }
+
+    std::vector<std::vector<std::string>> Opened() {
+        std::lock_guard<std::mutex> guard(m_openedLock);
+        return m_opened;
+    }
+
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> statuses;
+        for (int row = 0; row < m_pDlg->m_listFiles.GetItemCount(); ++row)
+            statuses.push_back(m_pDlg->m_listFiles.GetItemText(row, 1).str());
+        return statuses;
+    }
+
+    std::vector<std::string> Roots() const {
+        std::vector<std::string> roots;
+        for (INT_PTR k = 0; k < m_pDlg->m_arrDstRoots.GetSize(); ++k)
+            roots.push_back(m_pDlg->m_arrDstRoots[k].str());
+        return roots;
+    }
+
+    bool IsIdle() const {
+        return m_pDlg->GetDlgItem(IDOK)->IsWindowEnabled() &&
+               !m_pDlg->GetDlgItem(IDC_BTN_ABORT)->IsWindowEnabled() && !m_pDlg->IsBatchRunning();
+    }
+
+    void ClickAbort() { m_pDlg->GetDlgItem(IDC_BTN_ABORT)->SendMessage(BM_CLICK); }
+
+    TempDir m_tmp;
+    std::string m_out;
+    std::unique_ptr<CDodUzUzeDlg> m_pDlg;
+    std::vector<std::string> m_boxes;
+    std::vector<std::string> m_events;
+    std::function<void(const std::string&)> m_onEvent;
+    std::mutex m_openedLock;
+    std::vector<std::vector<std::string>> m_opened;
+    MessageBoxHandler m_prevBox;
+};
+
+// One check of Export: the options, the message it gives (empty: none, the batch runs) and the
+// control that has the focus afterwards.
+struct CheckCase {
+    const char* reason;
+    bool bListed;
+    const char* output; // "OUT" is the existing output folder, "NEW" a missing one below the temp
+    int widthCheck;     // BST_CHECKED or BST_UNCHECKED
+    const char* width;
+    int heightCheck;
+    const char* height;
+    const char* message;
+    int focus; // control id that has the focus after the message, 0: not looked at
+};
+
+class ExportChecks : public ExportDlgTest, public testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ExportChecks, MessageFocusAndJob) {
+    const CheckCase& c = GetParam();
+    const std::string pdf = m_tmp / "doc.pdf";
+    WritePdf(pdf);
+    std::string output = c.output;
+    if (output == "OUT")
+        output = m_out;
+    else if (output == "NEW")
+        output = m_tmp / "new";
+    else if (output == "DEEP")
+        output = m_tmp / "missing/new";
+    CDodUzUzeDlg& dlg =
+        OpenDialog(c.bListed ? std::vector<std::string>{pdf} : std::vector<std::string>{}, output);
+    // The size controls are hidden in the template; a user who could reach them would see this.
+    for (int id : {IDC_CHK_WIDTH, IDC_EDIT_WIDTH, IDC_CHK_HEIGHT, IDC_EDIT_HEIGHT}) {
+        dlg.GetDlgItem(id)->ShowWindow(SW_SHOW);
+        dlg.GetDlgItem(id)->EnableWindow(TRUE);
+    }
+    dlg.m_chkWidth.SetCheck(c.widthCheck);
+    dlg.m_editWidth.SetWindowText(c.width);
+    dlg.m_chkHeight.SetCheck(c.heightCheck);
+    dlg.m_editHeight.SetWindowText(c.height);
+    dlg.GetDlgItem(IDC_LIST_FILES)->SetFocus();
+
+    Export();
+    if (*c.message) {
+        EXPECT_EQ(m_boxes, std::vector<std::string>{c.message}) << c.reason;
+        EXPECT_TRUE(dlg.m_arrSrcFiles.IsEmpty()) << c.reason;
+        EXPECT_TRUE(dlg.m_arrDstRoots.IsEmpty()) << c.reason;
+        EXPECT_TRUE(m_events.empty()) << c.reason; // no worker ran
+        if (c.focus) {
+            CWnd* focus = CWnd::GetFocus();
+            ASSERT_NE(focus, nullptr) << c.reason;
+            EXPECT_EQ(focus->GetDlgCtrlID(), c.focus) << c.reason;
+        }
+    } else {
+        EXPECT_TRUE(m_boxes.empty()) << c.reason;
+        EXPECT_EQ(Roots(), std::vector<std::string>{output + "/doc"}) << c.reason;
+        EXPECT_TRUE(Exists(output + "/doc-000.ppm")) << c.reason;
+    }
+    EXPECT_TRUE(IsIdle()) << c.reason;
+    // A folder created for the export stays even when a later check refuses it.
+    if (std::string(c.output) == "NEW") {
+        EXPECT_TRUE(Exists(m_tmp / "new")) << c.reason;
+    }
+}
+
+const char kNoFiles[] = "There're no PDF files in the list. Please select some first.";
+const char kNoFolder[] = "The output folder isn't exist.";
+const char kWidth[] = "The output width should between 10 and 10000.";
+const char kHeight[] = "The output height should between 10 and 10000.";
+constexpr int kOn = BST_CHECKED;
+constexpr int kOff = BST_UNCHECKED;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportChecks,
+    testing::Values(
+        CheckCase{"empty list", false, "OUT", kOff, "", kOff, "", kNoFiles, IDC_LIST_FILES},
+        CheckCase{"two missing levels", true, "DEEP", kOff, "", kOff, "", kNoFolder,
+                  IDC_EDIT_OUTPUT},
+        CheckCase{"empty output text", true, "", kOff, "", kOff, "", kNoFolder, IDC_EDIT_OUTPUT},
+        CheckCase{"one missing level is created", true, "NEW", kOff, "", kOff, "", "", 0},
+        CheckCase{"width 10 passes", true, "OUT", kOn, "10", kOff, "", "", 0},
+        CheckCase{"width 10000 passes", true, "OUT", kOn, "10000", kOff, "", "", 0},
+        CheckCase{"width 500px reads as 500", true, "OUT", kOn, "500px", kOff, "", "", 0},
+        CheckCase{"width 9.99", true, "NEW", kOn, "9.99", kOff, "", kWidth, IDC_EDIT_WIDTH},
+        CheckCase{"width 10000.5", true, "OUT", kOn, "10000.5", kOff, "", kWidth, IDC_EDIT_WIDTH},
+        CheckCase{"width text reads as 0", true, "OUT", kOn, "wide", kOff, "", kWidth,
+                  IDC_EDIT_WIDTH},
+        CheckCase{"width nan is no size", true, "OUT", kOn, "nan", kOff, "", kWidth,
+                  IDC_EDIT_WIDTH},
+        CheckCase{"width unchecked is not read", true, "OUT", kOff, "wide", kOff, "", "", 0},
+        CheckCase{"height 9.99", true, "OUT", kOff, "", kOn, "9.99", kHeight, IDC_EDIT_HEIGHT},
+        CheckCase{"height 10000.5", true, "OUT", kOff, "", kOn, "10000.5", kHeight,
+                  IDC_EDIT_HEIGHT},
+        CheckCase{"height 10 passes", true, "OUT", kOff, "", kOn, "10", "", 0},
+        CheckCase{"height unchecked is not read", true, "OUT", kOff, "", kOff, "x", "", 0}));
+
+struct RootCase {
+    const char* reason;
+    bool bTrailing;
+    bool bSubFolder;
+    std::vector<std::string> roots; // below the output folder
+};
+
+class ExportRoots : public ExportDlgTest, public testing::WithParamInterface<RootCase> {};
+
+TEST_P(ExportRoots, SameTitlesNeverShareARoot) {
+    const RootCase& c = GetParam();
+    ASSERT_EQ(mkdir((m_tmp / "a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((m_tmp / "b").c_str(), 0755), 0);
+    WritePdf(m_tmp / "a/report.pdf");
+    WritePdf(m_tmp / "b/report.pdf", 2);
+    WritePdf(m_tmp / "a/other.pdf");
+    CDodUzUzeDlg& dlg =
+        OpenDialog({m_tmp / "a/report.pdf", m_tmp / "b/report.pdf", m_tmp / "a/other.pdf"},
+                   c.bTrailing ? m_out + "/" : m_out);
+    dlg.m_chkCreateSubFolder.SetCheck(c.bSubFolder ? BST_CHECKED : BST_UNCHECKED);
+    Export();
+    std::vector<std::string> expected;
+    for (const std::string& root : c.roots)
+        expected.push_back(m_out + "/" + root);
+    EXPECT_EQ(Roots(), expected) << c.reason;
+    // Each document's images under its own root: the second report has two pages.
+    EXPECT_TRUE(Exists(expected[0] + "-000.ppm"));
+    EXPECT_FALSE(Exists(expected[0] + "-001.ppm"));
+    EXPECT_TRUE(Exists(expected[1] + "-001.ppm"));
+    EXPECT_TRUE(Exists(expected[2] + "-000.ppm"));
+    // The folder opened is the first document's folder.
+    const std::string first = expected[0].substr(0, expected[0].rfind('/') + 1);
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", first}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExportRoots,
+    testing::Values(RootCase{"no separator typed", false, false, {"report", "report (2)", "other"}},
+                    RootCase{"separator typed", true, false, {"report", "report (2)", "other"}},
+                    RootCase{"sub folders",
+                             false,
+                             true,
+                             {"report/report", "report (2)/report (2)", "other/other"}},
+                    RootCase{"sub folders, separator typed",
+                             true,
+                             true,
+                             {"report/report", "report (2)/report (2)", "other/other"}}));
+
+TEST_F(ExportDlgTest, WholeBatchShowsMarksAndBothBars) {
+    WritePdf(m_tmp / "a.pdf", 2);
+    WritePdf(m_tmp / "b.pdf", 1);
+    WritePdf(m_tmp / "c.pdf", 3);
+    OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf", m_tmp / "c.pdf"}, m_out);
+    Export();
+
+    std::vector<std::string> expected = {// Export clears the status column before the batch.
+                                         "row 0 ", "row 1 ", "row 2 ", "total range 0..3"};
+    const int pages[] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const std::string row = "row " + std::to_string(i);
+        expected.push_back("total pos " + std::to_string(i + 1));
+        expected.push_back(row + " Converting");
+        expected.push_back("current pos 0");
+        expected.push_back("current range 0.." + std::to_string(pages[i]));
+        expected.push_back("current pos 0");
+        for (int p = 1; p <= pages[i]; ++p)
+            expected.push_back("current pos " + std::to_string(p));
+        expected.push_back(row + " Done");
+    }
+    for (const char* end : {"row 0 ", "row 1 ", "row 2 ", "total pos 0", "current pos 0"})
+        expected.push_back(end);
+    EXPECT_EQ(m_events, expected);
+
+    EXPECT_EQ(ListFolder(m_out), (std::vector<std::string>{"a-000.ppm", "a-001.ppm", "b-000.ppm",
+                                                           "c-000.ppm", "c-001.ppm", "c-002.ppm"}));
+    EXPECT_EQ(ReadFile(m_out + "/c-002.ppm"), std::string("P6\n1 1\n255\n\x03\x03\x03", 14));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(m_pDlg->m_progressTotal.GetPos(), 0);
+    EXPECT_EQ(m_pDlg->m_progressCurrent.GetPos(), 0);
+    EXPECT_TRUE(IsIdle());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/"}}));
+    EXPECT_EQ(g_strOpenFolder, (m_out + "/").c_str());
+}
+
+TEST_F(ExportDlgTest, AbortDuringTheFirstDocumentFinishesItOnly) {
+    WritePdf(m_tmp / "a.pdf", 2);
+    WritePdf(m_tmp / "b.pdf");
+    OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf"}, m_out);
+    m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
+    m_onEvent = [this](const std::string& event) {
+        if (event == "row 0 Converting")
+            ClickAbort();
+    };
+    Export();
+    EXPECT_EQ(ListFolder(m_out + "/a"), (std::vector<std::string>{"a-000.ppm", "a-001.ppm"}));
+    EXPECT_TRUE(ListFolder(m_out + "/b").empty());
+    EXPECT_TRUE(Saw("row 0 Done"));
+    EXPECT_FALSE(Saw("row 1 Converting"));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(IsIdle());
+    // With sub folders on, the folder opened is the first document's own.
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
+}
+
+TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
+    WritePdf(m_tmp / "a.pdf");
+    OpenDialog({m_tmp / "a.pdf"}, m_out);
+    m_onEvent = [this](const std::string& event) {
+        if (event == "total range 0..1")
+            ClickAbort();
+    };
+    Export();
+    EXPECT_TRUE(ListFolder(m_out).empty());
+    EXPECT_EQ(
+        EventsFrom("total range 0..1"),
+        (std::vector<std::string>{"total range 0..1", "row 0 ", "total pos 0", "current pos 0"}));
+    EXPECT_TRUE(IsIdle());
+    // A fresh process has no folder to open, and the desktop is not asked to open "".
+    EXPECT_TRUE(Opened().empty());
+
+    // After an earlier batch, that batch's folder is opened again.
+    g_strOpenFolder = "/earlier/folder/";
+    Export();
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", "/earlier/folder/"}}));
+}
+
+TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        WritePdf(m_tmp / name);
+    // Files in the place of the sub folders of b and d: no folder can be made there.
+    ASSERT_TRUE(WriteFile(m_out + "/b", "file"));
+    ASSERT_TRUE(WriteFile(m_out + "/d", "file"));
+    OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf", m_tmp / "c.pdf", m_tmp / "d.pdf"}, m_out);
+    m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
+    Export();
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Create sub directory failed.",
+                                                 "Create sub directory failed."}));
+    EXPECT_EQ(Roots(), (std::vector<std::string>{m_out + "/a/a", m_out + "/c/c"}));
+    EXPECT_EQ(m_pDlg->m_arrJobRows, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(Saw("total range 0..2"));
+    EXPECT_TRUE(Saw("row 2 Converting"));
+    EXPECT_TRUE(Saw("row 2 Done"));
+    EXPECT_FALSE(Saw("row 1 Converting"));
+    EXPECT_TRUE(Exists(m_out + "/c/c-000.ppm"));
+    EXPECT_EQ(ReadFile(m_out + "/b"), "file");
+}
+
+TEST_F(ExportDlgTest, EmptyJobEndsTheBatchAtOnce) {
+    WritePdf(m_tmp / "a.pdf");
+    ASSERT_TRUE(WriteFile(m_out + "/a", "file"));
+    OpenDialog({m_tmp / "a.pdf"}, m_out);
+    m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
+    Export();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"Create sub directory failed."});
+    EXPECT_TRUE(m_pDlg->m_arrSrcFiles.IsEmpty());
+    EXPECT_EQ(EventsFrom("total range 0..0"),
+              (std::vector<std::string>{"total range 0..0", "total pos 0", "current pos 0"}));
+    EXPECT_TRUE(IsIdle());
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(ExportDlgTest, StatusFollowsItsDocumentWhenTheListChangesUnderTheBatch) {
+    WritePdf(m_tmp / "a.pdf");
+    WritePdf(m_tmp / "b.pdf");
+    OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf"}, m_out);
+    // The File menu stays usable during a batch: a row inserted above moves b down.
+    m_onEvent = [this](const std::string& event) {
+        if (event == "row 0 Done")
+            m_pDlg->m_listFiles.InsertItem(0, (m_tmp / "new.pdf").c_str());
+    };
+    Export();
+    EXPECT_TRUE(Saw("row 2 Converting"));
+    EXPECT_TRUE(Saw("row 2 Done"));
+    EXPECT_FALSE(Saw("row 1 Converting"));
+}
+
+TEST_F(ExportDlgTest, FailedMarksStayUntilTheNextExport) {
+    WritePdf(m_tmp / "good.pdf");
+    ASSERT_TRUE(WriteFile(m_tmp / "junk.pdf", "not a PDF"));
+    OpenDialog({m_tmp / "good.pdf", m_tmp / "junk.pdf", m_tmp / "missing.pdf"}, m_out);
+    Export();
+    EXPECT_TRUE(Saw("row 0 Done"));
+    EXPECT_TRUE(Saw("row 1 Failed"));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", "Failed"}));
+
+    // The next Export clears the column before its batch begins.
+    ASSERT_TRUE(WriteFile(m_tmp / "missing.pdf", ""));
+    WritePdf(m_tmp / "missing.pdf");
+    m_events.clear();
+    Export();
+    EXPECT_EQ(std::vector<std::string>(m_events.begin(), m_events.begin() + 3),
+              (std::vector<std::string>{"row 0 ", "row 1 ", "row 2 "}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", ""}));
+}
+
+TEST_F(ExportDlgTest, TotalBarKeepsItsRangeBeyondSixteenBits) {
+    const int count = 65537;
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(m_tmp / ("doc" + std::to_string(i) + ".pdf"));
+    OpenDialog(paths, m_out);
+    m_onEvent = [this](const std::string& event) {
+        if (event.rfind("total range", 0) == 0)
+            ClickAbort();
+    };
+    Export();
+    EXPECT_TRUE(Saw("total range 0..65537"));
+    EXPECT_EQ(m_pDlg->m_arrDstRoots.GetSize(), count);
+    EXPECT_TRUE(IsIdle());
+}
+
+TEST_F(ExportDlgTest, WorkerThatCannotStartReturnsToIdle) {
+    WritePdf(m_tmp / "a.pdf");
+    OpenDialog({m_tmp / "a.pdf"}, m_out);
+    AfxSetThreadStartHook([] { return false; });
+    Export();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"The conversion could not be started."});
+    EXPECT_TRUE(IsIdle());
+    EXPECT_TRUE(m_pDlg->GetMenu() != nullptr);
+    EXPECT_TRUE(ListFolder(m_out).empty());
+    EXPECT_TRUE(Opened().empty());
+    // Export works again once threads can start.
+    AfxSetThreadStartHook(nullptr);
+    m_boxes.clear();
+    Export();
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(Exists(m_out + "/a-000.ppm"));
+}
+
+TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
+    // Many pages keep the first document busy while the close is handled.
+    WritePdf(m_tmp / "a.pdf", 40);
+    WritePdf(m_tmp / "b.pdf");
+    CDodUzUzeDlg dlg;
+    bool bVisibleWhenDone = false;
+    int closes = 0;
+    m_onEvent = [&](const std::string& event) {
+        if (event == "row 0 Converting" || event == "row 0 Stopping...") {
+            // A close box press, and a second one while the dialog waits.
+            dlg.PostMessage(WM_CLOSE);
+            ++closes;
+        }
+        if (event == "row 0 Done")
+            bVisibleWhenDone = dlg.IsWindowVisible();
+    };
+    AfxSetModalDialogHook([&](CDialog* pDialog) {
+        if (pDialog != &dlg)
+            return;
+        m_pDlg.reset();
+        for (const std::string& path : {m_tmp / "a.pdf", m_tmp / "b.pdf"})
+            dlg.m_listFiles.InsertItem(dlg.m_listFiles.GetItemCount(), path.c_str());
+        dlg.m_editOutput.SetWindowText(m_out.c_str());
+        dlg.GetDlgItem(IDOK)->SendMessage(BM_CLICK);
+    });
+    const INT_PTR result = dlg.DoModal();
+    AfxSetModalDialogHook(nullptr);
+
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(AfxGetRunningThreadCount(), 0); // the worker did not outlive the dialog
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(Saw("row 0 Stopping..."));
+    EXPECT_TRUE(bVisibleWhenDone);
+    EXPECT_FALSE(Saw("row 1 Converting"));
+    EXPECT_EQ(ListFolder(m_out).size(), 40u); // the first document ran to its end
+    EXPECT_TRUE(Opened().empty());            // nothing opens behind a closing dialog
+    EXPECT_EQ(g_bKeepConverting, 0);
+}
+
+} // namespace
