@@ -1,5 +1,6 @@
 #include "ImageOutputDev.h"
 
+#include <CBufferedFileStream.h>
 #include <ErrorChannel.h>
 
 #include <GfxState.h>
@@ -10,8 +11,9 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kChunkBytes = 64 * 1024; // bulk reads and writes of raw data
-constexpr int kChunkPixels = 16 * 1024;   // pixels converted per step of a PPM row
+constexpr size_t kChunkBytes = 64 * 1024;  // bulk reads and writes of raw data
+constexpr size_t kCopyBytes = 1024 * 1024; // JPEG copies: large enough to bypass buffers
+constexpr int kChunkPixels = 16 * 1024;    // pixels converted per step of a PPM row
 
 // The fixed-point channel value 0..65536 as a byte: 0 -> 0, 32768 -> 128, 65536 -> 255.
 inline unsigned char ChannelToByte(int v) {
@@ -162,14 +164,20 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
     // The data beneath the JPEG decoder: the encoded JPEG, earlier filters already applied.
     Stream* pEncoded = str->getNextStream();
     pEncoded->reset();
-    std::vector<unsigned char> buffer(kChunkBytes);
     bool bWriteOk = true;
-    int got;
-    while ((got = pEncoded->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0) {
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), pFile) !=
-            static_cast<size_t>(got)) {
-            bWriteOk = false;
-            break;
+    if (auto* pFileData = dynamic_cast<pdfobjects::CBufferedFileStream*>(pEncoded)) {
+        // Stored as is in the input file: copied file to file.
+        bWriteOk = std::fflush(pFile) == 0 && pFileData->CopyTo(fileno(pFile));
+    } else {
+        std::vector<unsigned char>& buffer = m_copyBuffer;
+        buffer.resize(kCopyBytes);
+        int got;
+        while ((got = pEncoded->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0) {
+            if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), pFile) !=
+                static_cast<size_t>(got)) {
+                bWriteOk = false;
+                break;
+            }
         }
     }
     pEncoded->close();

@@ -52,4 +52,5 @@ private:
     int m_nImage = 0;
     bool m_bOk = false;
     int m_nFailedFiles = 0;
+    std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
 };

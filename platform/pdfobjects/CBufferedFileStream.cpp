@@ -1,7 +1,9 @@
 #include "CBufferedFileStream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace pdfobjects {
 
@@ -10,21 +12,24 @@ constexpr size_t kFirstBlock = 4 * 1024;
 constexpr size_t kLargestBlock = 256 * 1024;
 } // namespace
 
-CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file,
+CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file, int fd,
                                          std::shared_ptr<GooString> fileName, Goffset start,
                                          bool bLimited, Goffset length, Object&& dict)
-    : BaseStream(std::move(dict), length), m_file(std::move(file)), m_fileName(std::move(fileName)),
-      m_start(start), m_bLimited(bLimited), m_bufferStart(start), m_block(kFirstBlock) {}
+    : BaseStream(std::move(dict), length), m_file(std::move(file)), m_fd(fd),
+      m_fileName(std::move(fileName)), m_start(start), m_bLimited(bLimited), m_bufferStart(start),
+      m_block(kFirstBlock) {}
 
 CBufferedFileStream::~CBufferedFileStream() = default;
 
 BaseStream* CBufferedFileStream::copy() {
-    return new CBufferedFileStream(m_file, m_fileName, m_start, m_bLimited, length, dict.copy());
+    return new CBufferedFileStream(m_file, m_fd, m_fileName, m_start, m_bLimited, length,
+                                   dict.copy());
 }
 
 Stream* CBufferedFileStream::makeSubStream(Goffset start, bool bLimited, Goffset lengthA,
                                            Object&& dictA) {
-    return new CBufferedFileStream(m_file, m_fileName, start, bLimited, lengthA, std::move(dictA));
+    return new CBufferedFileStream(m_file, m_fd, m_fileName, start, bLimited, lengthA,
+                                   std::move(dictA));
 }
 
 void CBufferedFileStream::MoveTo(Goffset offset) {
@@ -114,6 +119,48 @@ int CBufferedFileStream::getChars(int nChars, unsigned char* buffer) {
             break;
     }
     return done;
+}
+
+bool CBufferedFileStream::CopyTo(int outFd) {
+    const Goffset size = m_file->size();
+    Goffset offset = std::min(m_start, size);
+    const Goffset end = std::min(size, m_bLimited ? m_start + std::max<Goffset>(0, length) : size);
+    // In the kernel first; where it cannot (other file systems, old kernels) by blocks.
+    while (m_fd >= 0 && offset < end) {
+        loff_t in = offset;
+        ssize_t n =
+            copy_file_range(m_fd, &in, outFd, nullptr, static_cast<size_t>(end - offset), 0);
+        if (n > 0) {
+            offset += n;
+            continue;
+        }
+        if (n == 0)
+            return true; // the file ended early, as a read would
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        break;
+    }
+    std::vector<char> block(kLargestBlock);
+    while (offset < end) {
+        const int got = m_file->read(
+            block.data(), static_cast<int>(std::min<Goffset>(end - offset, kLargestBlock)), offset);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (int written = 0; written < got;) {
+            ssize_t n = write(outFd, block.data() + written, static_cast<size_t>(got - written));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            written += static_cast<int>(n);
+        }
+        offset += got;
+    }
+    return true;
 }
 
 } // namespace pdfobjects

@@ -16,8 +16,9 @@ namespace pdfobjects {
 class CBufferedFileStream : public BaseStream {
 public:
     // A stream over [start, start + length) of file when limited, else from start to the end.
-    // The file is shared by the stream and every sub-stream made from it.
-    CBufferedFileStream(std::shared_ptr<GooFile> file, std::shared_ptr<GooString> fileName,
+    // The file is shared by the stream and every sub-stream made from it; fd is its descriptor
+    // (owned by file), or -1 when unknown.
+    CBufferedFileStream(std::shared_ptr<GooFile> file, int fd, std::shared_ptr<GooString> fileName,
                         Goffset start, bool bLimited, Goffset length, Object&& dict);
     ~CBufferedFileStream() override;
 
@@ -37,6 +38,11 @@ public:
     void unfilteredReset() override { reset(); }
     GooString* getFileName() override { return m_fileName.get(); }
 
+    // Copies every byte of the stream, as reset() and reading to the end would give them, to the
+    // descriptor outFd at its current position, inside the kernel where it can. Returns false
+    // when reading or writing failed. The read position is not changed.
+    bool CopyTo(int outFd);
+
 private:
     bool hasGetChars() override { return true; }
     int getChars(int nChars, unsigned char* buffer) override;
@@ -49,6 +55,7 @@ private:
     void MoveTo(Goffset offset);
 
     std::shared_ptr<GooFile> m_file;
+    int m_fd;
     std::shared_ptr<GooString> m_fileName;
     Goffset m_start;
     bool m_bLimited;

@@ -8,6 +8,7 @@
 #include <PDFDoc.h>
 
 #include <atomic>
+#include <fcntl.h>
 #include <cstdio>
 #include <string>
 
@@ -46,12 +47,15 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode) {
         throw OpenException();
     std::fclose(pFile);
 
-    std::shared_ptr<GooFile> file = GooFile::open(path);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw OpenException();
+    std::shared_ptr<GooFile> file = GooFile::open(fd); // owns fd from here
     if (!file)
         throw OpenException();
     Goffset size = file->size();
-    auto pStream = new CBufferedFileStream(std::move(file), std::make_shared<GooString>(path), 0,
-                                           false, size, Object(objNull));
+    auto pStream = new CBufferedFileStream(std::move(file), fd, std::make_shared<GooString>(path),
+                                           0, false, size, Object(objNull));
     auto pDoc = std::make_unique<PDFDoc>(pStream); // takes the stream
     bool bNeedsPassword = false;
     if (!pDoc->isOk()) {

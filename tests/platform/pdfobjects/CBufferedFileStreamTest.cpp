@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +70,7 @@ protected:
 
 TEST_F(CBufferedFileStreamTest, ReadsLikeTheEngineFileStream) {
     for (unsigned seed = 1; seed <= 10; ++seed) {
-        pdfobjects::CBufferedFileStream ours(m_file, nullptr, 0, false,
+        pdfobjects::CBufferedFileStream ours(m_file, -1, nullptr, 0, false,
                                              static_cast<Goffset>(m_bytes.size()), Object(objNull));
         FileStream theirs(m_file.get(), 0, false, static_cast<Goffset>(m_bytes.size()),
                           Object(objNull));
@@ -77,7 +79,7 @@ TEST_F(CBufferedFileStreamTest, ReadsLikeTheEngineFileStream) {
 }
 
 TEST_F(CBufferedFileStreamTest, SubStreamsStopAtTheirLength) {
-    pdfobjects::CBufferedFileStream root(m_file, nullptr, 0, false,
+    pdfobjects::CBufferedFileStream root(m_file, -1, nullptr, 0, false,
                                          static_cast<Goffset>(m_bytes.size()), Object(objNull));
     FileStream theirsRoot(m_file.get(), 0, false, static_cast<Goffset>(m_bytes.size()),
                           Object(objNull));
@@ -108,7 +110,7 @@ TEST_F(CBufferedFileStreamTest, SubStreamsStopAtTheirLength) {
 }
 
 TEST_F(CBufferedFileStreamTest, CloseReturnsToThePositionBeforeReset) {
-    pdfobjects::CBufferedFileStream stream(m_file, nullptr, 100, false, 0, Object(objNull));
+    pdfobjects::CBufferedFileStream stream(m_file, -1, nullptr, 100, false, 0, Object(objNull));
     stream.setPos(5000);
     EXPECT_EQ(static_cast<unsigned char>(m_bytes[5000]), stream.getChar());
     stream.reset();
@@ -116,6 +118,38 @@ TEST_F(CBufferedFileStreamTest, CloseReturnsToThePositionBeforeReset) {
     stream.close();
     EXPECT_EQ(5001, stream.getPos());
     EXPECT_EQ(static_cast<unsigned char>(m_bytes[5001]), stream.getChar());
+}
+
+// CopyTo gives the bytes a full read gives, in the kernel (with a descriptor) and by blocks.
+TEST_F(CBufferedFileStreamTest, CopiesExactlyTheStreamBytes) {
+    const int fd = open((m_dir / "data.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct {
+        Goffset start;
+        bool bLimited;
+        Goffset length;
+    } cases[] = {{0, false, 0}, {777, true, 300000}, {5, true, 0}, {700 * 1024, true, 999999}};
+    for (int inKernel = 0; inKernel < 2; ++inKernel) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(inKernel) + " " + std::to_string(c.start));
+            pdfobjects::CBufferedFileStream stream(m_file, inKernel ? fd : -1, nullptr, c.start,
+                                                   c.bLimited, c.length, Object(objNull));
+            const std::string target = m_dir / "copy.bin";
+            FILE* pOut = std::fopen(target.c_str(), "wb");
+            ASSERT_TRUE(pOut);
+            std::fputs("head", pOut);
+            std::fflush(pOut);
+            EXPECT_TRUE(stream.CopyTo(fileno(pOut)));
+            std::fclose(pOut);
+            stream.reset();
+            std::string read;
+            int ch;
+            while ((ch = stream.getChar()) != EOF)
+                read += static_cast<char>(ch);
+            EXPECT_EQ("head" + read, ReadFile(target));
+        }
+    }
+    close(fd);
 }
 
 } // namespace

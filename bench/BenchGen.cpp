@@ -1,0 +1,146 @@
+// Writes the benchmark documents into a folder, the same bytes on every run: large RGB JPEGs
+// (with the JPEG files themselves, for the copy baseline), large Flate RGB images, many small
+// images, CMYK JPEGs, 1-bit scans, and one 20000 x 15000 RGB image.
+#include "FixtureData.h"
+#include "PdfWriter.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+// Photo-like content: smooth gradients with deterministic noise of the given amplitude.
+std::string Picture(int width, int height, int comps, unsigned seed, int amplitude = 16) {
+    std::string noise = PseudoRandomBytes(static_cast<size_t>(width) * comps * 3 + 7, seed);
+    std::string out(static_cast<size_t>(width) * height * comps, '\0');
+    size_t i = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < comps; ++c, ++i) {
+                int base = (x * (c + 1) / 9 + y * (3 - c % 3) / 7 + static_cast<int>(seed) * 31) & 0xFF;
+                int jitter = static_cast<unsigned char>(noise[(static_cast<size_t>(x) * comps + c + y * 7u) % noise.size()]) % amplitude - amplitude / 2;
+                out[i] = static_cast<char>(std::min(255, std::max(0, base + jitter)));
+            }
+    return out;
+}
+
+// Flate data of a height x rowBytes image whose rows come from makeRow, compressed row by row
+// so that the raw image never has to fit in memory.
+template <typename MakeRow>
+std::string DeflateRows(int height, size_t rowBytes, MakeRow makeRow) {
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    std::string out;
+    std::vector<unsigned char> row(rowBytes);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (int y = 0; y < height; ++y) {
+        makeRow(y, row.data());
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(rowBytes);
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            rc = deflate(&z, flush);
+            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+void Write(const PdfWriter& pdf, const std::string& path) {
+    if (!pdf.WriteTo(path))
+        throw std::runtime_error("cannot write " + path);
+    std::printf("  %s\n", path.c_str());
+}
+
+const std::string kRgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER\n");
+        return 64;
+    }
+    const std::string dir = argv[1];
+    mkdir(dir.c_str(), 0755);
+    mkdir((dir + "/jpeg-rgb").c_str(), 0755);
+    try {
+        { // 40 RGB JPEGs of 3000 x 2000, one a page; the JPEG files go beside for the copy.
+            PdfWriter pdf;
+            for (int i = 0; i < 40; ++i) {
+                std::string jpeg = EncodeJpeg(3000, 2000, 3, Picture(3000, 2000, 3, i, 48), 90);
+                pdf.AddImagePage({pdf.AddImage(3000, 2000, kRgb + " /Filter /DCTDecode", jpeg)});
+                char name[64];
+                std::snprintf(name, sizeof name, "/jpeg-rgb/photo-%03d.jpg", i);
+                FILE* f = std::fopen((dir + name).c_str(), "wb");
+                if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size() || std::fclose(f) != 0)
+                    throw std::runtime_error("cannot write a JPEG");
+            }
+            Write(pdf, dir + "/jpeg-rgb.pdf");
+        }
+        { // 8 Flate RGB images of 2400 x 1600.
+            PdfWriter pdf;
+            for (int i = 0; i < 8; ++i)
+                pdf.AddImagePage({pdf.AddImage(2400, 1600, kRgb + " /Filter /FlateDecode",
+                                               DeflateBytes(Picture(2400, 1600, 3, 100 + i)))});
+            Write(pdf, dir + "/flate-rgb.pdf");
+        }
+        { // 6 CMYK JPEGs of 2000 x 1500.
+            PdfWriter pdf;
+            for (int i = 0; i < 6; ++i)
+                pdf.AddImagePage({pdf.AddImage(
+                    2000, 1500, "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode",
+                    EncodeJpeg(2000, 1500, 4, Picture(2000, 1500, 4, 200 + i), 85))});
+            Write(pdf, dir + "/cmyk-jpeg.pdf");
+        }
+        { // 5000 small RGB images of 24 x 24, 100 a page.
+            PdfWriter pdf;
+            for (int page = 0; page < 50; ++page) {
+                std::vector<int> images;
+                for (int i = 0; i < 100; ++i)
+                    images.push_back(pdf.AddImage(24, 24, kRgb, Picture(24, 24, 3, page * 100 + i)));
+                pdf.AddImagePage(images);
+            }
+            Write(pdf, dir + "/small-images.pdf");
+        }
+        { // 20 1-bit scans of 2480 x 3508 (A4 at 300 dpi), Flate.
+            PdfWriter pdf;
+            const size_t rowBytes = (2480 + 7) / 8;
+            for (int i = 0; i < 20; ++i) {
+                std::string noise = PseudoRandomBytes(rowBytes * 64, 300 + i);
+                std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
+                    for (size_t x = 0; x < rowBytes; ++x)
+                        row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
+                });
+                pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
+            }
+            Write(pdf, dir + "/scans-1bit.pdf");
+        }
+        { // One 20000 x 15000 RGB image (900 MB of pixels), Flate.
+            PdfWriter pdf;
+            const int width = 20000;
+            std::string data = DeflateRows(15000, static_cast<size_t>(width) * 3, [&](int y, unsigned char* row) {
+                for (int x = 0; x < width; ++x) {
+                    row[3 * x] = static_cast<unsigned char>(x / 80);
+                    row[3 * x + 1] = static_cast<unsigned char>(y / 60);
+                    row[3 * x + 2] = static_cast<unsigned char>((x + y) / 140);
+                }
+            });
+            pdf.AddImagePage({pdf.AddImage(width, 15000, kRgb + " /Filter /FlateDecode", data)});
+            Write(pdf, dir + "/huge-rgb.pdf");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "folinex-bench-gen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
