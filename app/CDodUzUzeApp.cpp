@@ -29,6 +29,7 @@ CString CheckStartupOptions(CCustomCommandLineInfo& info) {
 
 BOOL CDodUzUzeApp::InitInstance() {
     AfxEnableControlContainer();
+    m_nExitCode = 0;
 
     CCustomCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
