@@ -33,6 +33,7 @@ ON_BN_CLICKED(IDC_CHK_CREATE_SUBFOLDER, &CDodUzUzeDlg::OnCreateSubFolder)
 ON_BN_CLICKED(IDC_CHK_WIDTH, &CDodUzUzeDlg::OnWidthCheck)
 ON_BN_CLICKED(IDC_CHK_HEIGHT, &CDodUzUzeDlg::OnHeightCheck)
 ON_BN_CLICKED(IDC_BTN_BROWSE_OUTPUT, &CDodUzUzeDlg::OnBrowseOutput)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CDodUzUzeDlg::CDodUzUzeDlg(CWnd* pParent) : CExportDlgBase(IDD_FOLINEX_DIALOG, pParent) {
@@ -67,6 +68,7 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
 
     m_listFiles.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 350);
     m_listFiles.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+    DragAcceptFiles(m_listFiles.GetSafeHwnd(), TRUE);
 
     for (const char* format : g_arrOutputFormats)
         m_comboFormat.AddString(format);

@@ -3,6 +3,7 @@
 // Abort, and the hidden format, size and sub-folder controls whose values live in settings.ini.
 // Every change of a persistent control is written to the settings store at once.
 #include "Afx.h"
+#include "AfxDropFiles.h"
 #include "CAboutDlg.h"
 #include "CExportDlgBase.h"
 #include "resource.h"
@@ -10,6 +11,10 @@
 // Shows the desktop's folder picker owned by hOwner with title, opened on startFolder; returns
 // the chosen folder with a trailing separator, or "" when cancelled. Dialog's thread.
 CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder);
+
+// Adds path as the new first row of list unless a row already holds the same text, letter case
+// ignored; a null path adds nothing. Dialog's thread.
+void AddFileToList(CListCtrl& list, LPCSTR path);
 
 class CDodUzUzeDlg : public CExportDlgBase {
 public:
@@ -56,6 +61,11 @@ protected:
     void OnAddFiles();
     void OnAddFolder();
     void OnRemoveAll();
+    // Adds every entry of folder (ending with a separator) matching *.pdf, letter case ignored,
+    // sub folders named so included, nothing below it.
+    void AddFolderFiles(CString folder);
+    // PDF files and folders dropped onto the list, added as Add Files and Add Folder add them.
+    void OnDropFiles(HDROP hDropInfo);
 
     DECLARE_MESSAGE_MAP()
 };

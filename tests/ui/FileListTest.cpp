@@ -1,0 +1,306 @@
+// The file list of the main dialog on Qt's offscreen platform: Add Files, Add Folder, Remove All
+// and drops from the file manager, driven through the real buttons, menu items and list.
+#include "AfxSeams.h"
+#include "CDodUzUzeDlg.h"
+#include "SettingsStore.h"
+#include "TempDir.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CWinApp g_testApp; // the dialog loads its icon through the application object
+
+using Rows = std::vector<std::string>;
+
+Rows RowsOf(CListCtrl& list) {
+    Rows rows;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        rows.push_back(list.GetItemText(i, 0).str());
+        EXPECT_EQ(list.GetItemText(i, 1), "") << "the status column starts empty";
+    }
+    return rows;
+}
+
+Rows Sorted(Rows rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void MakeFolder(const std::string& path) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))) << path;
+}
+
+class FileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxEnsureGuiApplication();
+        g_strSettingsPath = (m_dir / "settings.ini").c_str();
+        setenv("HOME", m_dir.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+        // Any picker a test does not answer itself fails the test instead of waiting for a person.
+        AfxSetFileDialogHook([](HWND, LPCSTR, bool, std::vector<CString>&) {
+            ADD_FAILURE() << "unexpected file dialog";
+            return IDCANCEL;
+        });
+        AfxSetFolderPickerHook([](HWND, LPCSTR, LPCSTR) {
+            ADD_FAILURE() << "unexpected folder picker";
+            return CString();
+        });
+    }
+    void TearDown() override {
+        AfxSetFileDialogHook(nullptr);
+        AfxSetFolderPickerHook(nullptr);
+    }
+
+    // Answers the file dialog with chosen (IDOK), recording how it was asked.
+    void AnswerFiles(std::vector<CString> chosen) {
+        AfxSetFileDialogHook(
+            [this, chosen](HWND owner, LPCSTR filter, bool multi, std::vector<CString>& out) {
+                m_fileDialogOwner = owner;
+                m_filter = filter;
+                m_multiSelect = multi;
+                out = chosen;
+                return IDOK;
+            });
+    }
+    // Answers the folder picker with folder ("" cancels), recording how it was asked.
+    void AnswerFolder(const std::string& folder) {
+        AfxSetFolderPickerHook([this, folder](HWND, LPCSTR title, LPCSTR start) {
+            m_pickerTitle = title;
+            m_pickerStart = start;
+            ++m_pickerCalls;
+            return CString(folder);
+        });
+    }
+
+    TempDir m_dir;
+    HWND m_fileDialogOwner = nullptr;
+    std::string m_filter, m_pickerTitle, m_pickerStart;
+    bool m_multiSelect = false;
+    int m_pickerCalls = 0;
+};
+
+TEST_F(FileListTest, AddFilesPutsNewRowsOnTopAndRefusesDuplicates) {
+    struct Case {
+        Rows before;
+        std::vector<CString> chosen;
+        Rows after;
+        const char* why;
+    } cases[] = {
+        {{"/d/X.pdf"},
+         {"/d/A.pdf", "/d/B.pdf", "/d/C.pdf"},
+         {"/d/C.pdf", "/d/B.pdf", "/d/A.pdf", "/d/X.pdf"},
+         "new rows on top, in reverse of the delivered order"},
+        {{"/d/b.pdf", "/d/a.pdf"},
+         {"/D/A.PDF", "/d/c.pdf", "/d/B.pdf"},
+         {"/d/c.pdf", "/d/b.pdf", "/d/a.pdf"},
+         "the same path in another letter case is refused and keeps its place"},
+        {{}, {"/d/a.pdf", "/d/A.pdf", "/d/a.pdf"}, {"/d/a.pdf"}, "duplicates within one selection"},
+        {{"/d/a.pdf"},
+         {"/d/a.pd", "/d/a.pdf.pdf"},
+         {"/d/a.pdf.pdf", "/d/a.pd", "/d/a.pdf"},
+         "only the whole text counts: a beginning or an extension is another path"},
+        {{"/d/a.pdf"},
+         {"/d/./a.pdf"},
+         {"/d/./a.pdf", "/d/a.pdf"},
+         "another text for the same file is listed twice"},
+    };
+    for (const Case& c : cases) {
+        CDodUzUzeDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        for (const std::string& row : c.before)
+            dlg.m_listFiles.InsertItem(dlg.m_listFiles.GetItemCount(), row.c_str());
+        AnswerFiles(c.chosen);
+        dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+        EXPECT_EQ(RowsOf(dlg.m_listFiles), c.after) << c.why;
+        EXPECT_EQ(m_filter, "PDF Files (*.pdf)|*.pdf||");
+        EXPECT_TRUE(m_multiSelect);
+        EXPECT_EQ(m_fileDialogOwner, dlg.GetSafeHwnd());
+    }
+}
+
+TEST_F(FileListTest, MenuItemsRunTheCommandsAlsoDuringABatch) {
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.EnableControls(FALSE);
+    AnswerFiles({"/d/a.pdf"});
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0) << "the disabled button does nothing";
+    EXPECT_TRUE(AfxClickMenuItem(&dlg, ID_FILE_ADD_FILES));
+    EXPECT_EQ(RowsOf(dlg.m_listFiles), Rows{"/d/a.pdf"});
+
+    MakeFolder(m_dir / "in");
+    ASSERT_TRUE(WriteFile(m_dir / "in/b.pdf", "%PDF"));
+    AnswerFolder(m_dir / "in/");
+    EXPECT_TRUE(AfxClickMenuItem(&dlg, ID_FILE_ADD_FOLDER));
+    EXPECT_EQ(RowsOf(dlg.m_listFiles), (Rows{m_dir / "in/b.pdf", "/d/a.pdf"}));
+
+    EXPECT_TRUE(AfxClickMenuItem(&dlg, ID_FILE_REMOVE_ALL));
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+}
+
+TEST_F(FileListTest, CancelledOrFailedPickersChangeNothing) {
+    ASSERT_TRUE(WriteFile(m_dir / "settings.ini", "[Settings]\nLastInput=/earlier/\n"));
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_listFiles.InsertItem(0, "/d/x.pdf");
+
+    AfxSetFileDialogHook([](HWND, LPCSTR, bool, std::vector<CString>&) { return IDCANCEL; });
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    EXPECT_EQ(RowsOf(dlg.m_listFiles), Rows{"/d/x.pdf"}) << "file dialog cancelled";
+
+    AnswerFolder("");
+    dlg.m_btnAddFolder.SendMessage(BM_CLICK);
+    EXPECT_EQ(m_pickerCalls, 1);
+    EXPECT_EQ(RowsOf(dlg.m_listFiles), Rows{"/d/x.pdf"}) << "folder picker cancelled";
+    EXPECT_EQ(ReadSetting("LastInput"), "/earlier/") << "a cancelled picker keeps LastInput";
+
+    // The selection buffer takes 1024 x 1025 + 1 bytes in the platform's list form: the folder
+    // and each name with their terminators, and a final one. Two names of n bytes in "/d" need
+    // 3 + 2 (n + 1) + 1 bytes: n = 524797 fills it exactly, one byte more makes the dialog fail.
+    for (size_t n : {size_t(524797), size_t(524798)}) {
+        dlg.m_listFiles.DeleteAllItems();
+        AnswerFiles({CString("/d/" + std::string(n, 'a')), CString("/d/" + std::string(n, 'b'))});
+        dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+        EXPECT_EQ(dlg.m_listFiles.GetItemCount(), n == 524797 ? 2 : 0) << n;
+    }
+}
+
+TEST_F(FileListTest, AddFolderListsMatchingEntriesOfTheFolderOnly) {
+    struct Case {
+        Rows files;   // created as small files
+        Rows folders; // created as folders
+        Rows listed;  // names expected in the list, in any order
+        const char* why;
+    } cases[] = {
+        {{"a.pdf", "B.PDF", "c.Pdf", "notes.txt", "d.pdf.txt", "pdf", "e.pdfx"},
+         {"inner"},
+         {"B.PDF", "a.pdf", "c.Pdf"},
+         "*.pdf in any letter case, nothing else"},
+        {{}, {"x", "y.PDF", "z"}, {"y.PDF"}, "only sub folders: the one named like a PDF"},
+        {{}, {"x", "y"}, {}, "only sub folders, none named like a PDF"},
+        {{}, {}, {}, "an empty folder"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        std::string folder = m_dir / ("in" + std::to_string(k++));
+        MakeFolder(folder);
+        for (const std::string& name : c.files)
+            ASSERT_TRUE(WriteFile(folder + "/" + name, "%PDF"));
+        for (const std::string& name : c.folders)
+            MakeFolder(folder + "/" + name);
+        // Nothing below the folder is searched.
+        MakeFolder(folder + "/deeper");
+        ASSERT_TRUE(WriteFile(folder + "/deeper/deep.pdf", "%PDF"));
+
+        CDodUzUzeDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        AnswerFolder(folder + "/");
+        dlg.m_btnAddFolder.SendMessage(BM_CLICK);
+        Rows expected;
+        for (const std::string& name : c.listed)
+            expected.push_back(folder + "/" + name);
+        EXPECT_EQ(Sorted(RowsOf(dlg.m_listFiles)), Sorted(expected)) << c.why;
+        EXPECT_EQ(m_pickerTitle, "Select input folder");
+        EXPECT_EQ(ReadSetting("LastInput"), (folder + "/").c_str())
+            << "stored with its separator, also when nothing matched";
+    }
+}
+
+TEST_F(FileListTest, LastInputOpensThePickerAgainAfterARestart) {
+    MakeFolder(m_dir / "scans");
+    {
+        CDodUzUzeDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        AnswerFolder(m_dir / "scans/");
+        dlg.m_btnAddFolder.SendMessage(BM_CLICK);
+        EXPECT_EQ(m_pickerStart, "") << "no folder chosen before";
+        EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+    }
+    EXPECT_NE(ReadFile(m_dir / "settings.ini").find("LastInput=" + (m_dir / "scans/")),
+              std::string::npos);
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0) << "the list is never stored";
+    AnswerFolder("");
+    dlg.m_btnAddFolder.SendMessage(BM_CLICK);
+    EXPECT_EQ(m_pickerStart, m_dir / "scans/");
+}
+
+TEST_F(FileListTest, RemoveAllEmptiesTheListAndIsHarmlessOnAnEmptyOne) {
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_btnRemoveAll.SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+    AnswerFiles({"/d/a.pdf", "/d/b.pdf"});
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 2);
+    dlg.m_btnRemoveAll.SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 2) << "removed paths can be added again";
+}
+
+// Drags mime over the list's viewport as the file manager does; returns whether it was taken.
+bool DropOnList(CDodUzUzeDlg& dlg, const QMimeData& mime) {
+    auto* list = reinterpret_cast<QAbstractScrollArea*>(dlg.m_listFiles.m_hWnd);
+    QWidget* viewport = list->viewport();
+    QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(FileListTest, DroppedFilesAndFoldersAreAddedAsTheCommandsAddThem) {
+    std::string in = m_dir / "in";
+    MakeFolder(in + "/docs/sub.pdf");
+    MakeFolder(in + "/docs/deeper");
+    for (const char* name :
+         {"p.pdf", "Q.PDF", "readme.txt", "docs/in.pdf", "docs/skip.txt", "docs/deeper/deep.pdf"})
+        ASSERT_TRUE(WriteFile(in + "/" + name, "%PDF"));
+    ASSERT_TRUE(WriteFile(m_dir / "settings.ini", "[Settings]\nLastInput=/earlier/\n"));
+
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_listFiles.InsertItem(0, (in + "/P.pdf").c_str());
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const char* name : {"p.pdf", "readme.txt", "docs", "Q.PDF", "p.pdf"})
+        urls << QUrl::fromLocalFile(QString::fromStdString(in + "/" + name));
+    urls << QUrl("https://example.org/remote.pdf");
+    mime.setUrls(urls);
+    ASSERT_TRUE(DropOnList(dlg, mime));
+
+    Rows rows = RowsOf(dlg.m_listFiles);
+    ASSERT_EQ(rows.size(), 4u) << "p.pdf is already listed as P.pdf; readme.txt is no PDF";
+    EXPECT_EQ(rows[0], in + "/Q.PDF");
+    EXPECT_EQ(Sorted(Rows(rows.begin() + 1, rows.begin() + 3)),
+              Sorted({in + "/docs/in.pdf", in + "/docs/sub.pdf"}))
+        << "the folder's PDF entries, as Add Folder lists them";
+    EXPECT_EQ(rows[3], in + "/P.pdf");
+    EXPECT_EQ(ReadSetting("LastInput"), "/earlier/") << "a drop changes no setting";
+
+    QMimeData text;
+    text.setText(QString::fromStdString(in + "/p.pdf"));
+    EXPECT_FALSE(DropOnList(dlg, text)) << "plain text is no file";
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 4);
+}
+
+} // namespace
