@@ -7,8 +7,7 @@
 
 CPaintDC::CPaintDC(CWnd* pWnd) {
     QWidget* w = pWnd ? AfxWidget(pWnd->m_hWnd) : nullptr;
-    if (auto* client =
-            w ? w->findChild<AfxClientWidget*>(QString(), Qt::FindDirectChildrenOnly) : nullptr)
+    if (AfxClientWidget* client = AfxClientOf(w))
         m_pPainter = client->m_pPainter;
 }
 

@@ -322,6 +322,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd) {
     CRect client(0, 0, t->cx, t->cy);
     MapDialogRect(client);
     s.client = new AfxClientWidget(this, dlg);
+    s.dialogData.pClient = s.client;
     s.client->setGeometry(0, menuHeight, client.Width(), client.Height());
     if (s.menuBar)
         s.menuBar->setGeometry(0, 0, client.Width(), menuHeight);

@@ -46,6 +46,11 @@ void AfxSetWndOf(QWidget* w, CWnd* pWnd) {
     w->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(pWnd)));
 }
 
+AfxClientWidget* AfxClientOf(QWidget* w) {
+    AfxControlData* data = AfxDataOf(w);
+    return data && data->kind == AfxKind::Dialog ? data->pClient : nullptr;
+}
+
 CWnd* AfxWndOf(QWidget* w) {
     return w ? static_cast<CWnd*>(w->property(kWndProperty).value<void*>()) : nullptr;
 }
@@ -71,7 +76,10 @@ CWnd* CWnd::GetDlgItem(int nID) const {
         QWidget* w = AfxWidget(m_hWnd);
         if (!w)
             return;
-        for (QWidget* child : w->findChildren<QWidget*>()) {
+        // A dialog's controls are the children of its client area; nested dialogs are not searched.
+        QWidget* parent = AfxClientOf(w) ? AfxClientOf(w) : w;
+        for (QWidget* child :
+             parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             AfxControlData* data = AfxDataOf(child);
             if (data && data->nID == nID && data->kind != AfxKind::Dialog) {
                 found = data->pWnd;
@@ -254,7 +262,7 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
             return;
         }
         // A dialog's client area lies below its menu bar.
-        if (auto* client = w->findChild<AfxClientWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (AfxClientWidget* client = AfxClientOf(w))
             w = client;
         lpRect->left = lpRect->top = 0;
         lpRect->right = w->width();

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,56 @@ TEST(AfxModal, DoModalRunsUntilEndDialogAndReturnsItsValue) {
 
     CDialog missing(31337);
     EXPECT_EQ(missing.DoModal(), -1) << "no such template";
+}
+
+} // namespace
+
+namespace {
+
+// The Qt box behind MessageBoxA: caption, text, icon and buttons, owned by the active window,
+// answered by clicking its button.
+TEST(AfxMessageBox, QtBoxShowsTheTextAndReturnsTheButton) {
+    AfxEnsureGuiApplication();
+    RegisterTestTemplate();
+    AfxInstallPlatformHooks();
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    QApplication::setActiveWindow(reinterpret_cast<QWidget*>(dlg.m_hWnd));
+    EXPECT_EQ(GetActiveWindow(), dlg.m_hWnd);
+
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton click;
+        int expected;
+    } cases[] = {
+        {MB_ICONINFORMATION, QMessageBox::Ok, IDOK},
+        {MB_ICONINFORMATION | MB_YESNO, QMessageBox::No, IDNO},
+        {MB_ICONINFORMATION | MB_YESNO, QMessageBox::Yes, IDYES},
+    };
+    for (const Case& c : cases) {
+        QApplication::setActiveWindow(reinterpret_cast<QWidget*>(dlg.m_hWnd));
+        QString caption, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            parent = box->parentWidget();
+            box->button(c.click)->click();
+        });
+        EXPECT_EQ(
+            MessageBoxA(GetActiveWindow(), "The output folder isn't exist.", "Information", c.type),
+            c.expected);
+        EXPECT_EQ(caption, "Information");
+        EXPECT_EQ(text, "The output folder isn't exist.");
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(parent, reinterpret_cast<QWidget*>(dlg.m_hWnd)) << "owned by the dialog";
+    }
+    SetMessageBoxHandler(nullptr);
+    SetActiveWindowHook(nullptr);
 }
 
 } // namespace
