@@ -1,9 +1,34 @@
 #pragma once
-// The About box (template 100). For now a plain box showing the template as it is.
+// The About box (template 100): name and version, credits, the picture (bitmap 135), a link to the
+// project's documentation and a notice of the licences. Shown modally by the main dialog.
 #include "Afx.h"
+#include "CHyperLink.h"
 #include "resource.h"
+
+// The notice shown in the box: the program's licence and the libraries it uses with theirs.
+extern const char* const g_szAboutNotice;
+
+// The file URL of the project's README: beside the executable, in the installed documentation
+// (../share/doc/folinex), or else the source tree's copy named at build time.
+CString AboutLinkTarget();
+// path as a file URL: "file://" and the path with every byte outside A-Z a-z 0-9 - . _ ~ /
+// percent-encoded. path must be absolute.
+CString FileUrlOf(LPCSTR path);
 
 class CAboutDlg : public CDialog {
 public:
-    CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+    // Template 100, no parent window (the running main window owns it when shown).
+    CAboutDlg();
+
+    CHyperLink m_link;
+    CStatic m_staticNotice;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    // Puts the notice into its control and the documentation's URL behind the link.
+    BOOL OnInitDialog() override;
+    // The link's and the notice's command notifications: nothing to do.
+    void OnControlCommand() {}
+
+    DECLARE_MESSAGE_MAP()
 };

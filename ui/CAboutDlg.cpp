@@ -1,0 +1,74 @@
+#include "CAboutDlg.h"
+
+#include "FileSystem.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#ifndef FOLINEX_SOURCE_README
+#define FOLINEX_SOURCE_README ""
+#endif
+
+const char* const g_szAboutNotice =
+    "Folinex is free software under the GNU General Public License, version 3 or later "
+    "(GPL-3.0-or-later), and comes with no warranty. It uses Qt 6 under the GNU Lesser General "
+    "Public License 3 (LGPL-3.0) and Poppler under the GNU General Public License, version 2 or "
+    "later (GPL-2.0-or-later).";
+
+CString FileUrlOf(LPCSTR path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    CString url("file://");
+    for (const char* p = path ? path : ""; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0x0F];
+        }
+    }
+    return url;
+}
+
+CString AboutLinkTarget() {
+    std::string candidates[3];
+    char exe[PATH_MAX] = {0};
+    DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    if (length > 0 && length < sizeof exe) {
+        std::string folder(exe, length);
+        folder.erase(folder.rfind('/') + 1);
+        candidates[0] = folder + "README.md";
+        candidates[1] = folder + "../share/doc/folinex/README.md";
+    }
+    candidates[2] = FOLINEX_SOURCE_README;
+    for (const std::string& candidate : candidates) {
+        char resolved[PATH_MAX];
+        if (!candidate.empty() && realpath(candidate.c_str(), resolved))
+            return FileUrlOf(resolved);
+    }
+    return FileUrlOf(FOLINEX_SOURCE_README);
+}
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+ON_COMMAND(IDC_LINK, &CAboutDlg::OnControlCommand)
+ON_COMMAND(IDC_STATIC_NOTICE, &CAboutDlg::OnControlCommand)
+END_MESSAGE_MAP()
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LINK, m_link);
+    DDX_Control(pDX, IDC_STATIC_NOTICE, m_staticNotice);
+}
+
+BOOL CAboutDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_staticNotice.SetWindowText(g_szAboutNotice);
+    m_link.SetURL(AboutLinkTarget());
+    return TRUE;
+}
