@@ -68,6 +68,7 @@ struct KindCase {
 const std::string kJpegRgb = EncodeJpeg(4, 3, 3, RgbPixels(4, 3));
 const std::string kJpegGrey = EncodeJpeg(8, 2, 1, Ramp(16));
 const std::string kJpegCmyk = EncodeJpeg(2, 2, 4, Ramp(16));
+const std::string kRgbJpegEntries = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
 
 std::vector<KindCase> KindCases() {
     return {
@@ -249,6 +250,25 @@ TEST_F(ImageOutputDevTest, WritesOnlyTheColourImageOfMaskedImagesAndNothingOfTyp
     EXPECT_EQ(PpmHeader(1, 1) + Bytes({1, 2, 3}), File("-000.ppm"));
     EXPECT_EQ(PpmHeader(1, 1) + Bytes({4, 5, 6}), File("-001.ppm"));
     EXPECT_EQ(PpmHeader(1, 1) + Bytes({7, 8, 9}), File("-002.ppm"));
+}
+
+// A document encrypted with the empty password: JPEG data is copied out decrypted, not as
+// stored in the file, and decoded images are decrypted before decoding.
+TEST_F(ImageOutputDevTest, EncryptedDocumentsGiveTheDecryptedImages) {
+    PdfWriter pdf;
+    pdf.AddImagePage(
+        {pdf.AddImage(4, 3, kRgbJpegEntries, kJpegRgb),
+         pdf.AddImage(4, 3, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                      DeflateBytes(RgbPixels(4, 3))),
+         pdf.AddImage(9, 2, "/ImageMask true", Bytes({0xA5, 0x80, 0x0F, 0x00}))});
+    pdf.EncryptWithEmptyPassword();
+    const std::string stored = pdf.Build();
+    ASSERT_EQ(std::string::npos, stored.find(kJpegRgb)); // the file holds it encrypted
+    ExportRun run = Export(pdf);
+    EXPECT_EQ(0, run.result) << run.err;
+    EXPECT_EQ(kJpegRgb, File("-000.jpg"));
+    EXPECT_EQ(PpmHeader(4, 3) + RgbPixels(4, 3), File("-001.ppm"));
+    EXPECT_EQ("P4\n9 2\n" + Bytes({0xA5, 0x80, 0x0F, 0x00}), File("-002.pbm"));
 }
 
 TEST_F(ImageOutputDevTest, TheThousandthImageTakesFourDigitsOnwards) {

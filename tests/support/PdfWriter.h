@@ -57,6 +57,11 @@ public:
     // Marks the document encrypted (standard security handler, RC4 40-bit) with a user password
     // that the empty password does not match: it cannot be read without credentials.
     void RequirePassword();
+    // Encrypts the document (standard security handler, RC4 40-bit) with the empty user and owner
+    // password: it opens without credentials, and every stream's data is stored encrypted.
+    // Strings inside object bodies are written as given (not encrypted), so an encrypted
+    // fixture keeps its data in streams (e.g. an Indexed palette as a stream, not a string).
+    void EncryptWithEmptyPassword() { m_bEncryptEmpty = true; }
     // Extra entries for the catalog and the trailer, raw syntax.
     void SetCatalogExtra(const std::string& entries) { m_catalogExtra = entries; }
     void SetTrailerExtra(const std::string& entries) { m_trailerExtra = entries; }
@@ -73,11 +78,20 @@ private:
         std::vector<int> annots;
     };
 
-    std::vector<std::string> m_objects; // body of object n at n - 1; empty when unset
+    struct Entry {
+        std::string body;     // raw syntax; for a stream, its dictionary entries
+        bool bStream = false; // body + data are a stream
+        std::string length;   // /Length value written verbatim; empty: the data's size
+        std::string data;     // stream data
+    };
+    std::string StreamText(int objectNumber, const Entry& object, const std::string& key) const;
+
+    std::vector<Entry> m_objects; // object n at n - 1; an empty body when unset
     std::vector<Page> m_pages;
     int m_nPagesRoot;
     int m_nCatalog;
     int m_nEncrypt = 0;
+    bool m_bEncryptEmpty = false;
     std::string m_catalogExtra;
     std::string m_trailerExtra;
 };
