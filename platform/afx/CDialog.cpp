@@ -266,6 +266,9 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialog::~CDialog() {
+    // The derived class's control members are gone by now: nothing is left to unbind.
+    if (m_pState)
+        m_pState->bound.clear();
     DestroyWindow();
 }
 
