@@ -14,6 +14,13 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;  // bulk reads and writes of raw data
 constexpr size_t kCopyBytes = 1024 * 1024; // JPEG copies: large enough to bypass buffers
 constexpr int kChunkPixels = 16 * 1024;    // pixels converted per step of a PPM row
+// PBM and PPM files are written at the declared size, padded where the data ends early, so a few
+// bytes could declare gigabytes of padding: images of 2^32 pixels or more are not written.
+constexpr int64_t kMaxPixels = int64_t(1) << 32;
+
+bool IsOversized(int width, int height) {
+    return static_cast<int64_t>(width) * height >= kMaxPixels;
+}
 
 // The fixed-point channel value 0..65536 as a byte: 0 -> 0, 32768 -> 128, 65536 -> 255.
 inline unsigned char ChannelToByte(int v) {
@@ -123,6 +130,14 @@ FILE* ImageOutputDev::OpenNextFile(const char* ext) {
     return pFile;
 }
 
+void ImageOutputDev::SkipNextFile(const char* ext, const char* reason) {
+    std::snprintf(m_fileName.data(), m_fileName.size(), "%s-%03d.%s", m_strRoot.c_str(), m_nImage,
+                  ext);
+    ++m_nImage;
+    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_fileName.data(), reason);
+    ++m_nFailedFiles;
+}
+
 void ImageOutputDev::FinishFile(FILE* pFile, bool bWriteOk) {
     bool bOk = bWriteOk && !std::ferror(pFile);
     if (std::fclose(pFile) != 0)
@@ -185,6 +200,10 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
 }
 
 void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) {
+    if (IsOversized(width, height)) {
+        SkipNextFile("pbm", "the image declares 2^32 pixels or more");
+        return;
+    }
     FILE* pFile = OpenNextFile("pbm");
     if (!pFile)
         return;
@@ -222,6 +241,10 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
 }
 
 void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap) {
+    if (IsOversized(width, height)) {
+        SkipNextFile("ppm", "the image declares 2^32 pixels or more");
+        return;
+    }
     FILE* pFile = OpenNextFile("ppm");
     if (!pFile)
         return;
@@ -235,12 +258,18 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     std::vector<unsigned char> rgb(static_cast<size_t>(slice) * 3);
     for (int y = 0; y < height && bWriteOk; ++y) {
         unsigned char* row = pixels.getLine();
+        if (!row) {
+            // The pixel reader could not hold one row (its size overflows): nothing to write.
+            std::fclose(pFile);
+            std::remove(m_fileName.data());
+            pdfobjects::ReportError(-1, "Couldn't write image file '%s': its rows are too long",
+                                    m_fileName.data());
+            ++m_nFailedFiles;
+            return;
+        }
         for (int x = 0; x < width; x += slice) {
             const int count = std::min(slice, width - x);
-            if (row)
-                converter.Convert(row + static_cast<size_t>(x) * comps, rgb.data(), count);
-            else
-                std::fill(rgb.begin(), rgb.begin() + count * 3, 0); // the reader has no row
+            converter.Convert(row + static_cast<size_t>(x) * comps, rgb.data(), count);
             const size_t bytes = static_cast<size_t>(count) * 3;
             if (std::fwrite(rgb.data(), 1, bytes, pFile) != bytes) {
                 bWriteOk = false;

@@ -39,6 +39,8 @@ private:
     // Forms the next name with extension ext ("jpg", "pbm", "ppm") and opens it; null on failure
     // (reported, counted; the number stays used).
     FILE* OpenNextFile(const char* ext);
+    // Uses up the next number for an image that is not written; reports why and counts it failed.
+    void SkipNextFile(const char* ext, const char* reason);
     // Closes pFile, reporting and counting a write error seen before or at the close.
     void FinishFile(FILE* pFile, bool bWriteOk);
 
