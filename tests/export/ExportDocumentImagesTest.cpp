@@ -93,33 +93,39 @@ TEST_F(ExportDocumentImagesTest, FailuresAreReportedAndTheEngineTornDownOnce) {
         std::string out;
         std::vector<std::string> files;
         int result;
+        std::string progress; // the progress calls made
     } cases[] = {
         {"a document without pages exports nothing, silently",
          Write(PdfWriter(), "empty.pdf"),
          "",
          {},
-         0},
-        {"a missing file", m_dir / "missing.pdf", "exception - Unable to open file.", {}, 1},
+         0,
+         "pages 0;"},
+        {"a missing file", m_dir / "missing.pdf", "exception - Unable to open file.", {}, 1, ""},
         {"a file that is not a PDF",
          (WriteFile(m_dir / "text.pdf", "plain text, no PDF here\n"), m_dir / "text.pdf"),
          "exception - PDF file was damaged and couldn't be repaired",
          {},
-         1},
+         1,
+         ""},
         {"an encrypted document fails at the page count",
          Write(encrypted, "locked.pdf"),
          "exception - Encryption credentials required",
          {},
-         1},
+         1,
+         ""},
         {"a page that fails while drawn keeps earlier files and stops the export",
          Write(failingPage, "failing.pdf"),
          "\nPage 1:\nPage 2:exception - Page 2: contents cannot be read",
          {"doc-000.ppm"},
-         1},
+         1,
+         "pages 3;done 1;"},
         {"a page that cannot be taken fails before its announcement",
          Write(brokenPage, "broken.pdf"),
          "\nPage 1:exception - Page 2 cannot be read",
          {"doc-000.ppm"},
-         1},
+         1,
+         "pages 3;done 1;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -127,22 +133,15 @@ TEST_F(ExportDocumentImagesTest, FailuresAreReportedAndTheEngineTornDownOnce) {
             std::remove((m_dir / name).c_str());
         const int inits = pdfobjects::GetInitCount();
         const int destroys = pdfobjects::GetDestroyCount();
-        ExportRun run = RunExport(c.input, m_dir / "doc");
+        RecordingProgress progress;
+        ExportRun run = RunExport(c.input, m_dir / "doc", &progress);
         EXPECT_EQ(c.result, run.result);
+        EXPECT_EQ(c.progress, progress.calls);
         EXPECT_EQ(c.out, run.out);
         EXPECT_EQ(c.files, Outputs());
         EXPECT_EQ(inits + 1, pdfobjects::GetInitCount());
         EXPECT_EQ(destroys + 1, pdfobjects::GetDestroyCount());
     }
-}
-
-TEST_F(ExportDocumentImagesTest, EncryptedDocumentReportsNoPageCount) {
-    PdfWriter pdf = PagesWithOneImage(1);
-    pdf.RequirePassword();
-    RecordingProgress progress;
-    ExportRun run = RunExport(Write(pdf), m_dir / "doc", &progress);
-    EXPECT_EQ("exception - Encryption credentials required", run.out);
-    EXPECT_EQ("", progress.calls);
 }
 
 TEST_F(ExportDocumentImagesTest, AFailedInitialisationReturnsTwoAndStillTearsDown) {
