@@ -1,0 +1,180 @@
+// Input files and output folders with hostile names (spaces, quotes, a leading dash, non-ASCII
+// letters, a line feed): exported through ExportDocumentImages and the folinex-export tool, the
+// images land in the named folder under the named title and nowhere else, and the folder handed
+// to the desktop's opener stays one argument that is never read as an option.
+#include "ExportRun.h"
+#include "PdfWriter.h"
+#include "Shell.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct HostileName {
+    const char* reason;
+    std::string name;
+};
+
+const std::vector<HostileName> kNames = {
+    {"spaces", "my scans 2024"},
+    {"quotes and shell signs", "it's \"final\" $(id);`x`"},
+    {"a leading dash that reads like options", "-rf --help"},
+    {"non-ASCII letters (UTF-8)", "Gr\xC3\xBC\xC3\x9F"
+                                  "e \xCE\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+    {"a line feed", "two\nlines"},
+};
+
+// A document whose one page draws an 8x1 stencil mask.
+void WriteMaskDocument(const std::string& path) {
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    ASSERT_TRUE(pdf.WriteTo(path));
+}
+
+// Every file below folder, relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            names.push_back(entry.path().string().substr(folder.size() + 1));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string err;
+};
+
+// Runs folinex-export with args in folder cwd (argument vector, no shell); standard output is
+// discarded.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd) {
+    int errPipe[2];
+    EXPECT_EQ(0, pipe(errPipe));
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(errPipe[1], 2);
+        close(errPipe[0]);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(FOLINEX_EXPORT_TOOL)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(FOLINEX_EXPORT_TOOL, argv.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    ToolRun run;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(errPipe[0], buffer, sizeof buffer)) > 0)
+        run.err.append(buffer, static_cast<size_t>(got));
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(HostileNames, ExportDocumentImagesWritesIntoTheNamedFolder) {
+    for (const HostileName& n : kNames) {
+        SCOPED_TRACE(n.reason);
+        TempDir dir;
+        const std::string input = dir / (n.name + ".pdf");
+        WriteMaskDocument(input);
+        ASSERT_TRUE(std::filesystem::create_directory(dir / n.name));
+        ExportRun run = RunExport(input, dir / n.name + "/" + n.name);
+        EXPECT_EQ(0, run.result) << run.out << run.err;
+        EXPECT_EQ((std::vector<std::string>{n.name + ".pdf", n.name + "/" + n.name + "-000.pbm"}),
+                  FilesBelow(dir.path()));
+        EXPECT_EQ("P4\n8 1\n\x0F", ReadFile(dir / n.name + "/" + n.name + "-000.pbm"));
+    }
+}
+
+TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {
+    for (const HostileName& n : kNames) {
+        SCOPED_TRACE(n.reason);
+        TempDir dir;
+        const std::string input = n.name + ".pdf";
+        WriteMaskDocument(dir / input);
+        // Batch form: the output folder and a sub folder per document, both named after the name.
+        ToolRun batch = RunTool({"-o", n.name, "--subfolders", "--", input}, dir.path());
+        EXPECT_EQ(0, batch.status) << batch.err;
+        EXPECT_EQ(0u, batch.err.find("Done: " + input)) << batch.err;
+        // Single-document form into the same folder, under another title.
+        ToolRun single = RunTool({"--root", n.name + "/single", "--", input}, dir.path());
+        EXPECT_EQ(0, single.status) << single.err;
+        std::vector<std::string> expected{input, n.name + "/" + n.name + "/" + n.name + "-000.pbm",
+                                          n.name + "/single-000.pbm"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, FilesBelow(dir.path()));
+    }
+}
+
+// The folder that ends a batch is opened with the name as one argument; a relative one that
+// begins with a dash gets "./" in front.
+TEST(HostileNames, TheOpenerGetsTheFolderAsOneArgument) {
+    std::vector<std::vector<std::string>> calls;
+    SetShellExecuteHook([&](const std::vector<std::string>& argv) {
+        calls.push_back(argv);
+        return true;
+    });
+    for (const HostileName& n : kNames) {
+        SCOPED_TRACE(n.reason);
+        const std::string absolute = "/tmp/" + n.name + "/";
+        const std::string relative = n.name + "/";
+        calls.clear();
+        ShellExecuteA(nullptr, "open", absolute.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteA(nullptr, "open", relative.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        const std::string expected = n.name[0] == '-' ? "./" + relative : relative;
+        EXPECT_EQ(
+            (std::vector<std::vector<std::string>>{{"xdg-open", absolute}, {"xdg-open", expected}}),
+            calls);
+    }
+    SetShellExecuteHook(nullptr);
+
+    // The real launcher, against a stand-in opener first on PATH that records its arguments
+    // separated by null bytes: one argument each time, byte for byte.
+    TempDir dir;
+    const std::string opener = dir / "xdg-open";
+    ASSERT_TRUE(WriteFile(opener,
+                          "#!/bin/sh\n"
+                          "printf '%s\\0' \"$#\" \"$@\" > \"$FOLINEX_FAKE_DIR/args.tmp\"\n"
+                          "mv \"$FOLINEX_FAKE_DIR/args.tmp\" \"$FOLINEX_FAKE_DIR/args\"\n"));
+    ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (dir.path() + ":" + oldPath).c_str(), 1);
+    setenv("FOLINEX_FAKE_DIR", dir.path().c_str(), 1);
+    for (const HostileName& n : kNames) {
+        SCOPED_TRACE(n.reason);
+        std::remove((dir / "args").c_str());
+        const std::string folder = n.name + "/";
+        EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", folder.c_str(), nullptr,
+                                                          nullptr, SW_SHOWNORMAL)),
+                  32);
+        std::string args;
+        for (int i = 0; i < 1000 && (args = ReadFile(dir / "args")).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string expected = n.name[0] == '-' ? "./" + folder : folder;
+        EXPECT_EQ(std::string("1\0", 2) + expected + std::string(1, '\0'), args);
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    unsetenv("FOLINEX_FAKE_DIR");
+}
+
+} // namespace
