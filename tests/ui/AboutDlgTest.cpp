@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -232,6 +234,43 @@ TEST_F(AboutDlgTest, AClickOpensTheTargetAndNotifiesTheBoxAPressDraggedOutsideDo
     Mouse(link, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(m_opened.size(), 1u);
     EXPECT_EQ(m_commands.size(), 2u);
+}
+
+// Runs the event loop until done() holds or timeoutMs pass; returns the milliseconds waited.
+qint64 WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return clock.elapsed();
+}
+
+TEST_F(AboutDlgTest, TheTooltipComesAfterItsDelayStaysForItsTimeAndGoesOnAClick) {
+    CHyperLink& link = m_box.m_link;
+    const CToolTipCtrl& tip = link.GetToolTip();
+    Look(link);
+    Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(tip.IsTipVisible());
+    // Timers may fire late on a busy machine, never early: the bounds below are the lower ones.
+    qint64 shownAfter = WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
+    ASSERT_TRUE(tip.IsTipVisible());
+    EXPECT_GE(shownAfter, 1200 - 20);
+    EXPECT_EQ(WindowFromPoint(CPoint(QCursor::pos().x(), QCursor::pos().y())), link.m_hWnd)
+        << "the tip does not cover the pointer";
+    qint64 hiddenAfter = WaitUntil([&] { return tip.IsTipVisible() == FALSE; }, 10000);
+    EXPECT_FALSE(tip.IsTipVisible());
+    EXPECT_GE(hiddenAfter, 1600 - 20);
+
+    // The pointer leaves and comes back: the tip shows again, and a press takes it away.
+    QCursor::setPos(Widget(m_box)->mapToGlobal(QPoint(2, Widget(m_box)->height() - 2)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(Widget(link), &leave);
+    Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
+    WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
+    ASSERT_TRUE(tip.IsTipVisible());
+    Mouse(link, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(tip.IsTipVisible());
+    Mouse(link, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(AboutDlgTest, EndsWithOkEscapeOrTheCloseButton) {
