@@ -3,6 +3,7 @@
 #include "AfxTestDialog.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -282,6 +283,64 @@ TEST(AfxMessageBox, QtBoxShowsTheTextAndReturnsTheButton) {
     }
     SetMessageBoxHandler(nullptr);
     SetActiveWindowHook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The main dialog's template laid out in pixels: every control at its dialog-unit rectangle
+// converted with the font's base units, and the tab order that of the template.
+TEST(AfxLayout, MainTemplateIsLaidOutInDialogUnitsOfItsFont) {
+    AfxEnsureGuiApplication();
+    CDialog dlg(102);
+    ASSERT_TRUE(dlg.Create());
+    QWidget* top = reinterpret_cast<QWidget*>(dlg.m_hWnd);
+    QFontMetrics metrics(top->font());
+    int baseX =
+        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
+         1) /
+        2;
+    int baseY = metrics.height();
+    EXPECT_EQ(top->font().pointSize(), 8);
+    if (!QFontDatabase::hasFamily("Tahoma")) {
+        EXPECT_NE(top->font().family(), "Tahoma") << "falls back to the desktop's sans font";
+    }
+
+    CRect client;
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(client.Width(), (453 * baseX + 2) / 4);
+    EXPECT_EQ(client.Height(), (242 * baseY + 4) / 8);
+    EXPECT_FALSE(top->windowFlags() & Qt::WindowMaximizeButtonHint) << "no maximize box";
+    EXPECT_EQ(top->minimumSize(), top->maximumSize()) << "fixed size";
+
+    const AFX_DLGTEMPLATE* t = AfxGetResources().FindDialog(102);
+    ASSERT_NE(t, nullptr);
+    for (const AFX_DLGITEM& item : t->items) {
+        if (item.nID == -1)
+            continue;
+        QWidget* w = reinterpret_cast<QWidget*>(dlg.GetDlgItem(item.nID)->m_hWnd);
+        CRect r(item.x, item.y, item.x + item.cx, item.y + item.cy);
+        dlg.MapDialogRect(r);
+        EXPECT_EQ(w->x(), r.left) << item.nID;
+        EXPECT_EQ(w->y(), r.top) << item.nID;
+        EXPECT_EQ(w->width(), r.Width()) << item.nID;
+        if (item.nID != 1004) { // a combo box's template height includes its drop-down list
+            EXPECT_EQ(w->height(), r.Height()) << item.nID;
+        }
+    }
+
+    // Tab order: the visible, enabled tab stops in template order.
+    std::vector<int> order;
+    QWidget* first = reinterpret_cast<QWidget*>(dlg.GetDlgItem(1001)->m_hWnd);
+    QWidget* w = first;
+    do {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            if (CWnd* wnd = CWnd::FromHandle(reinterpret_cast<HWND>(w)))
+                order.push_back(wnd->GetDlgCtrlID());
+        w = w->nextInFocusChain();
+    } while (w != first);
+    EXPECT_EQ(order, (std::vector<int>{1001, 1000, 1002, 1003, 1019, 1020, 1}));
 }
 
 } // namespace
