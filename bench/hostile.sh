@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Time and memory of the export on hostile documents (release build, folinex-export):
+#   many-images.pdf  one page drawing 100000 small images: wall and CPU time, files written
+#   many-pages.pdf   10000 pages without images: wall and CPU time
+#   huge-mask.pdf    60000 x 60000 stencil mask over 3 bytes of data: peak resident memory
+#   huge-rgb.pdf     60000 x 60000 RGB image over 3 bytes of data: peak resident memory
+# The huge images are streamed row by row, so the peak memory must stay flat (a few MB beyond
+# the engine's own) while the files grow to their declared size: 450 MB and 10.8 GB. Each output
+# is removed right after its run. SKIP_HUGE_RGB=1 leaves out the 10.8 GB one.
+# Usage: bench/hostile.sh   (build folder: $FOLINEX_BENCH_BUILD, default build/bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${FOLINEX_BENCH_BUILD:-build/bench}
+data=$build/hostile-data
+out=$build/hostile-out
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLINEX_BUILD_BENCH=ON \
+  -DFOLINEX_BUILD_TESTS=OFF -DFOLINEX_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" --target folinex-export folinex-bench-hostile-gen -j"$(nproc)" >/dev/null
+"$build/bench/folinex-bench-hostile-gen" "$data"
+trap 'rm -rf "$out"' EXIT
+
+echo "Folinex hostile-input benchmark, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf "%-16s %8s %8s %10s %7s %12s %6s\n" document "wall s" "CPU s" "peak RSS" files "output" exit
+for doc in many-images many-pages huge-mask huge-rgb; do
+  if [ "$doc" = huge-rgb ] && [ "${SKIP_HUGE_RGB:-0}" = 1 ]; then continue; fi
+  rm -rf "$out"; mkdir -p "$out"; sync
+  status=0
+  /usr/bin/time -f "%e %U %S %M" -o "$out.time" \
+    "$build/tools/folinex-export" --quiet --root "$out/x" "$data/$doc.pdf" >/dev/null || status=$?
+  read -r wall user sys kb <"$out.time"
+  rm -f "$out.time"
+  files=$(find "$out" -type f | wc -l)
+  bytes=$(du -sb "$out" | cut -f1)
+  printf "%-16s %8s %8s %7s MB %7s %9s MB %6s\n" "$doc.pdf" "$wall" \
+    "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')" "$((kb / 1024))" "$files" \
+    "$((bytes / 1000000))" "$status"
+done
