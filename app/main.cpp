@@ -2,8 +2,8 @@
 #include "CDodUzUzeApp.h"
 
 int main(int argc, char** argv) {
-    // theApp registers itself when constructed; naming it here links it into the executable.
-    CWinApp* app = &theApp;
-    (void)app;
+    // theApp registers itself when constructed; comparing with it here also links it in.
+    if (AfxGetApp() != &theApp)
+        return 1;
     return AfxWinMain(argc, argv);
 }
