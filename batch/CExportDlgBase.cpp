@@ -100,8 +100,9 @@ void CExportDlgBase::OnExport() {
 
     EnableControls(FALSE);
     // "Failed" marks of the last batch stay until now.
-    for (int row = 0; row < m_listFiles.GetItemCount(); ++row)
-        m_listFiles.SetItemText(row, 1, "");
+    for (int row = 0, nCount = m_listFiles.GetItemCount(); row < nCount; ++row)
+        if (!m_listFiles.GetItemText(row, 1).IsEmpty())
+            m_listFiles.SetItemText(row, 1, "");
 
     std::set<CString> takenRoots;
     for (int row = 0; row < nRows; ++row) {
@@ -132,9 +133,11 @@ void CExportDlgBase::RunBatch() {
     const int nJobs = static_cast<int>(m_arrDstRoots.GetSize());
     // 32-bit range: batches beyond 65535 documents still show a true bar.
     m_progressTotal.SetRange32(0, nJobs);
+    int nBegun = 0;
     for (int i = 0; i < nJobs; ++i) {
         if (!g_bKeepConverting)
             break;
+        nBegun = i + 1;
         m_progressTotal.SetPos(i + 1); // counts documents begun
         const CString src = m_arrSrcFiles[i];
         const CString root = m_arrDstRoots[i];
@@ -158,8 +161,9 @@ void CExportDlgBase::RunBatch() {
     bool bOpen = false;
     HWND hOwner = nullptr;
     AfxCallOnGuiThread([&] {
-        // "Failed" stays until the next Export, so the user sees which documents failed.
-        for (int k = 0; k < nJobs; ++k) {
+        // Only begun jobs carry marks. "Failed" stays until the next Export, so the user sees
+        // which documents failed.
+        for (int k = 0; k < nBegun; ++k) {
             const int row = FindJobRow(k);
             if (row >= 0 && m_listFiles.GetItemText(row, 1) != kStatusFailed)
                 m_listFiles.SetItemText(row, 1, "");

@@ -19,6 +19,8 @@
 
 namespace {
 
+CWinApp g_testApp; // the dialog loads its icon through the application object
+
 // A PDF of pageCount pages, each drawing one 1x1 grey image (exported as NAME-NNN.ppm).
 void WritePdf(const std::string& path, int pageCount = 1) {
     PdfWriter pdf;
@@ -72,6 +74,7 @@ protected:
 
     void TearDown() override {
         AfxWaitForWorkerThreads(INFINITE);
+        g_testApp.m_pMainWnd = nullptr;
         if (m_pDlg)
             m_pDlg->DestroyWindow();
         m_pDlg.reset();
@@ -86,6 +89,7 @@ protected:
     CDodUzUzeDlg& OpenDialog(const std::vector<std::string>& paths, const std::string& output) {
         m_pDlg = std::make_unique<CDodUzUzeDlg>();
         EXPECT_TRUE(m_pDlg->Create(IDD_FOLINEX_DIALOG));
+        g_testApp.m_pMainWnd = m_pDlg.get();
         Fill(paths, output);
         return *m_pDlg;
     }
@@ -104,7 +108,8 @@ protected:
     }
 
     void Spy(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (!pWnd)
+        if (!pWnd ||
+            (message != LVM_SETITEMTEXTA && message != PBM_SETRANGE32 && message != PBM_SETPOS))
             return;
         const int id = pWnd->GetDlgCtrlID();
         std::string event;
@@ -184,6 +189,10 @@ struct CheckCase {
     const char* message;
     int focus; // control id that has the focus after the message, 0: not looked at
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.reason;
+}
 
 class ExportChecks : public ExportDlgTest, public testing::WithParamInterface<CheckCase> {};
 
@@ -272,6 +281,10 @@ struct RootCase {
     std::vector<std::string> roots; // below the output folder
 };
 
+void PrintTo(const RootCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
 class ExportRoots : public ExportDlgTest, public testing::WithParamInterface<RootCase> {};
 
 TEST_P(ExportRoots, SameTitlesNeverShareARoot) {
@@ -320,8 +333,7 @@ TEST_F(ExportDlgTest, WholeBatchShowsMarksAndBothBars) {
     OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf", m_tmp / "c.pdf"}, m_out);
     Export();
 
-    std::vector<std::string> expected = {// Export clears the status column before the batch.
-                                         "row 0 ", "row 1 ", "row 2 ", "total range 0..3"};
+    std::vector<std::string> expected = {"total range 0..3"};
     const int pages[] = {2, 1, 3};
     for (int i = 0; i < 3; ++i) {
         const std::string row = "row " + std::to_string(i);
@@ -379,9 +391,9 @@ TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
     };
     Export();
     EXPECT_TRUE(ListFolder(m_out).empty());
-    EXPECT_EQ(
-        EventsFrom("total range 0..1"),
-        (std::vector<std::string>{"total range 0..1", "row 0 ", "total pos 0", "current pos 0"}));
+    EXPECT_EQ(EventsFrom("total range 0..1"),
+              (std::vector<std::string>{"total range 0..1", "total pos 0", "current pos 0"}));
+    EXPECT_EQ(Statuses(), std::vector<std::string>{""});
     EXPECT_TRUE(IsIdle());
     // A fresh process has no folder to open, and the desktop is not asked to open "".
     EXPECT_TRUE(Opened().empty());
@@ -451,13 +463,13 @@ TEST_F(ExportDlgTest, FailedMarksStayUntilTheNextExport) {
     EXPECT_TRUE(Saw("row 1 Failed"));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", "Failed"}));
 
-    // The next Export clears the column before its batch begins.
-    ASSERT_TRUE(WriteFile(m_tmp / "missing.pdf", ""));
+    // The next Export clears the marks before its batch begins.
     WritePdf(m_tmp / "missing.pdf");
     m_events.clear();
     Export();
+    ASSERT_GE(m_events.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(m_events.begin(), m_events.begin() + 3),
-              (std::vector<std::string>{"row 0 ", "row 1 ", "row 2 "}));
+              (std::vector<std::string>{"row 1 ", "row 2 ", "total range 0..3"}));
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", ""}));
 }
 
@@ -514,7 +526,6 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     AfxSetModalDialogHook([&](CDialog* pDialog) {
         if (pDialog != &dlg)
             return;
-        m_pDlg.reset();
         for (const std::string& path : {m_tmp / "a.pdf", m_tmp / "b.pdf"})
             dlg.m_listFiles.InsertItem(dlg.m_listFiles.GetItemCount(), path.c_str());
         dlg.m_editOutput.SetWindowText(m_out.c_str());

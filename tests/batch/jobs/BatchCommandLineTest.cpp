@@ -51,6 +51,10 @@ struct UsageCase {
     const char* errPart;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
 class UsageTable : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageTable, BadUsageExitsWithTwoAndExportsNothing) {

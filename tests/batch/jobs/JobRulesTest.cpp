@@ -19,6 +19,10 @@ struct TargetCase {
     const char* expectedRoot;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
 class MakeJobTargetTable : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(MakeJobTargetTable, BuildsFolderAndRoot) {
@@ -97,6 +101,10 @@ struct ExtensionCase {
     const char* name;
     bool bPdf;
 };
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
 
 class PdfExtensionTable : public ::testing::TestWithParam<ExtensionCase> {};
 
