@@ -83,6 +83,10 @@ void AfxEnsureGuiApplication() {
     InstallNotifier();
 }
 
+void AfxRunQueuedCalls() {
+    RunQueuedCalls();
+}
+
 bool AfxIsGuiThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();

@@ -21,5 +21,9 @@ void AfxCallOnGuiThread(const std::function<void()>& fn);
 // Queues fn to run on the GUI thread once it next processes events; returns at once, any thread.
 void AfxPostToGuiThread(std::function<void()> fn);
 
+// Runs the calls other threads have queued so far. GUI thread only; the event loop does this by
+// itself, waits call it directly so they never depend on the loop's dispatch state.
+void AfxRunQueuedCalls();
+
 // Wakes the GUI thread's event processing (used when a worker ends). Any thread.
 void AfxWakeGuiThread();

@@ -82,12 +82,16 @@ BOOL AfxWaitForWorkerThreads(DWORD dwTimeoutMs) {
             g_ended.wait_for(guard, std::chrono::milliseconds(dwTimeoutMs), done);
         return g_running == 0;
     }
-    // Woken by the workers' calls and by each worker's end; a timer wakes a wait with a limit.
+    // The workers' calls are run here directly, so the wait also works when it was entered from
+    // one of those calls (when the loop does not dispatch the queue again); the loop is woken by
+    // each call and each worker's end, and a short timer keeps it from sleeping through either.
     QTimer tick;
-    if (dwTimeoutMs != INFINITE)
-        tick.start(20);
+    tick.start(10);
     QEventLoop loop;
-    while (AfxGetRunningThreadCount() > 0 && !deadline.hasExpired())
+    while (AfxGetRunningThreadCount() > 0 && !deadline.hasExpired()) {
+        AfxRunQueuedCalls();
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    AfxRunQueuedCalls();
     return AfxGetRunningThreadCount() == 0;
 }

@@ -8,6 +8,7 @@
 #include "CWinApp.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QVariant>
 
 #include <unordered_set>
@@ -234,10 +235,15 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hWnd = m_hWnd;
     if (!hWnd)
         return FALSE;
-    AfxPostToGuiThread([hWnd, message, wParam, lParam] {
+    auto deliver = [hWnd, message, wParam, lParam] {
         if (CWnd* pWnd = FromHandle(hWnd))
             AfxCallWndProc(pWnd, message, wParam, lParam);
-    });
+    };
+    // On the GUI thread a posted event carries it; other threads use the calls queue.
+    if (AfxIsGuiThread() && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), deliver);
+    else
+        AfxPostToGuiThread(deliver);
     return TRUE;
 }
 

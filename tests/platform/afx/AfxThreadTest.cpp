@@ -86,3 +86,28 @@ TEST(AfxThread, WaitWithALimitReturnsWhileAWorkerRuns) {
 }
 
 } // namespace
+
+namespace {
+
+// A wait entered from inside a call that a worker queued (as a close posted from a worker's
+// call would be) still serves the next worker's calls.
+TEST(AfxThread, WaitInsideAQueuedCallStillServesTheWorker) {
+    AfxEnsureGuiApplication();
+    RegisterTestTemplate();
+    CTestDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.m_list.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 100);
+    dlg.m_list.InsertColumn(1, "Status", LVCFMT_LEFT, 50);
+    Job job{&dlg};
+    std::atomic<bool> waited{false};
+    AfxPostToGuiThread([&] {
+        EXPECT_NE(AfxBeginThread(FillList, &job), nullptr);
+        waited = AfxWaitForWorkerThreads(10000) != FALSE;
+    });
+    for (int i = 0; i < 1000 && !waited; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(dlg.m_list.GetItemCount(), 20);
+}
+
+} // namespace
