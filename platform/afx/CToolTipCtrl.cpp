@@ -21,8 +21,11 @@ struct AfxToolTipState {
 
 CToolTipCtrl::CToolTipCtrl() : m_pState(std::make_unique<AfxToolTipState>()) {
     AfxToolTipState* s = m_pState.get();
-    s->initial.setSingleShot(true);
-    s->autopop.setSingleShot(true);
+    // The delays are promised to the user: coarse timers could end them up to 5 % early.
+    for (QTimer* timer : {&s->initial, &s->autopop}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     QObject::connect(&s->initial, &QTimer::timeout, [s] {
         QWidget* tool = AfxWidget(s->tool);
         if (!s->tip || !tool || s->text.isEmpty())

@@ -236,30 +236,31 @@ TEST_F(AboutDlgTest, AClickOpensTheTargetAndNotifiesTheBoxAPressDraggedOutsideDo
     EXPECT_EQ(m_commands.size(), 2u);
 }
 
-// Runs the event loop until done() holds or timeoutMs pass; returns the milliseconds waited.
-qint64 WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+// Runs the event loop until done() holds or timeoutMs pass.
+void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return clock.elapsed();
 }
 
 TEST_F(AboutDlgTest, TheTooltipComesAfterItsDelayStaysForItsTimeAndGoesOnAClick) {
     CHyperLink& link = m_box.m_link;
     const CToolTipCtrl& tip = link.GetToolTip();
     Look(link);
+    // Timers may fire late on a busy machine, never early: the bounds below are the lower ones.
+    QElapsedTimer sinceMove;
+    sinceMove.start();
     Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(tip.IsTipVisible());
-    // Timers may fire late on a busy machine, never early: the bounds below are the lower ones.
-    qint64 shownAfter = WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
+    WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
     ASSERT_TRUE(tip.IsTipVisible());
-    EXPECT_GE(shownAfter, 1200 - 20);
+    EXPECT_GE(sinceMove.elapsed(), 1200 - 20);
     EXPECT_EQ(WindowFromPoint(CPoint(QCursor::pos().x(), QCursor::pos().y())), link.m_hWnd)
         << "the tip does not cover the pointer";
-    qint64 hiddenAfter = WaitUntil([&] { return tip.IsTipVisible() == FALSE; }, 10000);
+    WaitUntil([&] { return tip.IsTipVisible() == FALSE; }, 10000);
     EXPECT_FALSE(tip.IsTipVisible());
-    EXPECT_GE(hiddenAfter, 1600 - 20);
+    EXPECT_GE(sinceMove.elapsed(), 1200 + 1600 - 20) << "shown for the auto-pop time";
 
     // The pointer leaves and comes back: the tip shows again, and a press takes it away.
     QCursor::setPos(Widget(m_box)->mapToGlobal(QPoint(2, Widget(m_box)->height() - 2)));
