@@ -49,7 +49,7 @@ void CHyperLink::PreSubclassWindow() {
     SetWindowLongA(m_hWnd, GWL_STYLE, (style & ~0x000FL) | SS_OWNERDRAW | SS_NOTIFY);
     m_bDisabled = !IsWindowEnabled();
     // A new window starts at rest, whatever the last one was doing when it closed.
-    m_bHovering = m_bPressed = FALSE;
+    m_bHovering = m_bPressed = m_bPressedHere = FALSE;
 
     m_ToolTip.Create(this);
     m_ToolTip.AddTool(this, LPSTR_TEXTCALLBACKA);
@@ -104,6 +104,7 @@ void CHyperLink::OnMouseMove(UINT nFlags, CPoint) {
 
 void CHyperLink::Press() {
     m_bPressed = TRUE;
+    m_bPressedHere = TRUE;
     SetCapture(m_hWnd);
     Invalidate(FALSE);
     CRect client;
@@ -128,14 +129,17 @@ void CHyperLink::OnLButtonDblClk(UINT, CPoint) {
 void CHyperLink::OnLButtonUp(UINT, CPoint point) {
     SetHandCursor();
     m_bPressed = FALSE;
-    // A click ends inside the rectangle the press started in (edges included); a press dragged
-    // outside and released there opens nothing.
+    // A click is a press on this control that ends inside the rectangle it started in (edges
+    // included); a press dragged outside and released there, or a release without a press here
+    // (the rectangle would be stale), opens nothing.
+    BOOL pressedHere = m_bPressedHere;
+    m_bPressedHere = FALSE;
     ClientToScreen(m_hWnd, &point);
     m_bHovering = point.x >= m_rcPress.left && point.x <= m_rcPress.right &&
                   point.y >= m_rcPress.top && point.y <= m_rcPress.bottom;
     ReleaseCapture();
     Invalidate(FALSE);
-    if (!IsWindowEnabled() || !m_bHovering)
+    if (!IsWindowEnabled() || !m_bHovering || !pressedHere)
         return;
     if (m_bHasURL && m_bOpenOnClick)
         ShellExecuteA(nullptr, "open", m_strURL, nullptr, nullptr, SW_SHOWDEFAULT);

@@ -55,7 +55,8 @@ private:
     BOOL m_bDisabled = FALSE;
     BOOL m_bHovering = FALSE;
     BOOL m_bPressed = FALSE;
-    RECT m_rcPress; // the control in screen coordinates when the button went down
+    RECT m_rcPress;              // the control in screen coordinates when the button went down
+    BOOL m_bPressedHere = FALSE; // the button went down on this control and is not up yet
 };
 
 // Binds a link to the dialog's control nIDC and, on the first binding, runs PreSubclassWindow.

@@ -217,6 +217,9 @@ TEST_F(AboutDlgTest, AClickOpensTheTargetAndNotifiesTheBoxAPressDraggedOutsideDo
     Mouse(link, QEvent::MouseButtonRelease, QPoint(-30, 4), Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(m_opened.empty()) << "a press dragged outside opens nothing";
     EXPECT_TRUE(m_commands.empty()) << "and tells nobody";
+    Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
+    Mouse(link, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(m_opened.empty()) << "a release without a press on the link is no click";
 
     Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
     Mouse(link, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
