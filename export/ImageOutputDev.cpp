@@ -3,10 +3,12 @@
 #include <CBufferedFileStream.h>
 #include <ErrorChannel.h>
 
+#include <Gfx.h>
 #include <GfxState.h>
 #include <Stream.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -111,9 +113,42 @@ private:
 };
 } // namespace
 
+namespace {
+std::atomic<int> g_nImageLimit{ImageOutputDev::kDefaultImageLimit};
+} // namespace
+
+void ImageOutputDev::SetImageLimit(int limit) {
+    g_nImageLimit = limit;
+}
+
 ImageOutputDev::ImageOutputDev(const char* root, bool bDumpJpeg)
-    : m_strRoot(root ? root : ""), m_fileName(m_strRoot.size() + 20, '\0'), m_bDumpJpeg(bDumpJpeg) {
+    : m_strRoot(root ? root : ""), m_fileName(m_strRoot.size() + 20, '\0'), m_bDumpJpeg(bDumpJpeg),
+      m_nImageLimit(g_nImageLimit) {
     m_bOk = true;
+}
+
+bool ImageOutputDev::TakeNumber() {
+    if (m_nImage < m_nImageLimit)
+        return true;
+    if (!m_bLimitReached) {
+        m_bLimitReached = true;
+        pdfobjects::ReportError(-1, "More than %d images; the rest are not written", m_nImageLimit);
+        ++m_nFailedFiles;
+    }
+    return false;
+}
+
+// The engine's library does not export the pattern's type information, which the sanitizer's
+// dynamic type check needs.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
+                                       GfxTilingPattern* tPat, const double* mat, int /*x0*/,
+                                       int /*y0*/, int /*x1*/, int /*y1*/, double /*xStep*/,
+                                       double /*yStep*/) {
+    gfx->drawForm(tPat->getContentStream(), tPat->getResDict(), mat, tPat->getBBox());
+    return true;
 }
 
 ImageOutputDev::~ImageOutputDev() = default;
@@ -151,6 +186,8 @@ void ImageOutputDev::FinishFile(FILE* pFile, bool bWriteOk) {
 void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
+    if (!TakeNumber())
+        return;
     if (m_bDumpJpeg && str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         WriteJpeg(str);
         return;
@@ -161,6 +198,8 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream*
 void ImageOutputDev::drawImage(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* /*maskColors*/, bool inlineImg) {
+    if (!TakeNumber())
+        return;
     const int comps = colorMap->getNumPixelComps();
     if (m_bDumpJpeg && str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
         str->getNextStream()) {

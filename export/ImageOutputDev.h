@@ -21,6 +21,17 @@ public:
     // Type 3 glyph procedures are not run, so images inside glyphs never reach the device.
     bool interpretType3Chars() override { return false; }
 
+    // A tiling pattern's cell is drawn once per fill, not once per tile: a tiny step would
+    // otherwise repeat its images millions of times.
+    bool useTilingPatternFill() override { return true; }
+    bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* cat, GfxTilingPattern* tPat,
+                           const double* mat, int x0, int y0, int x1, int y1, double xStep,
+                           double yStep) override;
+    // Once the image limit is reached, forms are no longer interpreted, so that forms drawing
+    // forms cannot multiply the work beyond it.
+    bool useDrawForm() override { return m_bLimitReached; }
+    void drawForm(Ref /*id*/) override {}
+
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override;
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
@@ -29,6 +40,11 @@ public:
 
     // True once constructed.
     bool isOk() const { return m_bOk; }
+
+    // Most images one document may hand over; later ones are not written, the limit is reported
+    // once and counts as a failed file. Process-wide, read at construction (tests lower it).
+    static constexpr int kDefaultImageLimit = 1000000;
+    static void SetImageLimit(int limit);
 
     // Files that could not be created or fully written so far.
     int GetFailedFileCount() const { return m_nFailedFiles; }
@@ -39,6 +55,8 @@ private:
     // Forms the next name with extension ext ("jpg", "pbm", "ppm") and opens it; null on failure
     // (reported, counted; the number stays used).
     FILE* OpenNextFile(const char* ext);
+    // False, reporting the limit when first met, once the document has used up its numbers.
+    bool TakeNumber();
     // Uses up the next number for an image that is not written; reports why and counts it failed.
     void SkipNextFile(const char* ext, const char* reason);
     // Closes pFile, reporting and counting a write error seen before or at the close.
@@ -54,5 +72,7 @@ private:
     int m_nImage = 0;
     bool m_bOk = false;
     int m_nFailedFiles = 0;
+    int m_nImageLimit;
+    bool m_bLimitReached = false;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
 };

@@ -4,6 +4,7 @@
 // the next document.
 #include "ExportRun.h"
 #include "FixtureData.h"
+#include "ImageOutputDev.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -107,6 +108,8 @@ struct HostileCase {
     const char* err;
     // Further checks on the document's files (path of the root given), may be empty.
     std::function<void(const std::string& root)> check;
+    // The device's image limit for this row (0: the default).
+    int imageLimit = 0;
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -204,6 +207,50 @@ std::vector<HostileCase> Cases() {
          "doc-000.ppm",
          "",
          {}},
+        {"TilingPatternTinyStep",
+         "a tiling pattern of step 0.01 over the page, its cell drawing an image: the cell is "
+         "drawn once per fill, not for each of its five billion tiles",
+         Bytes([] {
+             return RawDocument({
+                 "<< /Type /Catalog /Pages 2 0 R >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 Page(2, "<< /Pattern << /P0 4 0 R >> >>", 6),
+                 Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] "
+                        "/XStep 0.01 /YStep 0.01 /Resources << /XObject << /Im0 5 0 R >> >>",
+                        "/Im0 Do"),
+                 Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 " + kGrey8, "\x05"),
+                 Stream("", "/Pattern cs /P0 scn 0 0 612 792 re f"),
+             });
+         }),
+         0,
+         "doc-000.ppm",
+         "",
+         {}},
+        {"FormsDrawingFormsTwice",
+         "forty forms, each drawing the next one twice, the last an image: 2^40 images stop at "
+         "the device's limit (lowered to 1000 here)",
+         Bytes([] {
+             std::vector<std::string> objects{
+                 "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 Page(2, "<< /XObject << /F 5 0 R >> >>", 4), Stream("", "/F Do")};
+             const int levels = 40;
+             for (int k = 0; k < levels; ++k) {
+                 const int next = 6 + k;
+                 objects.push_back(Stream(
+                     "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << " +
+                         std::string(k + 1 < levels ? "/F " : "/Im0 ") + std::to_string(next) +
+                         " 0 R >> >>",
+                     k + 1 < levels ? "/F Do /F Do" : "/Im0 Do"));
+             }
+             objects.push_back(
+                 Stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 " + kGrey8, "\x05"));
+             return RawDocument(objects);
+         }),
+         1,
+         "1000 files, doc-000.ppm .. doc-999.ppm",
+         "More than 1000 images",
+         {},
+         1000},
         {"DeepNesting",
          "content and resources nested a hundred thousand levels deep",
          Bytes([] {
@@ -402,7 +449,9 @@ TEST_P(HostileInput, FailsSafely) {
     const std::string input = in + "/hostile.pdf";
     c.make(input);
     const auto inputs = Snapshot(in);
+    ImageOutputDev::SetImageLimit(c.imageLimit ? c.imageLimit : ImageOutputDev::kDefaultImageLimit);
     ExportRun run = RunExport(input, out + "/doc");
+    ImageOutputDev::SetImageLimit(ImageOutputDev::kDefaultImageLimit);
     EXPECT_EQ(c.result, run.result) << run.out;
 
     // Inputs untouched; every new file is the document's own, in the output folder.
