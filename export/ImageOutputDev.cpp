@@ -1,9 +1,10 @@
 #include "ImageOutputDev.h"
 
+#include "PatternCell.h"
+
 #include <CBufferedFileStream.h>
 #include <ErrorChannel.h>
 
-#include <Gfx.h>
 #include <GfxState.h>
 #include <Stream.h>
 
@@ -138,16 +139,11 @@ bool ImageOutputDev::TakeNumber() {
     return false;
 }
 
-// The engine's library does not export the pattern's type information, which the sanitizer's
-// dynamic type check needs.
-#if defined(__GNUC__)
-__attribute__((no_sanitize("vptr")))
-#endif
 bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
                                        GfxTilingPattern* tPat, const double* mat, int /*x0*/,
                                        int /*y0*/, int /*x1*/, int /*y1*/, double /*xStep*/,
                                        double /*yStep*/) {
-    gfx->drawForm(tPat->getContentStream(), tPat->getResDict(), mat, tPat->getBBox());
+    DrawPatternCell(gfx, tPat, mat);
     return true;
 }
 
