@@ -125,6 +125,20 @@ TEST(BatchCommandLine, SubFoldersTakeTheUniqueNamesToo) {
     EXPECT_EQ(ListFolder(tmp / "report (2)"), std::vector<std::string>{"report (2)-000.ppm"});
 }
 
+TEST(BatchCommandLine, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf");
+    WritePdf(tmp / "b.pdf");
+    const std::string out = tmp / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(out + "/a", "a file where the sub folder would go"));
+    ToolRun run = RunTool({"--subfolders", "-o", out, tmp / "a.pdf", tmp / "b.pdf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot create its sub folder in " + out +
+                           "\nDone: " + tmp / "b.pdf" + " -> " + out + "/b/b\n");
+    EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
+}
+
 TEST(BatchCommandLine, FailuresAreReportedAndTheRestIsExported) {
     TempDir tmp;
     WritePdf(tmp / "good.pdf");
