@@ -126,6 +126,23 @@ TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {
     }
 }
 
+// A batch with damaged documents among good ones: the damaged ones fail, the others export, and
+// the run's status tells that something failed.
+TEST(HostileNames, ABatchGoesOnPastDamagedDocuments) {
+    TempDir dir;
+    WriteMaskDocument(dir / "a.pdf");
+    ASSERT_TRUE(WriteFile(dir / "empty.pdf", ""));
+    ASSERT_TRUE(WriteFile(dir / "text.pdf", "no PDF here\n"));
+    WriteMaskDocument(dir / "z.pdf");
+    ToolRun run = RunTool({"-o", "out", "a.pdf", "empty.pdf", "text.pdf", "z.pdf"}, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_EQ(0u, run.err.find("Done: a.pdf")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Failed: empty.pdf")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Failed: text.pdf")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Done: z.pdf")) << run.err;
+    EXPECT_EQ((std::vector<std::string>{"a-000.pbm", "z-000.pbm"}), ListFolder(dir / "out"));
+}
+
 // The folder that ends a batch is opened with the name as one argument; a relative one that
 // begins with a dash gets "./" in front.
 TEST(HostileNames, TheOpenerGetsTheFolderAsOneArgument) {
