@@ -15,8 +15,10 @@
 #include <thread>
 
 namespace {
-std::mutex g_lock;
-std::condition_variable g_ended;
+// Never destroyed: a worker whose object deletes itself may still be signalling while the
+// process runs its exit-time destructors.
+std::mutex& g_lock = *new std::mutex;
+std::condition_variable& g_ended = *new std::condition_variable;
 int g_running = 0;
 DWORD g_nextId = 1;
 
@@ -36,8 +38,8 @@ void CWinThread::Run() {
     {
         std::lock_guard<std::mutex> guard(g_lock);
         --g_running;
+        g_ended.notify_all();
     }
-    g_ended.notify_all();
     AfxWakeGuiThread(); // a GUI thread waiting in AfxWaitForWorkerThreads re-checks
 }
 
