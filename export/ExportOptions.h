@@ -1,0 +1,30 @@
+#pragma once
+// How one document is exported: which pages, with what password, whether files are written,
+// and who is told of progress. Defaults export every page as the dialog does.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CExportProgress;
+
+struct PageRange {
+    int first = 1; // from 1
+    int last = 0;  // inclusive; 0 means the document's last page
+};
+
+struct ExportOptions {
+    // Told of pages and asked whether to stop; may be null. Called on the exporting thread.
+    CExportProgress* progress = nullptr;
+    // Where "\nPage N:" and "exception - TEXT" go; null prints nothing.
+    FILE* announcements = stdout;
+    // Pages to draw, in document order; empty: all. A range outside the document fails it.
+    std::vector<PageRange> pages;
+    // The user password for encrypted documents; empty: none. Never printed or stored.
+    std::string password;
+    // Record each image in ExportOutcome::images (memory grows with the image count).
+    bool bRecordImages = false;
+    // Write no file: only record and count the images (implies bRecordImages).
+    bool bListOnly = false;
+    // Stop the document after this many seconds (0: no limit).
+    double timeLimitSeconds = 0;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// What the export of one document did: its pages, every image it handed over and what became of
+// it, and the document's own failure. Plain data filled by ExportDocumentImages; copyable.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Why a whole document failed or stopped early.
+enum class DocumentFailure {
+    None,
+    CannotOpen,       // the path cannot be opened as a file (missing, unreadable, a folder)
+    Damaged,          // not a PDF, or damaged beyond repair
+    NeedsPassword,    // encrypted, and no password (or a wrong one) was given
+    EngineNotStarted, // the PDF engine could not be initialised
+    OutputFull,       // the output's file system, quota or file size limit is full
+    Aborted,          // stopped on request (Abort, closing the dialog, a signal)
+    TimeLimit,        // stopped by the document's time limit
+    BadPageRange,     // the pages asked for are not in the document
+};
+
+enum class ImageKind { Jpeg, Pbm, Ppm };
+
+// File extension of kind: "jpg", "pbm" or "ppm".
+const char* ImageKindExtension(ImageKind kind);
+
+// One image the engine handed over, in export order.
+struct ImageRecord {
+    int page = 0;           // page number, from 1
+    int number = 0;         // the NNN of its file name
+    std::string file;       // the file name formed: root-NNN.ext (written or not)
+    ImageKind kind = ImageKind::Ppm;
+    int width = 0;
+    int height = 0;
+    std::string colorSpace; // e.g. "DeviceRGB", "Indexed"; empty for a stencil mask
+    int bitsPerComponent = 0;
+    std::string filters;    // the stream's filters in order, comma-separated; empty when none
+    int64_t storedSize = -1; // bytes of the stream's data as stored; -1 when not known
+    bool bInline = false;
+    bool bStencilMask = false;
+    bool bAnnotation = false; // drawn by an annotation's appearance
+    bool bWritten = false;    // complete under its final name
+    int64_t bytes = 0;        // size of the file written
+    bool bPadded = false;     // its data ended early and was padded to the declared size
+    std::string failure;      // why it was not written; empty when written (or only listed)
+    std::string warning;      // the engine's first error text while decoding it; empty if none
+};
+
+struct PageFailure {
+    int page = 0;
+    std::string reason;
+};
+
+struct ExportOutcome {
+    DocumentFailure failure = DocumentFailure::None;
+    std::string failureText;  // the engine's or the system's text for failure
+    int pageCount = 0;        // pages the document declares
+    int pagesDrawn = 0;       // pages drawn to their end
+    std::vector<PageFailure> failedPages;
+    int written[3] = {0, 0, 0}; // files written, by ImageKind
+    int imageCount = 0;         // images handed over (written, failed or listed)
+    int failedImages = 0;       // images not written, for whatever reason
+    int refusedByLimit = 0;     // of those, refused by a size or count limit
+    int paddedImages = 0;
+    int warnedImages = 0;       // images during whose decoding the engine reported an error
+    std::string firstFailedFile;   // the first image file not written, and why
+    std::string firstFailedReason;
+    int suppressedErrors = 0;   // engine error lines not printed (over the per-document cap)
+    std::vector<ImageRecord> images; // filled only when ExportOptions::bRecordImages
+
+    int WrittenCount() const { return written[0] + written[1] + written[2]; }
+    // True when nothing went wrong: no document failure, no failed page or image.
+    bool IsClean() const {
+        return failure == DocumentFailure::None && failedPages.empty() && failedImages == 0;
+    }
+};
