@@ -1,15 +1,13 @@
 // libFuzzer target: exports one fuzzed document through ExportDocumentImages into a temporary
 // folder, which is emptied after every input.
 #include "ExportDocumentImages.h"
+#include "ImageOutputDev.h"
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace {
 std::string g_strInput;
@@ -38,11 +36,12 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     g_strOutFolder = pattern + "/out";
     g_strRoot = g_strOutFolder + "/doc";
     std::filesystem::create_directory(g_strOutFolder);
-    // A few bytes can declare an image of gigabytes; past this size a write fails (as on a full
-    // disk) instead of filling the machine's disk, and the export reports the file as failed.
-    struct rlimit limit = {64 << 20, 64 << 20};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A few bytes can declare an image of gigabytes: the export's own limits refuse any file
+    // over 64 MB and padding over 16 MB, so a run neither fills the disk nor slows to a crawl.
+    ImageOutputDev::Limits limits;
+    limits.maxFileBytes = int64_t(64) << 20;
+    limits.maxPaddingBytes = int64_t(16) << 20;
+    ImageOutputDev::SetLimits(limits);
     return 0;
 }
 

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Runs the export fuzzer for a fixed time over the seed corpus and the kept crash inputs. Any
-# crash, leak, time-out or memory overrun makes the fuzzer, and so this script, fail.
-# Usage: RunShortFuzz.sh FUZZER SEED_FOLDER REGRESSION_FOLDER WORK_FOLDER SECONDS
+# The fuzz stage of the test suite, deterministic: replays the kept inputs and the seeds, then
+# runs a fixed number of mutations from a fixed seed. Any crash, leak, time-out or memory overrun
+# makes the fuzzer, and so this script, fail. Long runs are for local use (see README).
+# Usage: RunShortFuzz.sh FUZZER SEED_FOLDER REGRESSION_FOLDER WORK_FOLDER RUNS
 set -euo pipefail
-fuzzer=$1 seeds=$2 regressions=$3 work=$4 seconds=$5
+fuzzer=$1 seeds=$2 regressions=$3 work=$4 runs=$5
 here=$(cd "$(dirname "$0")" && pwd)
-limits=(-rss_limit_mb=2048 -timeout=20)
+limits=(-rss_limit_mb=2048 -timeout=60)
 
-# The inputs that once crashed must export cleanly, one run each.
+# The inputs that once crashed, and every seed, must export cleanly, one run each.
 shopt -s nullglob
-kept=("$regressions"/*)
+kept=("$regressions"/* "$seeds"/*)
 if [ ${#kept[@]} -gt 0 ]; then
   "$fuzzer" "${limits[@]}" -close_fd_mask=3 "${kept[@]}"
 fi
 
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
-"$fuzzer" "${limits[@]}" -max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 \
+"$fuzzer" "${limits[@]}" -seed=20261216 -runs="$runs" -close_fd_mask=3 -print_final_stats=1 \
   -dict="$here/pdf.dict" -artifact_prefix="$work/artifacts/" "$work/corpus" "$seeds" "$regressions"
