@@ -3,6 +3,8 @@
 //   many-pages.pdf    10000 pages without images
 //   huge-rgb.pdf      a 60000 x 60000 RGB image declared over three bytes of data
 //   huge-mask.pdf     a 60000 x 60000 stencil mask declared over three bytes of data
+//   padding-grey.pdf  a 65535 x 65535 grey image declared over one byte of data
+//   long-row.pdf      a 1000000000 x 1 grey image declared over one byte of data
 // Usage: folinex-bench-hostile-gen FOLDER
 #include "PdfWriter.h"
 
@@ -44,7 +46,15 @@ int main(int argc, char** argv) {
     PdfWriter hugeMask;
     hugeMask.AddImagePage({hugeMask.AddImage(60000, 60000, "/ImageMask true", "abc")});
 
-    return Write(folder, "many-images.pdf", manyImages) &&
+    PdfWriter paddingGrey;
+    paddingGrey.AddImagePage(
+        {paddingGrey.AddImage(65535, 65535, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x")});
+    PdfWriter longRow;
+    longRow.AddImagePage(
+        {longRow.AddImage(1000000000, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x")});
+
+    return Write(folder, "padding-grey.pdf", paddingGrey) && Write(folder, "long-row.pdf", longRow) &&
+           Write(folder, "many-images.pdf", manyImages) &&
                    Write(folder, "many-pages.pdf", manyPages) &&
                    Write(folder, "huge-rgb.pdf", hugeRgb) &&
                    Write(folder, "huge-mask.pdf", hugeMask)

@@ -4,9 +4,11 @@
 #   many-pages.pdf   10000 pages without images: wall and CPU time
 #   huge-mask.pdf    60000 x 60000 stencil mask over 3 bytes of data: peak resident memory
 #   huge-rgb.pdf     60000 x 60000 RGB image over 3 bytes of data: peak resident memory
-# The huge images are streamed row by row, so the peak memory must stay flat (a few MB beyond
-# the engine's own) while the files grow to their declared size: 450 MB and 10.8 GB. Each output
-# is removed right after its run. SKIP_HUGE_RGB=1 leaves out the 10.8 GB one.
+#   padding-grey.pdf 65535 x 65535 grey image over 1 byte of data: time, peak resident memory
+#   long-row.pdf     1000000000 x 1 grey image over 1 byte of data: time, peak resident memory
+# The four huge images need more padding than the export writes (256 MiB) or rows longer than
+# it reads (64 MiB): each must be refused at once, within 100 MB of memory, writing nothing.
+# Each output is removed right after its run.
 # Usage: bench/hostile.sh   (build folder: $FOLINEX_BENCH_BUILD, default build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +25,7 @@ trap 'rm -rf "$out"' EXIT
 echo "Folinex hostile-input benchmark, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-16s %8s %8s %10s %7s %12s %6s\n" document "wall s" "CPU s" "peak RSS" files "output" exit
-for doc in many-images many-pages huge-mask huge-rgb; do
-  if [ "$doc" = huge-rgb ] && [ "${SKIP_HUGE_RGB:-0}" = 1 ]; then continue; fi
+for doc in many-images many-pages huge-mask huge-rgb padding-grey long-row; do
   rm -rf "$out"; mkdir -p "$out"; sync
   status=0
   /usr/bin/time -f "%e %U %S %M" -o "$out.time" \

@@ -13,7 +13,7 @@ CPdfEngineScope::~CPdfEngineScope() {
     pdfobjects::DestroyEngine();
 }
 
-void CPdfEngineScope::DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
-                                  pdfobjects::DisplayParams& params) {
-    page->displayPage(dev, params, -1, -1, -1, -1);
+std::string CPdfEngineScope::DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
+                                         pdfobjects::DisplayParams& params) {
+    return page->displayPage(dev, params, -1, -1, -1, -1);
 }

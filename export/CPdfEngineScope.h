@@ -5,6 +5,7 @@
 #include <DisplayParams.h>
 
 #include <memory>
+#include <string>
 
 class OutputDev;
 
@@ -18,10 +19,10 @@ public:
     // True when the engine's initialisation succeeded.
     bool IsOk() const { return m_bOk; }
 
-    // Draws the whole page into dev with params (slice -1, -1, -1, -1). Engine failures propagate
-    // as standard exceptions.
-    void DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
-                     pdfobjects::DisplayParams& params);
+    // Draws the whole page into dev with params (slice -1, -1, -1, -1). Returns "" or why the
+    // page could be drawn only in part; engine failures propagate as standard exceptions.
+    std::string DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
+                            pdfobjects::DisplayParams& params);
 
 private:
     bool m_bOk;

@@ -6,75 +6,199 @@
 
 #include <CPage.h>
 #include <CPdf.h>
+#include <ErrorChannel.h>
+#include <PdfExceptions.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace {
-// Result of the part that runs while the engine is up; the failure text is printed only after
-// the engine has been torn down.
-struct DocumentOutcome {
-    bool bInitFailed = false;
-    bool bFailed = false;
-    std::string failure;
-    int failedFiles = 0;
+// Engine error lines printed per document; the rest are counted in one closing line.
+constexpr int kErrorLinesPerDocument = 100;
+
+// A write to a closed pipe or past the file size limit must fail with an error the export
+// reports, not end the process.
+void IgnoreWriteSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// The pages to draw, in order; false when a range lies outside 1..pageCount.
+bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vector<int>& pages,
+                  std::string& problem) {
+    if (ranges.empty()) {
+        for (int n = 1; n <= pageCount; ++n)
+            pages.push_back(n);
+        return true;
+    }
+    std::vector<bool> wanted(static_cast<size_t>(pageCount) + 1, false);
+    for (const PageRange& range : ranges) {
+        const int last = range.last == 0 ? pageCount : range.last;
+        if (range.first < 1 || range.first > pageCount || last < range.first || last > pageCount) {
+            problem = "pages " + std::to_string(range.first) +
+                      (range.last == 0 ? "-" : "-" + std::to_string(range.last)) +
+                      " are not in the document (it has " + std::to_string(pageCount) +
+                      (pageCount == 1 ? " page)" : " pages)");
+            return false;
+        }
+        for (int n = range.first; n <= last; ++n)
+            wanted[static_cast<size_t>(n)] = true;
+    }
+    for (int n = 1; n <= pageCount; ++n)
+        if (wanted[static_cast<size_t>(n)])
+            pages.push_back(n);
+    return true;
+}
+
+class StopCheck {
+public:
+    StopCheck(const ExportOptions& options, const ImageOutputDev& dev) : m_options(options), m_dev(dev) {
+        if (options.timeLimitSeconds > 0)
+            m_deadline = std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(options.timeLimitSeconds));
+    }
+    // True once the document must stop; the first reason stays.
+    bool operator()() {
+        if (m_reason != DocumentFailure::None)
+            return true;
+        if (m_dev.IsOutputFull())
+            m_reason = DocumentFailure::OutputFull;
+        else if (m_options.progress && m_options.progress->ShouldStop())
+            m_reason = DocumentFailure::Aborted;
+        else if (m_options.timeLimitSeconds > 0 && std::chrono::steady_clock::now() >= m_deadline)
+            m_reason = DocumentFailure::TimeLimit;
+        return m_reason != DocumentFailure::None;
+    }
+    DocumentFailure Reason() const { return m_reason; }
+
+private:
+    const ExportOptions& m_options;
+    const ImageOutputDev& m_dev;
+    std::chrono::steady_clock::time_point m_deadline;
+    DocumentFailure m_reason = DocumentFailure::None;
 };
 
-void ExportWithEngine(const char* inputPath, const std::string& root, CExportProgress* progress,
-                      DocumentOutcome& outcome) {
+void Announce(const ExportOptions& options, const char* format, int number) {
+    if (options.announcements)
+        std::fprintf(options.announcements, format, number);
+}
+
+void ExportWithEngine(const char* inputPath, const std::string& root, const ExportOptions& options,
+                      ExportOutcome& outcome) {
     CPdfEngineScope scope;
     if (!scope.IsOk()) {
-        outcome.bInitFailed = true;
+        outcome.failure = DocumentFailure::EngineNotStarted;
+        outcome.failureText = "the PDF engine could not be started";
         return;
     }
+    pdfobjects::BeginErrorBudget(kErrorLinesPerDocument);
+    CExportProgress* progress = options.progress;
     try {
-        std::shared_ptr<pdfobjects::CPdf> pdf =
-            pdfobjects::CPdf::getInstance(inputPath, pdfobjects::CPdf::ReadOnly);
+        std::shared_ptr<pdfobjects::CPdf> pdf = pdfobjects::CPdf::getInstance(
+            inputPath, pdfobjects::CPdf::ReadOnly, options.password);
         ImageOutputDev dev(root.c_str(), true);
+        StopCheck stop(options, dev);
+        dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
         pdfobjects::DisplayParams params;
-        params.hDpi = 72.0;
-        params.vDpi = 72.0;
-        params.pageRect[0] = 0.0;
-        params.pageRect[1] = 0.0;
-        params.pageRect[2] = 612.0;
-        params.pageRect[3] = 792.0;
-        params.rotate = 0;
-        params.useMediaBox = true;
-        params.crop = false;
-        params.upsideDown = true;
+        params.abortCheck = [&stop] { return stop(); };
+        params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
 
-        struct FailedFilesCounter {
-            ImageOutputDev& dev;
-            int& count;
-            ~FailedFilesCounter() { count = dev.GetFailedFileCount(); }
-        } counter{dev, outcome.failedFiles};
-
-        int pageCount = pdf->getPageCount();
-        if (progress)
-            progress->OnDocumentPages(pageCount);
-        for (int n = 1; n <= pageCount; ++n) {
-            std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
-            std::printf("\nPage %d:", n);
-            scope.DisplayPage(page, dev, params);
-            page.reset();
+        outcome.pageCount = pdf->getPageCount();
+        std::vector<int> pages;
+        std::string problem;
+        if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
+            outcome.failure = DocumentFailure::BadPageRange;
+            outcome.failureText = problem;
+        } else {
             if (progress)
-                progress->OnPageDone(n);
+                progress->OnDocumentPages(outcome.pageCount);
+            for (int n : pages) {
+                if (stop())
+                    break;
+                Announce(options, "\nPage %d:", n);
+                dev.SetPage(n);
+                std::string pageProblem;
+                try {
+                    std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
+                    pageProblem = scope.DisplayPage(page, dev, params);
+                } catch (const std::exception& e) {
+                    pageProblem = e.what();
+                }
+                if (!pageProblem.empty()) {
+                    // Confined to this page: recorded, and the export goes on.
+                    pdfobjects::ReportErrorText(-1, pageProblem.c_str());
+                    outcome.failedPages.push_back({n, pageProblem});
+                }
+                if (stop())
+                    break;
+                if (pageProblem.empty())
+                    ++outcome.pagesDrawn;
+                if (progress)
+                    progress->OnPageDone(n);
+            }
+            if (stop.Reason() != DocumentFailure::None) {
+                outcome.failure = stop.Reason();
+                switch (stop.Reason()) {
+                case DocumentFailure::OutputFull:
+                    outcome.failureText = dev.StopText();
+                    break;
+                case DocumentFailure::TimeLimit:
+                    outcome.failureText = "time limit reached";
+                    break;
+                default:
+                    outcome.failureText = "aborted";
+                    break;
+                }
+            }
         }
+    } catch (const pdfobjects::OpenException& e) {
+        outcome.failure = DocumentFailure::CannotOpen;
+        outcome.failureText = e.what();
+    } catch (const pdfobjects::EncryptedException& e) {
+        outcome.failure = DocumentFailure::NeedsPassword;
+        outcome.failureText = e.what();
     } catch (const std::exception& e) {
-        outcome.bFailed = true;
-        outcome.failure = e.what();
+        outcome.failure = DocumentFailure::Damaged;
+        outcome.failureText = e.what();
     }
+    outcome.suppressedErrors = pdfobjects::EndErrorBudget();
 }
 } // namespace
 
-int ExportDocumentImages(const char* inputPath, const char* outputRoot, CExportProgress* progress) {
+int ExportDocumentImages(const char* inputPath, const char* outputRoot,
+                         const ExportOptions& options, ExportOutcome& outcome) {
+    IgnoreWriteSignals();
+    outcome = ExportOutcome();
     const std::string root = outputRoot ? outputRoot : "";
-    DocumentOutcome outcome;
-    ExportWithEngine(inputPath, root, progress, outcome);
-    if (outcome.bInitFailed)
+    ExportWithEngine(inputPath, root, options, outcome);
+    if (outcome.failure == DocumentFailure::EngineNotStarted)
         return 2;
-    if (outcome.bFailed)
-        std::printf("exception - %s", outcome.failure.c_str());
-    return outcome.bFailed || outcome.failedFiles > 0 ? 1 : 0;
+    // The failure text follows the page announcements, once the engine is torn down.
+    switch (outcome.failure) {
+    case DocumentFailure::None:
+    case DocumentFailure::Aborted:
+    case DocumentFailure::TimeLimit:
+    case DocumentFailure::OutputFull:
+        break;
+    default:
+        if (options.announcements)
+            std::fprintf(options.announcements, "exception - %s", outcome.failureText.c_str());
+        break;
+    }
+    return outcome.IsClean() ? 0 : 1;
+}
+
+int ExportDocumentImages(const char* inputPath, const char* outputRoot, CExportProgress* progress) {
+    ExportOptions options;
+    options.progress = progress;
+    ExportOutcome outcome;
+    return ExportDocumentImages(inputPath, outputRoot, options, outcome);
 }

@@ -2,15 +2,22 @@
 
 #include "PatternCell.h"
 
+#include "ImageFile.h"
+
 #include <CBufferedFileStream.h>
 #include <ErrorChannel.h>
 
+#include <Dict.h>
 #include <GfxState.h>
+#include <Object.h>
 #include <Stream.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +31,12 @@ constexpr int64_t kMaxPixels = int64_t(1) << 32;
 bool IsOversized(int width, int height) {
     return static_cast<int64_t>(width) * height >= kMaxPixels;
 }
+
+const char kTooManyPixels[] = "the image declares 2^32 pixels or more";
+const char kEndsEarly[] = "image data ends early";
+const char kRowsTooLong[] = "its rows are too long";
+const char kFileTooLarge[] = "the file would exceed the size limit";
+const char kStopped[] = "stopped";
 
 // The fixed-point channel value 0..65536 as a byte: 0 -> 0, 32768 -> 128, 65536 -> 255.
 inline unsigned char ChannelToByte(int v) {
@@ -115,28 +128,258 @@ private:
 } // namespace
 
 namespace {
-std::atomic<int> g_nImageLimit{ImageOutputDev::kDefaultImageLimit};
+std::mutex g_limitsMutex;
+ImageOutputDev::Limits g_limits;
+
+// The stream beneath the pixel reader, noting where its data ends so that padding can be told
+// from data. Reads pass straight through; closing is left to the owner of the real stream. (The
+// engine's filter base class is not exported by its library, so this derives from Stream.)
+class EndNotingStream : public Stream {
+public:
+    explicit EndNotingStream(Stream* str) : m_pStr(str) {}
+    StreamKind getKind() const override { return m_pStr->getKind(); }
+    void reset() override {
+        m_bEnded = false;
+        m_pStr->reset();
+    }
+    void close() override {}
+    int getChar() override {
+        const int c = m_pStr->getChar();
+        if (c == EOF)
+            m_bEnded = true;
+        return c;
+    }
+    int lookChar() override { return m_pStr->lookChar(); }
+    int getUnfilteredChar() override { return m_pStr->getUnfilteredChar(); }
+    void unfilteredReset() override { m_pStr->unfilteredReset(); }
+    Goffset getPos() override { return m_pStr->getPos(); }
+    void setPos(Goffset pos, int dir = 0) override { m_pStr->setPos(pos, dir); }
+    bool isBinary(bool last = true) const override { return m_pStr->isBinary(last); }
+    BaseStream* getBaseStream() override { return m_pStr->getBaseStream(); }
+    Stream* getUndecodedStream() override { return m_pStr->getUndecodedStream(); }
+    Dict* getDict() override { return m_pStr->getDict(); }
+    Object* getDictObject() override { return m_pStr->getDictObject(); }
+    bool HasEnded() const { return m_bEnded; }
+
+private:
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override {
+        const int got = m_pStr->doGetChars(nChars, buffer);
+        if (got < nChars)
+            m_bEnded = true;
+        return got;
+    }
+    Stream* m_pStr;
+    bool m_bEnded = false;
+};
+
+const char* ColorSpaceName(GfxColorSpace* space) {
+    switch (space->getMode()) {
+    case csDeviceGray: return "DeviceGray";
+    case csCalGray: return "CalGray";
+    case csDeviceRGB: return "DeviceRGB";
+    case csCalRGB: return "CalRGB";
+    case csDeviceCMYK: return "DeviceCMYK";
+    case csLab: return "Lab";
+    case csICCBased: return "ICCBased";
+    case csIndexed: return "Indexed";
+    case csSeparation: return "Separation";
+    case csDeviceN: return "DeviceN";
+    case csPattern: return "Pattern";
+    }
+    return "";
+}
+
+// The stream's filters as its dictionary names them (inline images may use short names).
+std::string FilterNames(Stream* str) {
+    Dict* dict = str->getDict();
+    if (!dict)
+        return "";
+    Object filter = dict->lookup("Filter");
+    if (filter.isNull())
+        filter = dict->lookup("F");
+    if (filter.isName())
+        return filter.getName();
+    std::string names;
+    if (filter.isArray()) {
+        for (int i = 0; i < filter.arrayGetLength(); ++i) {
+            Object item = filter.arrayGet(i);
+            if (!item.isName())
+                continue;
+            if (!names.empty())
+                names += ',';
+            names += item.getName();
+        }
+    }
+    return names;
+}
+
+bool IsOutputFullError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 } // namespace
 
+void ImageOutputDev::SetLimits(const Limits& limits) {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits = limits;
+}
+
+ImageOutputDev::Limits ImageOutputDev::GetLimits() {
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    return g_limits;
+}
+
 void ImageOutputDev::SetImageLimit(int limit) {
-    g_nImageLimit = limit;
+    std::lock_guard<std::mutex> lock(g_limitsMutex);
+    g_limits.maxImages = limit;
 }
 
 ImageOutputDev::ImageOutputDev(const char* root, bool bDumpJpeg)
-    : m_strRoot(root ? root : ""), m_fileName(m_strRoot.size() + 20, '\0'), m_bDumpJpeg(bDumpJpeg),
-      m_nImageLimit(g_nImageLimit) {
+    : m_strRoot(root ? root : ""), m_bDumpJpeg(bDumpJpeg), m_limits(GetLimits()) {
     m_bOk = true;
 }
 
-bool ImageOutputDev::TakeNumber() {
-    if (m_nImage < m_nImageLimit)
+ImageOutputDev::~ImageOutputDev() = default;
+
+void ImageOutputDev::Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
+                            std::function<bool()> shouldStop) {
+    m_pOutcome = outcome ? outcome : &m_ownOutcome;
+    m_bListOnly = bListOnly;
+    m_bRecord = bRecord || bListOnly;
+    m_shouldStop = std::move(shouldStop);
+}
+
+void ImageOutputDev::SetPage(int page) {
+    m_nPage = page;
+    m_bInAnnotations = false;
+}
+
+bool ImageOutputDev::ShouldStop() {
+    if (!m_bStopped && m_shouldStop && m_shouldStop())
+        m_bStopped = true;
+    return m_bStopped;
+}
+
+bool ImageOutputDev::TakeImage() {
+    if (m_bOutputFull || ShouldStop())
+        return false;
+    if (m_nImage < m_limits.maxImages)
         return true;
     if (!m_bLimitReached) {
         m_bLimitReached = true;
-        pdfobjects::ReportError(-1, "More than %d images; the rest are not written", m_nImageLimit);
+        pdfobjects::ReportError(-1, "More than %d images; the rest are not written",
+                                m_limits.maxImages);
         ++m_nFailedFiles;
+        ++m_pOutcome->failedImages;
+        ++m_pOutcome->refusedByLimit;
+        if (m_pOutcome->firstFailedReason.empty()) {
+            m_pOutcome->firstFailedFile = m_strRoot + "-" + std::to_string(m_nImage);
+            m_pOutcome->firstFailedReason =
+                "more than " + std::to_string(m_limits.maxImages) + " images";
+        }
     }
     return false;
+}
+
+ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, int height,
+                                        GfxImageColorMap* colorMap, bool bInline, bool bMask) {
+    if (m_bRecord) {
+        m_pOutcome->images.emplace_back();
+        m_pCurrent = &m_pOutcome->images.back();
+    } else {
+        m_current = ImageRecord();
+        m_pCurrent = &m_current;
+    }
+    ImageRecord& record = *m_pCurrent;
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", m_nImage);
+    record.page = m_nPage;
+    record.number = m_nImage;
+    record.kind = kind;
+    record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
+    ++m_nImage;
+    ++m_pOutcome->imageCount;
+    if (m_bRecord) {
+        record.width = width;
+        record.height = height;
+        if (colorMap) {
+            record.colorSpace = ColorSpaceName(colorMap->getColorSpace());
+            record.bitsPerComponent = colorMap->getBits();
+        } else {
+            record.bitsPerComponent = 1;
+        }
+        record.filters = FilterNames(str);
+        if (!bInline && str->getBaseStream())
+            record.storedSize = str->getBaseStream()->getLength();
+        record.bInline = bInline;
+        record.bStencilMask = bMask;
+        record.bAnnotation = m_bInAnnotations;
+    }
+    pdfobjects::MarkEngineErrors();
+    return record;
+}
+
+void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
+    ImageRecord& record = *m_pCurrent;
+    record.warning = pdfobjects::TakeFirstEngineError();
+    if (!record.warning.empty())
+        ++m_pOutcome->warnedImages;
+    if (m_bListOnly)
+        return;
+    record.bWritten = bWritten;
+    if (bWritten) {
+        ++m_pOutcome->written[static_cast<int>(record.kind)];
+        if (record.bPadded)
+            ++m_pOutcome->paddedImages;
+        return;
+    }
+    record.failure = reason;
+    ++m_nFailedFiles;
+    ++m_pOutcome->failedImages;
+    if (bLimit)
+        ++m_pOutcome->refusedByLimit;
+    if (m_pOutcome->firstFailedReason.empty()) {
+        m_pOutcome->firstFailedFile = record.file;
+        m_pOutcome->firstFailedReason = reason;
+    }
+}
+
+bool ImageOutputDev::OpenFile(ImageFile& file) {
+    if (file.Open(m_pCurrent->file))
+        return true;
+    pdfobjects::ReportError(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());
+    NoteWriteError(file.Error());
+    EndImage(false, std::strerror(file.Error()));
+    return false;
+}
+
+void ImageOutputDev::NoteWriteError(int error) {
+    if (IsOutputFullError(error) && !m_bOutputFull) {
+        m_bOutputFull = true;
+        m_strStopText = std::strerror(error);
+    }
+}
+
+void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure) {
+    if (bDataOk && file.Error() == 0 && file.Commit()) {
+        m_pCurrent->bytes = file.Size();
+        EndImage(true, "");
+        return;
+    }
+    file.Discard();
+    if (!dataFailure.empty()) {
+        // Refused or stopped: nothing of the file stays.
+        if (dataFailure != kStopped)
+            pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s",
+                                    m_pCurrent->file.c_str(), dataFailure.c_str());
+        EndImage(false, dataFailure, dataFailure != kStopped);
+        return;
+    }
+    const int error = file.Error() ? file.Error() : EIO;
+    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                            std::strerror(error));
+    NoteWriteError(error);
+    EndImage(false, std::strerror(error));
 }
 
 bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
@@ -147,170 +390,213 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
     return true;
 }
 
-ImageOutputDev::~ImageOutputDev() = default;
-
-FILE* ImageOutputDev::OpenNextFile(const char* ext) {
-    std::snprintf(m_fileName.data(), m_fileName.size(), "%s-%03d.%s", m_strRoot.c_str(), m_nImage,
-                  ext);
-    ++m_nImage;
-    FILE* pFile = std::fopen(m_fileName.data(), "wb");
-    if (!pFile) {
-        pdfobjects::ReportError(-1, "Couldn't open image file '%s'", m_fileName.data());
-        ++m_nFailedFiles;
-    }
-    return pFile;
-}
-
-void ImageOutputDev::SkipNextFile(const char* ext, const char* reason) {
-    std::snprintf(m_fileName.data(), m_fileName.size(), "%s-%03d.%s", m_strRoot.c_str(), m_nImage,
-                  ext);
-    ++m_nImage;
-    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_fileName.data(), reason);
-    ++m_nFailedFiles;
-}
-
-void ImageOutputDev::FinishFile(FILE* pFile, bool bWriteOk) {
-    bool bOk = bWriteOk && !std::ferror(pFile);
-    if (std::fclose(pFile) != 0)
-        bOk = false;
-    if (!bOk) {
-        pdfobjects::ReportError(-1, "Couldn't write image file '%s'", m_fileName.data());
-        ++m_nFailedFiles;
-    }
-}
-
 void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
-    if (!TakeNumber())
+    if (!TakeImage())
         return;
     if (m_bDumpJpeg && str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
+        BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
         WriteJpeg(str);
         return;
     }
+    BeginImage(ImageKind::Pbm, str, width, height, nullptr, inlineImg, true);
     WritePbm(str, width, height, false);
 }
 
 void ImageOutputDev::drawImage(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* /*maskColors*/, bool inlineImg) {
-    if (!TakeNumber())
+    if (!TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
     if (m_bDumpJpeg && str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
         str->getNextStream()) {
+        BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
         WriteJpeg(str);
     } else if (comps == 1 && colorMap->getBits() == 1) {
+        BeginImage(ImageKind::Pbm, str, width, height, colorMap, inlineImg, false);
         WritePbm(str, width, height, true);
     } else {
+        BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePpm(str, width, height, colorMap);
     }
 }
 
 void ImageOutputDev::WriteJpeg(Stream* str) {
-    FILE* pFile = OpenNextFile("jpg");
-    if (!pFile)
+    if (m_bListOnly) {
+        EndImage(false, "");
+        return;
+    }
+    ImageFile file;
+    if (!OpenFile(file))
         return;
     // The data beneath the JPEG decoder: the encoded JPEG, earlier filters already applied.
     Stream* pEncoded = str->getNextStream();
     pEncoded->reset();
-    bool bWriteOk = true;
+    bool bDataOk = true;
+    std::string failure;
     if (auto* pFileData = dynamic_cast<pdfobjects::CBufferedFileStream*>(pEncoded)) {
         // Stored as is in the input file: copied file to file.
-        bWriteOk = std::fflush(pFile) == 0 && pFileData->CopyTo(fileno(pFile));
+        const Goffset length = pFileData->getLength();
+        if (m_limits.maxFileBytes >= 0 && length > m_limits.maxFileBytes) {
+            bDataOk = false;
+            failure = kFileTooLarge;
+        } else if (file.Flush()) {
+            if (pFileData->CopyTo(file.Fd()))
+                file.AddDirectBytes(length);
+            else
+                file.NoteDirectFailure(errno);
+        }
     } else {
         std::vector<unsigned char>& buffer = m_copyBuffer;
         buffer.resize(kCopyBytes);
         int got;
         while ((got = pEncoded->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0) {
-            if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), pFile) !=
-                static_cast<size_t>(got)) {
-                bWriteOk = false;
+            if (!file.Write(buffer.data(), static_cast<size_t>(got)))
+                break;
+            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
+                bDataOk = false;
+                failure = kFileTooLarge;
+                break;
+            }
+            if (ShouldStop()) {
+                bDataOk = false;
+                failure = kStopped;
                 break;
             }
         }
     }
     pEncoded->close();
-    FinishFile(pFile, bWriteOk);
+    FinishFile(file, bDataOk, failure);
 }
 
 void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) {
-    if (IsOversized(width, height)) {
-        SkipNextFile("pbm", "the image declares 2^32 pixels or more");
-        return;
-    }
-    FILE* pFile = OpenNextFile("pbm");
-    if (!pFile)
-        return;
-    bool bWriteOk = std::fprintf(pFile, "P4\n%d %d\n", width, height) > 0;
-    str->reset();
-    // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
-    // -1, which is written as 0xFF (0x00 once inverted).
     const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
     int64_t remaining = static_cast<int64_t>(height) * rowBytes;
     if (height <= 0 || rowBytes <= 0)
         remaining = 0;
+    if (m_bListOnly) {
+        EndImage(false, "");
+        return;
+    }
+    if (IsOversized(width, height)) {
+        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                                kTooManyPixels);
+        EndImage(false, kTooManyPixels, true);
+        return;
+    }
+    if (m_limits.maxFileBytes >= 0 && remaining > m_limits.maxFileBytes) {
+        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                                kFileTooLarge);
+        EndImage(false, kFileTooLarge, true);
+        return;
+    }
+    ImageFile file;
+    if (!OpenFile(file))
+        return;
+    char header[64];
+    const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
+    file.Write(header, static_cast<size_t>(headerLength));
+    str->reset();
+    // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
+    // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
     std::vector<unsigned char> buffer(
         static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 1), kChunkBytes)));
     bool bAtEnd = false;
-    while (remaining > 0) {
+    std::string failure;
+    while (remaining > 0 && file.Error() == 0) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
         int got = bAtEnd ? 0 : str->doGetChars(chunk, buffer.data());
         if (got < chunk) {
-            bAtEnd = true;
+            if (!bAtEnd) {
+                bAtEnd = true;
+                m_pCurrent->bPadded = true;
+                if (remaining - std::max(got, 0) > m_limits.maxPaddingBytes) {
+                    failure = kEndsEarly;
+                    break;
+                }
+            }
             std::fill(buffer.begin() + std::max(got, 0), buffer.begin() + chunk, 0xFF);
         }
         if (bInvert) {
             for (int i = 0; i < chunk; ++i)
                 buffer[static_cast<size_t>(i)] ^= 0xFF;
         }
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(chunk), pFile) !=
-            static_cast<size_t>(chunk)) {
-            bWriteOk = false;
+        if (!file.Write(buffer.data(), static_cast<size_t>(chunk)))
+            break;
+        remaining -= chunk;
+        if (ShouldStop()) {
+            failure = kStopped;
             break;
         }
-        remaining -= chunk;
     }
     str->close();
-    FinishFile(pFile, bWriteOk);
+    FinishFile(file, failure.empty(), failure);
 }
 
 void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap) {
-    if (IsOversized(width, height)) {
-        SkipNextFile("ppm", "the image declares 2^32 pixels or more");
+    if (m_bListOnly) {
+        EndImage(false, "");
         return;
     }
-    FILE* pFile = OpenNextFile("ppm");
-    if (!pFile)
-        return;
-    bool bWriteOk = std::fprintf(pFile, "P6\n%d %d\n255\n", width, height) > 0;
     const int comps = colorMap->getNumPixelComps();
-    ImageStream pixels(str, width, comps, colorMap->getBits());
+    const int bits = colorMap->getBits();
+    std::string refusal;
+    if (IsOversized(width, height))
+        refusal = kTooManyPixels;
+    else if (static_cast<int64_t>(width) * comps * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
+        refusal = kRowsTooLong; // refused before the pixel reader allocates its row
+    else if (m_limits.maxFileBytes >= 0 &&
+             static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
+        refusal = kFileTooLarge;
+    if (!refusal.empty()) {
+        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                                refusal.c_str());
+        EndImage(false, refusal, true);
+        return;
+    }
+    ImageFile file;
+    if (!OpenFile(file))
+        return;
+    char header[64];
+    const int headerLength =
+        std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+    file.Write(header, static_cast<size_t>(headerLength));
+    EndNotingStream data(str);
+    ImageStream pixels(&data, width, comps, bits);
     pixels.reset();
     RowConverter converter(colorMap);
     // The output buffer covers a slice of a row, so memory stays bounded for any declared width.
     const int slice = std::max(1, std::min(width, kChunkPixels));
     std::vector<unsigned char> rgb(static_cast<size_t>(slice) * 3);
-    for (int y = 0; y < height && bWriteOk; ++y) {
+    const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
+    std::string failure;
+    for (int y = 0; y < height && file.Error() == 0; ++y) {
         unsigned char* row = pixels.getLine();
         if (!row) {
             // The pixel reader could not hold one row (its size overflows): nothing to write.
-            std::fclose(pFile);
-            std::remove(m_fileName.data());
-            pdfobjects::ReportError(-1, "Couldn't write image file '%s': its rows are too long",
-                                    m_fileName.data());
-            ++m_nFailedFiles;
-            return;
+            failure = kRowsTooLong;
+            break;
+        }
+        if (data.HasEnded() && !m_pCurrent->bPadded) {
+            // From this row on the rows are padding; refuse when that is too much.
+            m_pCurrent->bPadded = true;
+            if ((height - y) * rowOutBytes > m_limits.maxPaddingBytes) {
+                failure = kEndsEarly;
+                break;
+            }
         }
         for (int x = 0; x < width; x += slice) {
             const int count = std::min(slice, width - x);
             converter.Convert(row + static_cast<size_t>(x) * comps, rgb.data(), count);
-            const size_t bytes = static_cast<size_t>(count) * 3;
-            if (std::fwrite(rgb.data(), 1, bytes, pFile) != bytes) {
-                bWriteOk = false;
+            if (!file.Write(rgb.data(), static_cast<size_t>(count) * 3))
                 break;
-            }
+        }
+        if (ShouldStop()) {
+            failure = kStopped;
+            break;
         }
     }
-    FinishFile(pFile, bWriteOk);
+    FinishFile(file, failure.empty(), failure);
 }

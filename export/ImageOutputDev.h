@@ -1,20 +1,53 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB). Used by one thread; lives for one document.
+// .ppm (everything else, as 8-bit RGB). Each file appears under its name only when complete.
+// Used by one thread; lives for one document.
+#include "ExportOutcome.h"
+
 #include <OutputDev.h>
 
-#include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+class ImageFile;
+
 class ImageOutputDev : public OutputDev {
 public:
+    // Bounds on what one document may make the device write, whatever the document declares.
+    struct Limits {
+        int maxImages = 1000000;                     // images per document
+        int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
+        int64_t maxRowBytes = int64_t(64) << 20;      // one row of an image as the reader holds it
+        int64_t maxFileBytes = -1;                    // any one file; -1: no limit
+    };
+    // Process-wide, read at construction (tests and the fuzzer lower them). Any thread.
+    static void SetLimits(const Limits& limits);
+    static Limits GetLimits();
+    static constexpr int kDefaultImageLimit = 1000000;
+    // Sets only Limits::maxImages.
+    static void SetImageLimit(int limit);
+
     // root: path prefix of the files (copied). bDumpJpeg: copy JPEG-encoded images out as .jpg.
     ImageOutputDev(const char* root, bool bDumpJpeg);
     ~ImageOutputDev() override;
     ImageOutputDev(const ImageOutputDev&) = delete;
     ImageOutputDev& operator=(const ImageOutputDev&) = delete;
+
+    // Counts and reasons go to outcome (kept by the caller, outliving the device); each image
+    // is also recorded when bRecord; nothing is written when bListOnly. shouldStop is asked
+    // between rows and before each image; true stops the image in progress (removed).
+    void Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
+                std::function<bool()> shouldStop);
+    // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
+    void SetPage(int page);
+    void SetInAnnotations() { m_bInAnnotations = true; }
+    // Set once the output cannot take more files (disk full, quota, file size limit): the
+    // document must stop. Its system error text is in StopText().
+    bool IsOutputFull() const { return m_bOutputFull; }
+    const std::string& StopText() const { return m_strStopText; }
 
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return false; }
@@ -27,9 +60,9 @@ public:
     bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* cat, GfxTilingPattern* tPat,
                            const double* mat, int x0, int y0, int x1, int y1, double xStep,
                            double yStep) override;
-    // Once the image limit is reached, forms are no longer interpreted, so that forms drawing
-    // forms cannot multiply the work beyond it.
-    bool useDrawForm() override { return m_bLimitReached; }
+    // Once no more images are taken (limit reached, output full, stopped), forms are no longer
+    // interpreted, so that forms drawing forms cannot multiply the work.
+    bool useDrawForm() override { return m_bLimitReached || m_bOutputFull || m_bStopped; }
     void drawForm(Ref /*id*/) override {}
 
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
@@ -41,38 +74,51 @@ public:
     // True once constructed.
     bool isOk() const { return m_bOk; }
 
-    // Most images one document may hand over; later ones are not written, the limit is reported
-    // once and counts as a failed file. Process-wide, read at construction (tests lower it).
-    static constexpr int kDefaultImageLimit = 1000000;
-    static void SetImageLimit(int limit);
-
-    // Files that could not be created or fully written so far.
+    // Files that could not be created or fully written so far (limits included).
     int GetFailedFileCount() const { return m_nFailedFiles; }
     // Numbers handed out so far (including those of failed files).
     int GetImageCount() const { return m_nImage; }
 
 private:
-    // Forms the next name with extension ext ("jpg", "pbm", "ppm") and opens it; null on failure
-    // (reported, counted; the number stays used).
-    FILE* OpenNextFile(const char* ext);
-    // False, reporting the limit when first met, once the document has used up its numbers.
-    bool TakeNumber();
-    // Uses up the next number for an image that is not written; reports why and counts it failed.
-    void SkipNextFile(const char* ext, const char* reason);
-    // Closes pFile, reporting and counting a write error seen before or at the close.
-    void FinishFile(FILE* pFile, bool bWriteOk);
+    // The image being handled: its record, kept in the outcome when recording.
+    ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
+                            GfxImageColorMap* colorMap, bool bInline, bool bMask);
+    // Ends the current image: written, or not written for reason (refused by a limit when
+    // bLimit); the engine's error text during it becomes its warning.
+    void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
+    // False, reporting the limit when first met, once no more images are taken.
+    bool TakeImage();
+    // Opens the current image's file; false (reported, counted) on failure.
+    bool OpenFile(ImageFile& file);
+    // Ends the current image with file: committed when bDataOk, else the failure is reported.
+    void FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure);
+    // A write failed with error: reported by FinishFile; a full output stops the document.
+    void NoteWriteError(int error);
+    bool ShouldStop();
 
     void WriteJpeg(Stream* str);
     void WritePbm(Stream* str, int width, int height, bool bInvert);
     void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap);
 
     std::string m_strRoot;
-    std::vector<char> m_fileName; // room for root, "-", up to ten digits, ".ext" and the null
     bool m_bDumpJpeg;
+    Limits m_limits;
     int m_nImage = 0;
     bool m_bOk = false;
     int m_nFailedFiles = 0;
-    int m_nImageLimit;
     bool m_bLimitReached = false;
+    bool m_bOutputFull = false;
+    bool m_bStopped = false;
+    std::string m_strStopText;
+
+    ExportOutcome m_ownOutcome; // used when nothing is attached
+    ExportOutcome* m_pOutcome = &m_ownOutcome;
+    bool m_bRecord = false;
+    bool m_bListOnly = false;
+    std::function<bool()> m_shouldStop;
+    int m_nPage = 0;
+    bool m_bInAnnotations = false;
+    ImageRecord m_current; // the image in hand when not recording
+    ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
 };

@@ -7,14 +7,20 @@
 #include <OutputDev.h>
 #include <PDFDoc.h>
 #include <Page.h>
+#include <XRef.h>
 
 namespace pdfobjects {
 
 namespace {
-// Contents must be absent, a stream, or an array of streams; anything else cannot be drawn.
-bool AreContentsReadable(Page* pPage) {
+// Contents must be absent, a stream, or an array of streams; anything else, or a reference to an
+// object that is missing, cannot be drawn.
+bool AreContentsReadable(PDFDoc* pDoc, Page* pPage) {
     Object contents = pPage->getContents();
-    if (contents.isNull() || contents.isStream())
+    if (contents.isNull()) {
+        Object page = pDoc->getXRef()->fetch(pPage->getRef());
+        return !page.isDict() || page.dictLookupNF("Contents").isNull();
+    }
+    if (contents.isStream())
         return true;
     if (!contents.isArray())
         return false;
@@ -29,15 +35,37 @@ bool AreContentsReadable(Page* pPage) {
 CPage::CPage(std::shared_ptr<CPdf> pPdf, int pageNumber)
     : m_pPdf(std::move(pPdf)), m_nPage(pageNumber) {}
 
-void CPage::displayPage(OutputDev& out, const DisplayParams& params, int x, int y, int w, int h) {
+std::string CPage::displayPage(OutputDev& out, const DisplayParams& params, int x, int y, int w,
+                               int h) {
     PDFDoc* pDoc = m_pPdf->m_pDoc.get();
     Page* pPage = pDoc->getPage(m_nPage);
     if (!pPage)
         throw MalformedException("Page " + std::to_string(m_nPage) + " cannot be read");
-    if (!AreContentsReadable(pPage))
-        throw MalformedException("Page " + std::to_string(m_nPage) + ": contents cannot be read");
+    std::string problem;
+    if (!AreContentsReadable(pDoc, pPage))
+        problem = "Page " + std::to_string(m_nPage) + ": contents cannot be read";
+    struct Callbacks {
+        const DisplayParams& params;
+        bool bAnnotationsBegun = false;
+        static bool Abort(void* data) {
+            auto* self = static_cast<Callbacks*>(data);
+            return self->params.abortCheck && self->params.abortCheck();
+        }
+        static bool DecideAnnotation(Annot* /*annot*/, void* data) {
+            auto* self = static_cast<Callbacks*>(data);
+            if (!self->bAnnotationsBegun) {
+                self->bAnnotationsBegun = true;
+                if (self->params.onAnnotations)
+                    self->params.onAnnotations();
+            }
+            return true;
+        }
+    } callbacks{params};
     pDoc->displayPageSlice(&out, m_nPage, params.hDpi, params.vDpi, params.rotate,
-                           params.useMediaBox, params.crop, /*printing=*/false, x, y, w, h);
+                           params.useMediaBox, params.crop, /*printing=*/false, x, y, w, h,
+                           &Callbacks::Abort, &callbacks, &Callbacks::DecideAnnotation,
+                           &callbacks);
+    return problem;
 }
 
 } // namespace pdfobjects

@@ -3,6 +3,7 @@
 #include "DisplayParams.h"
 
 #include <memory>
+#include <string>
 
 class OutputDev;
 
@@ -16,10 +17,13 @@ public:
     CPage(std::shared_ptr<CPdf> pPdf, int pageNumber);
 
     // Draws the page into out: content first, then the annotations' appearances, not for
-    // printing and without abort check. The slice (x, y, w, h) of -1s means the whole page.
-    // Throws MalformedException when the page's contents cannot be read at all.
-    void displayPage(OutputDev& out, const DisplayParams& params, int x = -1, int y = -1,
-                     int w = -1, int h = -1);
+    // printing. The slice (x, y, w, h) of -1s means the whole page. params.abortCheck, when set,
+    // is asked often and stops the drawing; params.onAnnotations is called once, before the
+    // first annotation is drawn. Returns "" when the page could be drawn, else why it could be
+    // drawn only in part (contents that are not streams are skipped, the rest is drawn). Throws
+    // MalformedException when the page cannot be found.
+    std::string displayPage(OutputDev& out, const DisplayParams& params, int x = -1, int y = -1,
+                            int w = -1, int h = -1);
 
     int getPageNumber() const { return m_nPage; }
 

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -37,26 +40,31 @@ CPdf::CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword)
 
 CPdf::~CPdf() = default;
 
-std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode) {
+std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
+                                        const std::string& password) {
     ++g_nOpenCount;
     if (!path)
         throw OpenException();
-    // Checked here so that the open mode decides, and so that a missing file reports only this.
-    FILE* pFile = std::fopen(path, mode == ReadWrite ? "rb+" : "rb");
-    if (!pFile)
-        throw OpenException();
-    std::fclose(pFile);
-
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO cannot hang the open; only regular files are documents (a
+    // folder opens for reading on this system, and would read as a damaged file).
+    const int fd = open(path, (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw OpenException();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw OpenException();
+    }
     std::shared_ptr<GooFile> file = GooFile::open(fd); // owns fd from here
     if (!file)
         throw OpenException();
     Goffset size = file->size();
     auto pStream = new CBufferedFileStream(std::move(file), fd, std::make_shared<GooString>(path),
                                            0, false, size, Object(objNull));
-    auto pDoc = std::make_unique<PDFDoc>(pStream); // takes the stream
+    std::optional<GooString> credentials;
+    if (!password.empty())
+        credentials.emplace(password);
+    auto pDoc = std::make_unique<PDFDoc>(pStream, credentials, credentials); // takes the stream
     bool bNeedsPassword = false;
     if (!pDoc->isOk()) {
         int code = pDoc->getErrorCode();

@@ -2,6 +2,7 @@
 // An open PDF document. Documents are handed out as shared pointers; the last release closes the
 // file. Use between InitEngine and DestroyEngine, from one thread at a time.
 #include <memory>
+#include <string>
 
 class PDFDoc;
 
@@ -16,10 +17,12 @@ public:
         ReadWrite = 1, // the file must also be writable (opened for reading and updating)
     };
 
-    // Opens path (in the system's code page). Throws OpenException when the file cannot be opened
-    // in mode, MalformedException when its structure cannot be read. An encrypted document that
-    // needs a password opens; getPageCount and getPage then throw EncryptedException.
-    static std::shared_ptr<CPdf> getInstance(const char* path, OpenMode mode);
+    // Opens path (in the system's code page). Throws OpenException when it cannot be opened in
+    // mode or is not a regular file, MalformedException when its structure cannot be read. An
+    // encrypted document opens with password as its user or owner password (empty: none); when
+    // that does not open it, getPageCount and getPage throw EncryptedException.
+    static std::shared_ptr<CPdf> getInstance(const char* path, OpenMode mode,
+                                             const std::string& password = std::string());
 
     ~CPdf();
     CPdf(const CPdf&) = delete;
@@ -29,7 +32,8 @@ public:
     int getPageCount();
 
     // Page n, counted from 1. Throws std::out_of_range outside 1..getPageCount(),
-    // MalformedException when the page cannot be found, EncryptedException as getPageCount.
+    // MalformedException when the page cannot be found (a page count larger than the pages the
+    // document has), EncryptedException as getPageCount.
     // The page keeps the document alive.
     std::shared_ptr<CPage> getPage(int n);
 

@@ -1,5 +1,6 @@
 #pragma once
 // How a page is drawn into an output device.
+#include <functional>
 
 namespace pdfobjects {
 
@@ -13,6 +14,10 @@ struct DisplayParams {
     bool useMediaBox = true; // draw within the media box
     bool crop = false;       // clip to the crop box
     bool upsideDown = true;  // y axis down; the device is asked the same and must agree
+    // Asked often while the page is drawn; true stops the drawing. Empty: never stops.
+    std::function<bool()> abortCheck;
+    // Called once when the page's content is done and its first annotation is to be drawn.
+    std::function<void()> onAnnotations;
 };
 
 } // namespace pdfobjects

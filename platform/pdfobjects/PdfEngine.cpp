@@ -16,7 +16,7 @@ std::atomic<int> g_nInitCount{0};
 std::atomic<int> g_nDestroyCount{0};
 
 void OnEngineError(ErrorCategory /*category*/, Goffset position, const char* message) {
-    ReportErrorText(static_cast<int64_t>(position), message);
+    ReportEngineError(static_cast<int64_t>(position), message);
 }
 } // namespace
 

@@ -71,22 +71,28 @@ TEST_F(ExportDocumentImagesTest, EachDocumentNumbersItsImagesFromZero) {
     EXPECT_EQ((std::vector<std::string>{"a-000.ppm", "a-001.ppm", "b-000.ppm"}), Outputs());
 }
 
-// Every way out initialises and tears the engine down exactly once; failures print their text
-// after the page announcements and fail the export.
-TEST_F(ExportDocumentImagesTest, FailuresAreReportedAndTheEngineTornDownOnce) {
+// Every way out initialises and tears the engine down exactly once; document failures print
+// their text after the page announcements and fill the outcome's category; a page that cannot be
+// drawn is recorded and the export goes on with the next page.
+TEST_F(ExportDocumentImagesTest, OutcomesOfDamagedDocumentsAndPages) {
     PdfWriter encrypted = PagesWithOneImage(1);
     encrypted.RequirePassword();
-    // Page 2 of three cannot be drawn: its contents refer to a number, not a stream.
-    PdfWriter failingPage;
-    failingPage.AddImagePage({failingPage.AddImage(1, 1, kGrey, "\x01")});
-    failingPage.AddRawPage("/MediaBox [0 0 10 10] /Contents " +
-                           PdfWriter::Ref(failingPage.AddObject("42")));
-    failingPage.AddImagePage({failingPage.AddImage(1, 1, kGrey, "\x03")});
-    // Page 2 of three cannot even be taken: its contents are a number in place of a stream.
-    PdfWriter brokenPage;
-    brokenPage.AddImagePage({brokenPage.AddImage(1, 1, kGrey, "\x01")});
-    brokenPage.AddRawPage("/MediaBox [0 0 10 10] /Contents 42");
-    brokenPage.AddImagePage({brokenPage.AddImage(1, 1, kGrey, "\x03")});
+    // Page 2 of three refers to a number in place of a content stream.
+    PdfWriter numberContents;
+    numberContents.AddImagePage({numberContents.AddImage(1, 1, kGrey, "\x01")});
+    numberContents.AddRawPage("/MediaBox [0 0 10 10] /Contents " +
+                              PdfWriter::Ref(numberContents.AddObject("42")));
+    numberContents.AddImagePage({numberContents.AddImage(1, 1, kGrey, "\x03")});
+    // Page 2 of three: its contents are a missing object, and its annotation still draws.
+    PdfWriter missingContents;
+    missingContents.AddImagePage({missingContents.AddImage(1, 1, kGrey, "\x01")});
+    const int annotImage = missingContents.AddImage(1, 1, kGrey, "\x02");
+    missingContents.AddRawPage("/MediaBox [0 0 10 10] /Contents 999 0 R");
+    missingContents.AddAppearanceAnnotation(
+        1, "/Im0 Do", "<< /XObject << /Im0 " + PdfWriter::Ref(annotImage) + " >> >>");
+    missingContents.AddImagePage({missingContents.AddImage(1, 1, kGrey, "\x03")});
+    // The page tree counts four pages but holds two.
+    PdfWriter overCounted = PagesWithOneImage(2);
     struct Case {
         const char* reason;
         std::string input;
@@ -94,38 +100,35 @@ TEST_F(ExportDocumentImagesTest, FailuresAreReportedAndTheEngineTornDownOnce) {
         std::vector<std::string> files;
         int result;
         std::string progress; // the progress calls made
+        DocumentFailure failure;
+        std::vector<int> failedPages;
+        int pagesDrawn;
     } cases[] = {
         {"a document without pages exports nothing, silently",
-         Write(PdfWriter(), "empty.pdf"),
-         "",
-         {},
-         0,
-         "pages 0;"},
-        {"a missing file", m_dir / "missing.pdf", "exception - Unable to open file.", {}, 1, ""},
+         Write(PdfWriter(), "empty.pdf"), "", {}, 0, "pages 0;", DocumentFailure::None, {}, 0},
+        {"a missing file", m_dir / "missing.pdf", "exception - Unable to open file.", {}, 1, "",
+         DocumentFailure::CannotOpen, {}, 0},
+        {"a folder is not a file to open", m_dir.path(), "exception - Unable to open file.", {},
+         1, "", DocumentFailure::CannotOpen, {}, 0},
         {"a file that is not a PDF",
          (WriteFile(m_dir / "text.pdf", "plain text, no PDF here\n"), m_dir / "text.pdf"),
-         "exception - PDF file was damaged and couldn't be repaired",
-         {},
-         1,
-         ""},
-        {"an encrypted document fails at the page count",
-         Write(encrypted, "locked.pdf"),
-         "exception - Encryption credentials required",
-         {},
-         1,
-         ""},
-        {"a page that fails while drawn keeps earlier files and stops the export",
-         Write(failingPage, "failing.pdf"),
-         "\nPage 1:\nPage 2:exception - Page 2: contents cannot be read",
-         {"doc-000.ppm"},
-         1,
-         "pages 3;done 1;"},
-        {"a page that cannot be taken fails before its announcement",
-         Write(brokenPage, "broken.pdf"),
-         "\nPage 1:exception - Page 2 cannot be read",
-         {"doc-000.ppm"},
-         1,
-         "pages 3;done 1;"},
+         "exception - PDF file was damaged and couldn't be repaired", {}, 1, "",
+         DocumentFailure::Damaged, {}, 0},
+        {"an encrypted document fails at the page count", Write(encrypted, "locked.pdf"),
+         "exception - Encryption credentials required", {}, 1, "",
+         DocumentFailure::NeedsPassword, {}, 0},
+        {"contents that are a number: the page fails, the next one is drawn",
+         Write(numberContents, "number.pdf"), PageAnnouncements(3),
+         {"doc-000.ppm", "doc-001.ppm"}, 1, "pages 3;done 1;done 2;done 3;",
+         DocumentFailure::None, {2}, 2},
+        {"contents that are a missing object: the page's annotation and page 3 are still drawn",
+         Write(missingContents, "missing-object.pdf"), PageAnnouncements(3),
+         {"doc-000.ppm", "doc-001.ppm", "doc-002.ppm"}, 1, "pages 3;done 1;done 2;done 3;",
+         DocumentFailure::None, {2}, 2},
+        {"a page count larger than the pages: the real pages are exported",
+         (overCounted.SetPageCountOverride(4), Write(overCounted, "overcounted.pdf")),
+         PageAnnouncements(4), {"doc-000.ppm", "doc-001.ppm"}, 1,
+         "pages 4;done 1;done 2;done 3;done 4;", DocumentFailure::None, {3, 4}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -134,11 +137,23 @@ TEST_F(ExportDocumentImagesTest, FailuresAreReportedAndTheEngineTornDownOnce) {
         const int inits = pdfobjects::GetInitCount();
         const int destroys = pdfobjects::GetDestroyCount();
         RecordingProgress progress;
-        ExportRun run = RunExport(c.input, m_dir / "doc", &progress);
+        ExportOptions options;
+        options.progress = &progress;
+        ExportOutcome outcome;
+        ExportRun run = RunExport(c.input, m_dir / "doc", options, outcome);
         EXPECT_EQ(c.result, run.result);
         EXPECT_EQ(c.progress, progress.calls);
         EXPECT_EQ(c.out, run.out);
         EXPECT_EQ(c.files, Outputs());
+        EXPECT_EQ(c.failure, outcome.failure) << outcome.failureText;
+        std::vector<int> failedPages;
+        for (const PageFailure& page : outcome.failedPages) {
+            failedPages.push_back(page.page);
+            EXPECT_FALSE(page.reason.empty());
+        }
+        EXPECT_EQ(c.failedPages, failedPages);
+        EXPECT_EQ(c.pagesDrawn, outcome.pagesDrawn);
+        EXPECT_EQ(static_cast<int>(c.files.size()), outcome.written[int(ImageKind::Ppm)]);
         EXPECT_EQ(inits + 1, pdfobjects::GetInitCount());
         EXPECT_EQ(destroys + 1, pdfobjects::GetDestroyCount());
     }

@@ -23,6 +23,18 @@ inline ExportRun RunExport(const std::string& input, const std::string& root,
     return run;
 }
 
+// The same through the outcome-filling export.
+inline ExportRun RunExport(const std::string& input, const std::string& root,
+                           const ExportOptions& options, ExportOutcome& outcome) {
+    ExportRun run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.result = ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
 // "\nPage 1:\nPage 2:..." for pages 1..count.
 inline std::string PageAnnouncements(int count) {
     std::string text;

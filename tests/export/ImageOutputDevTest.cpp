@@ -320,48 +320,59 @@ TEST_F(ImageOutputDevTest, AnExistingFileIsReplaced) {
 }
 
 // A file that cannot be fully written (here: the process's file size limit, as a full disk would)
-// is reported and makes the export fail, for every kind of file.
+// is reported with the system's reason, leaves nothing behind and makes the export fail, for
+// every kind of file.
 TEST_F(ImageOutputDevTest, AWriteErrorIsReportedAndFailsTheExport) {
+    struct Case {
+        const char* reason;
+        int image; // object of the document's one image
+        const char* ext;
+    };
     PdfWriter pdf;
-    pdf.AddImagePage(
-        {pdf.AddImage(100, 100, "/ColorSpace /DeviceRGB /BitsPerComponent 8", RgbPixels(100, 100)),
-         pdf.AddImage(800, 100, "/ImageMask true", Ramp(10000)),
-         pdf.AddImage(200, 200,
-                      "/ColorSpace /DeviceGray /BitsPerComponent 8 "
-                      "/Filter /DCTDecode",
-                      EncodeJpeg(200, 200, 1, PseudoRandomBytes(40000, 3)))});
-    ASSERT_TRUE(pdf.WriteTo(m_dir / "doc.pdf"));
-    const std::string input = m_dir / "doc.pdf";
-    const std::string root = Root();
-    std::fflush(nullptr);
-    int pipeFds[2];
-    ASSERT_EQ(0, pipe(pipeFds));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(pipeFds[1], 2);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        int result = ExportDocumentImages(input.c_str(), root.c_str());
+    const Case cases[] = {
+        {"a PPM", pdf.AddImage(100, 100, "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                               RgbPixels(100, 100)), "ppm"},
+        {"a PBM", pdf.AddImage(800, 100, "/ImageMask true", Ramp(10000)), "pbm"},
+        {"a JPEG copied from the file",
+         pdf.AddImage(200, 200, "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+                      EncodeJpeg(200, 200, 1, PseudoRandomBytes(40000, 3))), "jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        PdfWriter doc = pdf;
+        doc.AddImagePage({c.image});
+        ASSERT_TRUE(doc.WriteTo(m_dir / "doc.pdf"));
+        const std::string input = m_dir / "doc.pdf";
+        const std::string root = Root();
         std::fflush(nullptr);
-        _exit(result);
+        int pipeFds[2];
+        ASSERT_EQ(0, pipe(pipeFds));
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(pipeFds[1], 2);
+            rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int result = ExportDocumentImages(input.c_str(), root.c_str());
+            std::fflush(nullptr);
+            _exit(result);
+        }
+        close(pipeFds[1]);
+        std::string err;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            err.append(buffer, static_cast<size_t>(got));
+        close(pipeFds[0]);
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+        EXPECT_EQ(1, WEXITSTATUS(status));
+        EXPECT_EQ("Error: Couldn't write image file '" + root + "-000." + c.ext +
+                      "': File too large\n",
+                  err);
+        EXPECT_EQ(std::vector<std::string>{"doc.pdf"}, ListFolder(m_dir.path()));
     }
-    close(pipeFds[1]);
-    std::string err;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        err.append(buffer, static_cast<size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(1, WEXITSTATUS(status));
-    EXPECT_EQ("Error: Couldn't write image file '" + root + "-000.ppm'\n" +
-                  "Error: Couldn't write image file '" + root + "-001.pbm'\n" +
-                  "Error: Couldn't write image file '" + root + "-002.jpg'\n",
-              err);
 }
 
 } // namespace

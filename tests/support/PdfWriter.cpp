@@ -254,20 +254,24 @@ std::string PdfWriter::Build() const {
         kids += Ref(page.object) + " ";
     }
     bodies[static_cast<size_t>(m_nPagesRoot - 1)] =
-        "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(m_pages.size()) + " >>";
+        "<< /Type /Pages /Kids [ " + kids + "] /Count " +
+        std::to_string(m_nPageCountOverride >= 0 ? static_cast<size_t>(m_nPageCountOverride)
+                                                  : m_pages.size()) + " >>";
     bodies[static_cast<size_t>(m_nCatalog - 1)] =
         "<< /Type /Catalog /Pages " + Ref(m_nPagesRoot) + " " + m_catalogExtra + " >>";
 
-    // Encryption with the empty password: the owner entry, the file key and the user entry.
+    // Encryption with a password (owner and user alike): the owner entry, the file key and the
+    // user entry.
     std::string fileKey;
     int encrypt = m_nEncrypt;
     if (m_bEncryptEmpty && !encrypt) {
         const std::string padding(kPadding, 32);
-        const std::string owner = Rc4(Md5(padding).substr(0, 5), padding);
+        const std::string padded = (m_strPassword + padding).substr(0, 32);
+        const std::string owner = Rc4(Md5(padded).substr(0, 5), padded);
         std::string permissions;
         for (int i = 0; i < 4; ++i)
             permissions += static_cast<char>(static_cast<uint32_t>(kPermissions) >> (8 * i));
-        fileKey = Md5(padding + owner + permissions + std::string(kFileId, 16)).substr(0, 5);
+        fileKey = Md5(padded + owner + permissions + std::string(kFileId, 16)).substr(0, 5);
         encrypt = static_cast<int>(bodies.size()) + 1;
         bodies.push_back("<< /Filter /Standard /V 1 /R 2 /Length 40 /P " +
                          std::to_string(kPermissions) + " /O <" + Hex(owner) + "> /U <" +

@@ -61,7 +61,14 @@ public:
     // password: it opens without credentials, and every stream's data is stored encrypted.
     // Strings inside object bodies are written as given (not encrypted), so an encrypted
     // fixture keeps its data in streams (e.g. an Indexed palette as a stream, not a string).
-    void EncryptWithEmptyPassword() { m_bEncryptEmpty = true; }
+    void EncryptWithEmptyPassword() { EncryptWithPassword(""); }
+    // The same with password as the user and the owner password (at most 32 bytes).
+    void EncryptWithPassword(const std::string& password) {
+        m_bEncryptEmpty = true;
+        m_strPassword = password;
+    }
+    // Writes count as the page tree's /Count in place of the real number of pages.
+    void SetPageCountOverride(int count) { m_nPageCountOverride = count; }
     // Extra entries for the catalog and the trailer, raw syntax.
     void SetCatalogExtra(const std::string& entries) { m_catalogExtra = entries; }
     void SetTrailerExtra(const std::string& entries) { m_trailerExtra = entries; }
@@ -91,7 +98,9 @@ private:
     int m_nPagesRoot;
     int m_nCatalog;
     int m_nEncrypt = 0;
-    bool m_bEncryptEmpty = false;
+    bool m_bEncryptEmpty = false; // encrypt with m_strPassword
+    std::string m_strPassword;
+    int m_nPageCountOverride = -1;
     std::string m_catalogExtra;
     std::string m_trailerExtra;
 };

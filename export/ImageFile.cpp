@@ -1,0 +1,171 @@
+#include "ImageFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr size_t kBufferBytes = 256 * 1024;
+std::atomic<int64_t> g_nFailAfter{-1};
+std::atomic<int> g_nFailError{ENOSPC};
+std::atomic<unsigned> g_nTempCounter{0};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A hidden name beside path, unique within this process and among processes.
+std::string TempNameFor(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + "." + std::to_string(getpid()) + "-" +
+           std::to_string(g_nTempCounter++) + ".tmp";
+}
+} // namespace
+
+void ImageFile::SetWriteFailureAfter(int64_t bytes, int error) {
+    g_nFailAfter = bytes;
+    g_nFailError = error;
+}
+
+ImageFile::~ImageFile() {
+    Discard();
+}
+
+bool ImageFile::Fail(int error) {
+    if (m_nError == 0)
+        m_nError = error ? error : EIO;
+    return false;
+}
+
+bool ImageFile::Open(const std::string& path) {
+    Discard();
+    m_strPath = path;
+    m_nError = 0;
+    m_nSize = 0;
+    m_nWrittenOut = 0;
+    // The final name would replace an existing file; one that may not be written stays as the
+    // direct open for writing would leave it, refused.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return Fail(EISDIR);
+        if (!S_ISLNK(st.st_mode) && access(path.c_str(), W_OK) != 0)
+            return Fail(errno);
+    }
+    m_fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        const int error = errno;
+        // File systems without unnamed files: a hidden temporary name, renamed at the end.
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+            return Fail(error);
+        m_strTempPath = TempNameFor(path);
+        m_fd = open(m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_strTempPath.clear();
+            return Fail(errno);
+        }
+    }
+    m_buffer.reserve(kBufferBytes);
+    return true;
+}
+
+bool ImageFile::WriteOut(const unsigned char* data, size_t size) {
+    const int64_t failAfter = g_nFailAfter;
+    while (size > 0) {
+        size_t chunk = size;
+        if (failAfter >= 0) {
+            if (m_nWrittenOut >= failAfter)
+                return Fail(g_nFailError);
+            chunk = std::min<size_t>(chunk, static_cast<size_t>(failAfter - m_nWrittenOut));
+        }
+        const ssize_t done = write(m_fd, data, chunk);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail(errno);
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
+        m_nWrittenOut += done;
+    }
+    return true;
+}
+
+bool ImageFile::Write(const void* data, size_t size) {
+    if (m_fd < 0 || m_nError != 0)
+        return Fail(m_nError ? m_nError : EBADF);
+    m_nSize += static_cast<int64_t>(size);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (m_buffer.size() + size <= kBufferBytes) {
+        m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+        return true;
+    }
+    if (!Flush())
+        return false;
+    if (size >= kBufferBytes)
+        return WriteOut(bytes, size);
+    m_buffer.assign(bytes, bytes + size);
+    return true;
+}
+
+bool ImageFile::Flush() {
+    if (m_fd < 0 || m_nError != 0)
+        return Fail(m_nError ? m_nError : EBADF);
+    const bool bOk = WriteOut(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return bOk;
+}
+
+bool ImageFile::Commit() {
+    if (!Flush()) {
+        Discard();
+        return false;
+    }
+    bool bOk = true;
+    if (m_strTempPath.empty()) {
+        // Named through /proc under a hidden name first: linking cannot replace a file.
+        const std::string temp = TempNameFor(m_strPath);
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            bOk = Fail(errno);
+        } else {
+            m_strTempPath = temp;
+        }
+    }
+    if (bOk) {
+        const int closed = close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            bOk = Fail(errno);
+    }
+    if (bOk && std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
+        bOk = Fail(errno);
+    if (bOk) {
+        m_strTempPath.clear();
+        return true;
+    }
+    Discard();
+    return false;
+}
+
+void ImageFile::Discard() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_strTempPath.empty()) {
+        unlink(m_strTempPath.c_str());
+        m_strTempPath.clear();
+    }
+    m_buffer.clear();
+}

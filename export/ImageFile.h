@@ -1,0 +1,55 @@
+#pragma once
+// One image file being written: it has no name (or a hidden temporary one) until Commit gives it
+// its final name, replacing a file of that name; a file that is not committed leaves nothing
+// behind. Used by one thread.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ImageFile {
+public:
+    ImageFile() = default;
+    ~ImageFile(); // discards an uncommitted file
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    // Starts the file that Commit will name path: unnamed in path's folder where the file system
+    // allows it, else under a hidden temporary name there. A path whose file exists but may not
+    // be written is refused, as opening it for writing would be. False with Error() set.
+    bool Open(const std::string& path);
+    // Appends size bytes (buffered). False with Error() set; later writes then fail too.
+    bool Write(const void* data, size_t size);
+    // Writes out the buffer so that Fd() can be written directly. False with Error() set.
+    bool Flush();
+    // The descriptor, for writes past the buffer (after Flush); -1 when not open.
+    int Fd() const { return m_fd; }
+    // Notes bytes written to Fd() directly, so that Size() counts them.
+    void AddDirectBytes(int64_t bytes) { m_nSize += bytes; }
+    // Notes that a direct write to Fd() failed with error (EIO when 0).
+    void NoteDirectFailure(int error) { Fail(error); }
+    // Flushes and gives the file its final name. False with Error() set (the file is discarded).
+    bool Commit();
+    // Drops the file; nothing stays behind. Harmless when not open.
+    void Discard();
+
+    // errno of the first failure, 0 when none.
+    int Error() const { return m_nError; }
+    // Bytes written so far, buffered ones included.
+    int64_t Size() const { return m_nSize; }
+
+    // Test seam: every file fails its write with error once it holds more than bytes (-1: never).
+    static void SetWriteFailureAfter(int64_t bytes, int error);
+
+private:
+    bool Fail(int error);
+    bool WriteOut(const unsigned char* data, size_t size);
+
+    std::string m_strPath;
+    std::string m_strTempPath; // hidden name while writing; empty for an unnamed file
+    int m_fd = -1;
+    int m_nError = 0;
+    int64_t m_nSize = 0;
+    int64_t m_nWrittenOut = 0; // bytes handed to the system
+    std::vector<unsigned char> m_buffer;
+};
