@@ -214,6 +214,33 @@ std::string FilterNames(Stream* str) {
     return names;
 }
 
+// Samples per pixel that the engine's JPEG 2000 decoder hands over: with /SMaskInData it keeps
+// the opacity channel beside the colour, so every component of the code stream (its SIZ marker
+// segment) arrives; otherwise the colour map's count.
+int JpxSamplesPerPixel(Stream* str, int colourComps) {
+    Dict* dict = str->getDict();
+    if (!dict)
+        return colourComps;
+    Object smaskInData = dict->lookup("SMaskInData");
+    Stream* encoded = str->getNextStream();
+    if (!smaskInData.isInt() || smaskInData.getInt() == 0 || !encoded)
+        return colourComps;
+    // The SIZ segment follows the start of the code stream (FF 4F FF 51): length, capabilities,
+    // eight 32-bit sizes and offsets, then the component count. Only one opacity channel beside
+    // the colour is taken as such.
+    unsigned char head[4096];
+    encoded->reset();
+    const int got = encoded->doGetChars(sizeof head, head);
+    encoded->close();
+    for (int i = 0; i + 42 <= got; ++i) {
+        if (head[i] == 0xFF && head[i + 1] == 0x4F && head[i + 2] == 0xFF && head[i + 3] == 0x51) {
+            const int count = head[i + 40] << 8 | head[i + 41];
+            return count == colourComps + 1 ? count : colourComps;
+        }
+    }
+    return colourComps;
+}
+
 bool IsOutputFullError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
@@ -542,10 +569,12 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     }
     const int comps = colorMap->getNumPixelComps();
     const int bits = colorMap->getBits();
+    // Samples per pixel in the rows; only the first comps are colour.
+    const int samples = str->getKind() == strJPX ? JpxSamplesPerPixel(str, comps) : comps;
     std::string refusal;
     if (IsOversized(width, height))
         refusal = kTooManyPixels;
-    else if (static_cast<int64_t>(width) * comps * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
+    else if (static_cast<int64_t>(width) * samples * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
         refusal = kRowsTooLong; // refused before the pixel reader allocates its row
     else if (m_limits.maxFileBytes >= 0 &&
              static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
@@ -564,12 +593,13 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
     EndNotingStream data(str);
-    ImageStream pixels(&data, width, comps, bits);
+    ImageStream pixels(&data, width, samples, bits);
     pixels.reset();
     RowConverter converter(colorMap);
     // The output buffer covers a slice of a row, so memory stays bounded for any declared width.
     const int slice = std::max(1, std::min(width, kChunkPixels));
     std::vector<unsigned char> rgb(static_cast<size_t>(slice) * 3);
+    std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(slice) * comps : 0);
     const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
     std::string failure;
     for (int y = 0; y < height && file.Error() == 0; ++y) {
@@ -589,7 +619,15 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         }
         for (int x = 0; x < width; x += slice) {
             const int count = std::min(slice, width - x);
-            converter.Convert(row + static_cast<size_t>(x) * comps, rgb.data(), count);
+            unsigned char* in = row + static_cast<size_t>(x) * samples;
+            if (samples != comps) {
+                // Drops the samples after the colour (opacity).
+                for (int i = 0; i < count; ++i)
+                    std::memcpy(&colour[static_cast<size_t>(i) * comps],
+                                in + static_cast<size_t>(i) * samples, static_cast<size_t>(comps));
+                in = colour.data();
+            }
+            converter.Convert(in, rgb.data(), count);
             if (!file.Write(rgb.data(), static_cast<size_t>(count) * 3))
                 break;
         }

@@ -271,6 +271,26 @@ TEST_F(ImageOutputDevTest, EncryptedDocumentsGiveTheDecryptedImages) {
     EXPECT_EQ("P4\n9 2\n" + Bytes({0xA5, 0x80, 0x0F, 0x00}), File("-002.pbm"));
 }
 
+// A JPEG 2000 image with its opacity in the data: with /SMaskInData the engine hands over colour
+// and opacity for each pixel, without it the colour only; either way the PPM holds the colour.
+TEST_F(ImageOutputDevTest, JpxWithOpacityInItsDataGivesTheColour) {
+    const std::string rgba = Bytes({10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128,
+                                    100, 110, 120, 7, 130, 140, 150, 9, 160, 170, 180, 200});
+    const std::string jpx = EncodeJpx(3, 2, 4, rgba, true);
+    ASSERT_FALSE(jpx.empty());
+    std::string rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        rgb += rgba.substr(i, 3);
+    for (const char* entries : {"/Filter /JPXDecode /SMaskInData 1", "/Filter /JPXDecode"}) {
+        SCOPED_TRACE(entries);
+        PdfWriter pdf;
+        pdf.AddImagePage({pdf.AddImage(3, 2, entries, jpx)});
+        ExportRun run = Export(pdf);
+        EXPECT_EQ(0, run.result) << run.err;
+        EXPECT_EQ(PpmHeader(3, 2) + rgb, File("-000.ppm"));
+    }
+}
+
 TEST_F(ImageOutputDevTest, TheThousandthImageTakesFourDigitsOnwards) {
     PdfWriter pdf;
     int mask = pdf.AddImage(8, 1, "/ImageMask true", Bytes({0x55}));

@@ -1,5 +1,7 @@
 #include "FixtureData.h"
 
+#include <openjpeg.h>
+
 #include <goo/JpegWriter.h>
 
 #include <cstdio>
@@ -81,4 +83,78 @@ std::string PseudoRandomBytes(size_t count, unsigned seed) {
         out[i] = static_cast<char>(state >> 24);
     }
     return out;
+}
+
+namespace {
+// What the JPEG 2000 encoder writes; it seeks back to fill in box lengths.
+struct JpxOutput {
+    std::string bytes;
+    size_t pos = 0;
+};
+
+OPJ_SIZE_T WriteJpx(void* data, OPJ_SIZE_T size, void* user) {
+    auto* out = static_cast<JpxOutput*>(user);
+    if (out->bytes.size() < out->pos + size)
+        out->bytes.resize(out->pos + size);
+    out->bytes.replace(out->pos, size, static_cast<const char*>(data), size);
+    out->pos += size;
+    return size;
+}
+
+OPJ_OFF_T SkipJpx(OPJ_OFF_T count, void* user) {
+    static_cast<JpxOutput*>(user)->pos += static_cast<size_t>(count);
+    return count;
+}
+
+OPJ_BOOL SeekJpx(OPJ_OFF_T pos, void* user) {
+    static_cast<JpxOutput*>(user)->pos = static_cast<size_t>(pos);
+    return OPJ_TRUE;
+}
+} // namespace
+
+std::string EncodeJpx(int width, int height, int components, const std::string& pixels,
+                      bool bLastIsAlpha) {
+    std::vector<opj_image_cmptparm_t> params(static_cast<size_t>(components));
+    for (opj_image_cmptparm_t& param : params) {
+        param = opj_image_cmptparm_t();
+        param.dx = param.dy = 1;
+        param.w = static_cast<OPJ_UINT32>(width);
+        param.h = static_cast<OPJ_UINT32>(height);
+        param.prec = 8;
+    }
+    const OPJ_COLOR_SPACE space = components - (bLastIsAlpha ? 1 : 0) >= 3 ? OPJ_CLRSPC_SRGB
+                                                                          : OPJ_CLRSPC_GRAY;
+    opj_image_t* image =
+        opj_image_create(static_cast<OPJ_UINT32>(components), params.data(), space);
+    if (!image)
+        return "";
+    image->x1 = static_cast<OPJ_UINT32>(width);
+    image->y1 = static_cast<OPJ_UINT32>(height);
+    for (int c = 0; c < components; ++c) {
+        for (int i = 0; i < width * height; ++i)
+            image->comps[c].data[i] =
+                static_cast<unsigned char>(pixels[static_cast<size_t>(i * components + c)]);
+    }
+    if (bLastIsAlpha)
+        image->comps[components - 1].alpha = 1;
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.numresolution = 1;
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0; // lossless
+    parameters.cp_disto_alloc = 1;
+    JpxOutput out;
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
+    opj_stream_set_write_function(stream, WriteJpx);
+    opj_stream_set_skip_function(stream, SkipJpx);
+    opj_stream_set_seek_function(stream, SeekJpx);
+    opj_stream_set_user_data(stream, &out, nullptr);
+    const bool bOk = opj_setup_encoder(codec, &parameters, image) &&
+                     opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+                     opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return bOk ? out.bytes : std::string();
 }

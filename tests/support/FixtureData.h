@@ -10,5 +10,9 @@ std::string Ascii85Encode(const std::string& data);
 // pixels holds width * height * components bytes, row by row.
 std::string EncodeJpeg(int width, int height, int components, const std::string& pixels,
                        int quality = 90);
+// A lossless JPEG 2000 file (JP2) of width x height pixels with components channels, pixels as
+// for EncodeJpeg; when bLastIsAlpha the last channel is marked as opacity. Empty on failure.
+std::string EncodeJpx(int width, int height, int components, const std::string& pixels,
+                      bool bLastIsAlpha);
 // Deterministic pseudo-random bytes (the same seed gives the same bytes everywhere).
 std::string PseudoRandomBytes(size_t count, unsigned seed);
