@@ -9,7 +9,6 @@
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
 typedef struct HICON__* HICON;
-typedef HICON HCURSOR;
 typedef struct __POSITION* POSITION;
 
 struct RECT {
@@ -32,15 +31,10 @@ struct CRect : RECT {
 #define HIWORD(v) ((WORD)((((DWORD_PTR)(v)) >> 16) & 0xffff))
 
 // Window messages.
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
-#define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
-#define WM_ICONERASEBKGND 0x0027
-#define WM_QUERYDRAGICON 0x0037
-#define WM_HELP 0x0053
 #define WM_SETICON 0x0080
 #define WM_COMMAND 0x0111
 #define WM_USER 0x0400
@@ -59,7 +53,6 @@ struct CRect : RECT {
 
 // Edits.
 #define EM_LIMITTEXT 0x00C5
-#define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_GETLIMITTEXT 0x00D5
 #define EN_CHANGE 0x0300
 
@@ -131,14 +124,12 @@ struct LVFINDINFOA {
 #define MF_ENABLED 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
-#define MF_BYPOSITION 0x0400
 #define MF_SEPARATOR 0x0800
 
 // Window styles (dialog templates).
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
 #define WS_CHILD 0x40000000L
-#define WS_MINIMIZE 0x20000000L
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CAPTION 0x00C00000L
@@ -186,15 +177,7 @@ struct LVFINDINFOA {
 #ifndef SW_SHOW
 #define SW_SHOW 5
 #endif
-#define SW_MINIMIZE 6
-#define SW_RESTORE 9
 
 #define HELP_CONTEXT 0x0001L
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define THREAD_PRIORITY_NORMAL 0
-#define CREATE_SUSPENDED 0x00000004
 #define INFINITE 0xFFFFFFFF
-
-// Size of a standard icon in pixels, as the desktop draws it.
-int GetSystemMetrics(int nIndex);

@@ -1,7 +1,7 @@
 #include "CWinApp.h"
 
 #include "AfxGuiThread.h"
-#include "AfxIcons.h"
+#include "AfxResources.h"
 #include "AfxWidgets.h"
 #include "CWnd.h"
 

@@ -1,9 +1,11 @@
 #pragma once
-// The executable's resources as written in its resource script (res/Folinex.rc, built in with
-// Qt's resource system): dialog templates, menus, and the file names of icons and bitmaps.
+// The reader of the resource script (res/Folinex.rc): dialog templates, menus, and the file names
+// of icons and bitmaps. No Qt: the build checks the script with it (res/CheckResources.cpp), and
+// the GUI layer reads the built-in copy with it (AfxResources.h).
 #include "AfxDefs.h"
 #include "CString.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,16 +48,26 @@ struct AFX_MENUTEMPLATE {
     std::vector<AFX_MENUITEM> items;
 };
 
+// Puts the text of the #include'd file name into *text; false when there is no such file.
+using ResourceIncludeLoader = std::function<bool(const std::string& name, std::string* text)>;
+
 class CResourceScript {
 public:
-    // Parses script text; includeLoader returns the text of an #include'd file ("" when missing).
-    // Returns false and sets error (with the line) on a syntax error; what parsed before is kept.
-    bool Parse(const std::string& text, std::string* error = nullptr);
+    // Parses script text, reading #include'd files through loader. Returns false and sets error
+    // (with the line) on a syntax error, an unknown name, a bad number, an unknown control kind or
+    // a file that cannot be included; what parsed before is kept.
+    bool Parse(const std::string& text, std::string* error = nullptr,
+               const ResourceIncludeLoader& loader = nullptr);
+    // Whether every menu a dialog names and every bitmap a picture control shows is defined;
+    // false with error naming the first one that is not.
+    bool CheckReferences(std::string* error = nullptr) const;
 
     const AFX_DLGTEMPLATE* FindDialog(UINT nID) const;
     const AFX_MENUTEMPLATE* FindMenu(UINT nID) const;
     // File name given for an ICON or BITMAP resource, or "" when the script names none.
     CString FindImageFile(UINT nID) const;
+    // The file names of every ICON and BITMAP resource.
+    std::vector<CString> ImageFiles() const;
 
     // Symbols from #define lines, style names and numbers; false when the name is unknown.
     bool Evaluate(const std::string& name, long* value) const;
@@ -66,9 +78,3 @@ private:
     std::map<UINT, AFX_MENUTEMPLATE> m_menus;
     std::map<UINT, CString> m_images;
 };
-
-// The resources built into the executable (":/res/Folinex.rc" and its includes), parsed on first
-// use on the GUI thread. Tests may add scripts of their own with AfxAddResourceScript.
-const CResourceScript& AfxGetResources();
-// Parses text into the built-in resources; later definitions replace earlier ones of the same id.
-bool AfxAddResourceScript(const std::string& text, std::string* error = nullptr);
