@@ -1,6 +1,7 @@
 #pragma once
 // The resources built into the executable with Qt's resource system (res/): the resource script's
 // templates and menus, its icons and its bitmaps. GUI thread.
+#include "AfxDefs.h"
 #include "ResourceScript.h"
 
 #include <QIcon>

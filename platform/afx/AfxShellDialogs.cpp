@@ -127,7 +127,3 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
     pos = index < m_chosen.size() ? reinterpret_cast<POSITION>(index + 1) : nullptr;
     return m_chosen[index - 1];
 }
-
-CString CFileDialog::GetPathName() const {
-    return m_chosen.empty() ? CString() : m_chosen[0];
-}

@@ -1,14 +1,60 @@
 #pragma once
-// The reader of the resource script (res/Folinex.rc): dialog templates, menus, and the file names
-// of icons and bitmaps. No Qt: the build checks the script with it (res/CheckResources.cpp), and
-// the GUI layer reads the built-in copy with it (AfxResources.h).
-#include "AfxDefs.h"
+// The resource script's notation (Folinex.rc) and its reader: dialog templates with their window
+// styles, menus, and the file names of icons and bitmaps. No Qt: the build checks the script with
+// it (CheckResources.cpp), and the GUI layer reads the built-in copy with it (AfxResources.h).
 #include "CString.h"
+#include "MessageBox.h" // IDOK, IDCANCEL
+#include "WinTypes.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+// Window styles of the templates, with their Win32 values.
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
+#define WS_SYSMENU 0x00080000L
+#define WS_THICKFRAME 0x00040000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define WS_MINIMIZEBOX 0x00020000L
+#define WS_MAXIMIZEBOX 0x00010000L
+#define WS_EX_APPWINDOW 0x00040000L
+#define DS_SETFONT 0x40L
+#define DS_MODALFRAME 0x80L
+#define DS_CENTER 0x0800L
+#define SS_LEFT 0x00000000L
+#define SS_CENTER 0x00000001L
+#define SS_RIGHT 0x00000002L
+#define SS_BITMAP 0x0000000EL
+#define SS_TYPEMASK 0x0000001FL
+#define SS_NOPREFIX 0x00000080L
+#define SS_NOTIFY 0x00000100L
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_GROUPBOX 0x00000007L
+#define BS_TYPEMASK 0x0000000FL
+#define ES_LEFT 0x0000L
+#define ES_CENTER 0x0001L
+#define ES_RIGHT 0x0002L
+#define ES_AUTOHSCROLL 0x0080L
+#define ES_READONLY 0x0800L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
+#define LVS_REPORT 0x0001
+#define LVS_SINGLESEL 0x0004
+#define LVS_ALIGNLEFT 0x0800
+#define PBS_SMOOTH 0x01
 
 // One control of a dialog template; position and size in dialog units.
 struct AFX_DLGITEM {
