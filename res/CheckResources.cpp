@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     for (const CString& image : script.ImageFiles()) {
         std::string content;
         if (!ReadFile(folder + image.str(), &content)) {
-            std::fprintf(stderr, "%s: image file '%s' is missing\n", path.c_str(), image.GetString());
+            std::fprintf(stderr, "%s: image file '%s' is missing\n", path.c_str(),
+                         image.GetString());
             return 1;
         }
     }

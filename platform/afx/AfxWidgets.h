@@ -29,7 +29,7 @@ struct AfxControlData {
     CWnd* pNotify = nullptr; // the dialog that receives the control's notifications
     CWnd* pWnd = nullptr;    // the object that represents the control (GetDlgItem, FromHandle)
     int nLimitText = 0;      // edits: typing limit, 0 for none
-    LONG nLower = 0, nUpper = 100, nPos = 0;  // progress bars: the range and position as set
+    LONG nLower = 0, nUpper = 100, nPos = 0; // progress bars: the range and position as set
     QWidget* pClient = nullptr; // dialogs: the client area below the menu bar, holding the controls
 };
 
@@ -65,4 +65,3 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };
-

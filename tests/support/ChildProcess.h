@@ -4,9 +4,9 @@
 #include <vector>
 
 struct ChildRun {
-    int status = -1;  // exit status; -1 when the child did not start or did not exit normally
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1; // exit status; -1 when the child did not start or did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs argv[0] with the arguments argv (argv[0] is also the program's own name), in folder cwd

@@ -9,9 +9,15 @@
 
 extern "C" {
 // Read by the sanitizer run-times at start-up; unused in a build without them.
-const char* __lsan_default_options() { return FOLINEX_LSAN_OPTIONS; }
-const char* __tsan_default_options() { return FOLINEX_TSAN_OPTIONS; }
-const char* __ubsan_default_options() { return FOLINEX_UBSAN_OPTIONS; }
+const char* __lsan_default_options() {
+    return FOLINEX_LSAN_OPTIONS;
+}
+const char* __tsan_default_options() {
+    return FOLINEX_TSAN_OPTIONS;
+}
+const char* __ubsan_default_options() {
+    return FOLINEX_UBSAN_OPTIONS;
+}
 }
 
 void ExportTestEnvironment() {

@@ -60,14 +60,18 @@ TEST(ResourceScript, MistakesAreReportedWithTheLine) {
         const char* script;
         const char* why;
     } cases[] = {
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Statik\", SS_LEFT, 0, 0, 1, 1\nEND\n",
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Statik\", SS_LEFT, 0, 0, 1, "
+         "1\nEND\n",
          "unknown control kind"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Static\", SS_LEFT, 0, 0, 1O, 1\nEND\n",
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Static\", SS_LEFT, 0, 0, 1O, "
+         "1\nEND\n",
          "bad number"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", IDC_NONE, \"Static\", SS_LEFT, 0, 0, 1, 1\n"
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", IDC_NONE, \"Static\", SS_LEFT, 0, 0, 1, "
+         "1\n"
          "END\n",
          "an id that no #define names"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", , \"Static\", SS_LEFT, 0, 0, 1, 1\nEND\n",
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", , \"Static\", SS_LEFT, 0, 0, 1, "
+         "1\nEND\n",
          "no id"},
         {"#include \"no-such-file.h\"\n", "an include that cannot be read"},
         {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Static\", NO_SUCH_STYLE, 0, 0, 1, "
@@ -104,7 +108,8 @@ TEST(ResourceScript, MenusAndBitmapsThatDialogsNameMustExist) {
         {"7 BITMAP \"a.png\"\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL 7, -1, \"Static\", "
          "SS_BITMAP, 0, 0, 1, 1\nEND\n",
          true, "bitmap defined"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL 7, -1, \"Static\", SS_BITMAP, 0, 0, 1, 1\nEND\n",
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL 7, -1, \"Static\", SS_BITMAP, 0, 0, 1, "
+         "1\nEND\n",
          false, "bitmap missing"},
     };
     for (const Case& c : cases) {
