@@ -8,6 +8,7 @@
 
 class QPainter;
 class QPixmap;
+class QWidget;
 
 class CBufferDC {
 public:
@@ -23,7 +24,7 @@ public:
     QPainter& Painter() { return *m_pPainter; }
 
 private:
-    class QWidget* m_pWidget;
+    QWidget* m_pWidget; // null without a live widget
     std::unique_ptr<QPixmap> m_pBuffer;
     std::unique_ptr<QPainter> m_pPainter;
 };
