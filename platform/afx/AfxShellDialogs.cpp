@@ -85,12 +85,11 @@ INT_PTR CFileDialog::DoModal() {
         AfxEnsureGuiApplication();
         QWidget* parent = AfxWidget(owner);
         QString filter = QtFilter(m_strFilter);
+        // No title and no start folder: the desktop's defaults.
         QStringList files;
         if (multi)
-            files = QFileDialog::getOpenFileNames(parent, ToQt(m_ofn.lpstrTitle),
-                                                  ToQt(m_ofn.lpstrInitialDir), filter);
-        else if (QString file = QFileDialog::getOpenFileName(parent, ToQt(m_ofn.lpstrTitle),
-                                                             ToQt(m_ofn.lpstrInitialDir), filter);
+            files = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+        else if (QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
                  !file.isEmpty())
             files << file;
         for (const QString& file : files)
