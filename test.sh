@@ -5,7 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j"$jobs"

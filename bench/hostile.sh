@@ -9,16 +9,15 @@
 # The four huge images need more padding than the export writes (256 MiB) or rows longer than
 # it reads (64 MiB): each must be refused at once, within 100 MB of memory, writing nothing.
 # Each output is removed right after its run.
-# Usage: bench/hostile.sh   (build folder: $FOLINEX_BENCH_BUILD, default build/bench)
+# Usage: bench/hostile.sh   (builds the bench preset in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${FOLINEX_BENCH_BUILD:-build/bench}
+build=build/bench # the bench preset's folder
 data=$build/hostile-data
 out=$build/hostile-out
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLINEX_BUILD_BENCH=ON \
-  -DFOLINEX_BUILD_TESTS=OFF -DFOLINEX_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" --target folinex-export folinex-bench-hostile-gen -j"$(nproc)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" >/dev/null
 "$build/bench/folinex-bench-hostile-gen" "$data"
 trap 'rm -rf "$out"' EXIT
 

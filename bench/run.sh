@@ -7,18 +7,16 @@
 # Export and baseline run alternately, $RUNS times each, so that both meet the same load; the
 # ratios are the medians of the pairs' ratios, the times the medians of the runs. CPU is user +
 # system time, the steadier figure on a machine shared with other work.
-# Usage: bench/run.sh [--regenerate]   (build folder: $FOLINEX_BENCH_BUILD, default build/bench)
+# Usage: bench/run.sh [--regenerate]   (builds the bench preset in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${FOLINEX_BENCH_BUILD:-build/bench}
+build=build/bench # the bench preset's folder
 data=$build/bench-data
 out=$build/bench-out
 RUNS=${RUNS:-7}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLINEX_BUILD_BENCH=ON \
-  -DFOLINEX_BUILD_TESTS=OFF -DFOLINEX_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" --target folinex-export folinex-bench-gen folinex-bench-decode \
-  -j"$(nproc)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" >/dev/null
 export_tool=$build/tools/folinex-export
 decode_tool=$build/bench/folinex-bench-decode
 

@@ -1,5 +1,6 @@
 #include "CDodUzUzeDlg.h"
 
+#include "AfxDropFiles.h"
 #include "FileSystem.h"
 #include "OutputFormats.h"
 #include "PathHelpers.h"
@@ -13,8 +14,6 @@ CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) {
 }
 
 BEGIN_MESSAGE_MAP(CDodUzUzeDlg, CExportDlgBase)
-ON_WM_PAINT()
-ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDOK, &CDodUzUzeDlg::OnExport)
 ON_BN_CLICKED(IDC_BTN_ADD_FILES, &CDodUzUzeDlg::OnAddFiles)
 ON_COMMAND(ID_FILE_ADD_FILES, &CDodUzUzeDlg::OnAddFiles)
@@ -33,7 +32,6 @@ ON_BN_CLICKED(IDC_CHK_CREATE_SUBFOLDER, &CDodUzUzeDlg::OnCreateSubFolder)
 ON_BN_CLICKED(IDC_CHK_WIDTH, &CDodUzUzeDlg::OnWidthCheck)
 ON_BN_CLICKED(IDC_CHK_HEIGHT, &CDodUzUzeDlg::OnHeightCheck)
 ON_BN_CLICKED(IDC_BTN_BROWSE_OUTPUT, &CDodUzUzeDlg::OnBrowseOutput)
-ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CDodUzUzeDlg::CDodUzUzeDlg(CWnd* pParent) : CExportDlgBase(IDD_FOLINEX_DIALOG, pParent) {
@@ -68,7 +66,7 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
 
     m_listFiles.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 350);
     m_listFiles.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
-    DragAcceptFiles(m_listFiles.GetSafeHwnd(), TRUE);
+    DragAcceptFiles(this, TRUE);
 
     for (const char* format : g_arrOutputFormats)
         m_comboFormat.AddString(format);
@@ -106,26 +104,6 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
     m_editOutput.SetWindowText(output);
 
     return TRUE;
-}
-
-void CDodUzUzeDlg::OnPaint() {
-    if (IsIconic()) {
-        CPaintDC dc(this);
-        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
-        int cxIcon = GetSystemMetrics(SM_CXICON);
-        int cyIcon = GetSystemMetrics(SM_CYICON);
-        CRect rect;
-        GetClientRect(&rect);
-        int x = (rect.Width() - cxIcon + 1) / 2;
-        int y = (rect.Height() - cyIcon + 1) / 2;
-        dc.DrawIcon(x, y, m_hIcon);
-    } else {
-        CExportDlgBase::OnPaint();
-    }
-}
-
-HCURSOR CDodUzUzeDlg::OnQueryDragIcon() {
-    return static_cast<HCURSOR>(m_hIcon);
 }
 
 void CDodUzUzeDlg::EnableControls(BOOL bEnable) {

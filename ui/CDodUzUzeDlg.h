@@ -3,7 +3,6 @@
 // Abort, and the hidden format, size and sub-folder controls whose values live in settings.ini.
 // Every change of a persistent control is written to the settings store at once.
 #include "Afx.h"
-#include "AfxDropFiles.h"
 #include "CAboutDlg.h"
 #include "CExportDlgBase.h"
 #include "resource.h"
@@ -43,8 +42,6 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    void OnPaint();
-    HCURSOR OnQueryDragIcon();
     void OnAbout();
     void OnExit();
     void OnAbort();
@@ -64,8 +61,9 @@ protected:
     // Adds every entry of folder (ending with a separator) matching *.pdf, letter case ignored,
     // sub folders named so included, nothing below it.
     void AddFolderFiles(CString folder);
-    // PDF files and folders dropped onto the list, added as Add Files and Add Folder add them.
-    void OnDropFiles(HDROP hDropInfo);
+    // PDF files and folders dropped anywhere on the dialog, added as Add Files and Add Folder
+    // add them.
+    void OnDropFiles(const std::vector<CString>& paths) override;
 
     DECLARE_MESSAGE_MAP()
 };

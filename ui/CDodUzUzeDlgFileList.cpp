@@ -1,8 +1,7 @@
 // The file-list commands of the main dialog: Add Files, Add Folder and Remove All, and files and
-// folders dropped onto the list.
+// folders dropped onto the dialog.
 #include "CDodUzUzeDlg.h"
 
-#include "AfxDropFiles.h"
 #include "CFileFind.h"
 #include "JobRules.h"
 #include "PathHelpers.h"
@@ -75,16 +74,10 @@ void CDodUzUzeDlg::OnRemoveAll() {
     m_listFiles.DeleteAllItems();
 }
 
-void CDodUzUzeDlg::OnDropFiles(HDROP hDropInfo) {
+void CDodUzUzeDlg::OnDropFiles(const std::vector<CString>& paths) {
     // As the commands would add them: PDF files one by one, folders by their PDF entries. Other
     // files are left out, and no setting changes.
-    UINT count = DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        UINT length = DragQueryFileA(hDropInfo, i, nullptr, 0);
-        CString path;
-        UINT got =
-            DragQueryFileA(hDropInfo, i, path.GetBuffer(static_cast<int>(length) + 1), length + 1);
-        path.ReleaseBuffer(static_cast<int>(got));
+    for (CString path : paths) {
         if (IsFolder(path)) {
             AddTrailingBackslash(path);
             AddFolderFiles(path);
@@ -92,5 +85,4 @@ void CDodUzUzeDlg::OnDropFiles(HDROP hDropInfo) {
             AddFileToList(m_listFiles, path);
         }
     }
-    DragFinish(hDropInfo);
 }

@@ -6,7 +6,6 @@
 #include "AfxShellDialogs.h"
 #include "CButton.h"
 #include "CComboBox.h"
-#include "CDC.h"
 #include "CDialog.h"
 #include "CEdit.h"
 #include "CFileDialog.h"

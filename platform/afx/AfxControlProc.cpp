@@ -73,13 +73,6 @@ LRESULT ProgressProc(QProgressBar* bar, AfxControlData* d, UINT message, WPARAM 
     };
     auto packed = [&] { return static_cast<LRESULT>(MAKELPARAM(d->nLower, d->nUpper)); };
     switch (message) {
-    case PBM_SETRANGE: {
-        LRESULT previous = packed();
-        d->nLower = LOWORD(lParam);
-        d->nUpper = HIWORD(lParam);
-        apply();
-        return previous;
-    }
     case PBM_SETRANGE32: {
         LRESULT previous = packed();
         d->nLower = static_cast<LONG>(wParam);
@@ -90,12 +83,6 @@ LRESULT ProgressProc(QProgressBar* bar, AfxControlData* d, UINT message, WPARAM 
     case PBM_SETPOS: {
         LONG previous = d->nPos;
         d->nPos = static_cast<LONG>(wParam);
-        apply();
-        return previous;
-    }
-    case PBM_DELTAPOS: {
-        LONG previous = d->nPos;
-        d->nPos += static_cast<LONG>(wParam);
         apply();
         return previous;
     }
@@ -150,9 +137,6 @@ LRESULT ComboProc(QComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam, 
         }
         return CB_ERR;
     }
-    case CB_RESETCONTENT:
-        combo->clear();
-        return 0;
     }
     *handled = false;
     return 0;
@@ -193,13 +177,6 @@ LRESULT ListProc(QTreeWidget* list, UINT message, WPARAM wParam, LPARAM lParam, 
             text = list->topLevelItem(row)->text(item->iSubItem);
         return CopyOut(text, item->pszText, item->cchTextMax);
     }
-    case LVM_DELETEITEM: {
-        int row = static_cast<int>(static_cast<INT_PTR>(wParam));
-        if (row < 0 || row >= count)
-            return FALSE;
-        delete list->takeTopLevelItem(row);
-        return TRUE;
-    }
     case LVM_DELETEALLITEMS:
         list->clear();
         return TRUE;
@@ -230,9 +207,7 @@ LRESULT ListProc(QTreeWidget* list, UINT message, WPARAM wParam, LPARAM lParam, 
             return -1;
         int start = static_cast<int>(static_cast<INT_PTR>(wParam));
         int first = start < 0 || start >= count ? 0 : start + 1;
-        int steps = (find->flags & LVFI_WRAP) ? count : count - first;
-        for (int k = 0; k < steps; ++k) {
-            int i = (first + k) % count;
+        for (int i = first; i < count; ++i) {
             QString text = list->topLevelItem(i)->text(0);
             bool match = (find->flags & LVFI_PARTIAL) ? StartsNoCase(text, find->psz)
                                                       : SameNoCase(text, find->psz);
@@ -361,8 +336,6 @@ LRESULT AfxControlProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, b
         case EM_LIMITTEXT:
             d->nLimitText = wParam ? static_cast<int>(wParam) : 0x7FFFFFFE;
             return 0;
-        case EM_GETLIMITTEXT:
-            return d->nLimitText ? d->nLimitText : 30000;
         }
     }
     if (auto* combo = qobject_cast<QComboBox*>(w))

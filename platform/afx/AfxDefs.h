@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
-typedef uintptr_t UINT_PTR;
 typedef uintptr_t DWORD_PTR;
 typedef struct HICON__* HICON;
-typedef HICON HCURSOR;
 typedef struct __POSITION* POSITION;
 
 struct RECT {
@@ -32,15 +30,10 @@ struct CRect : RECT {
 #define HIWORD(v) ((WORD)((((DWORD_PTR)(v)) >> 16) & 0xffff))
 
 // Window messages.
-#define WM_ENABLE 0x000A
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
-#define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
-#define WM_ICONERASEBKGND 0x0027
-#define WM_QUERYDRAGICON 0x0037
-#define WM_HELP 0x0053
 #define WM_SETICON 0x0080
 #define WM_COMMAND 0x0111
 #define WM_USER 0x0400
@@ -59,8 +52,6 @@ struct CRect : RECT {
 
 // Edits.
 #define EM_LIMITTEXT 0x00C5
-#define EM_SETLIMITTEXT EM_LIMITTEXT
-#define EM_GETLIMITTEXT 0x00D5
 #define EN_CHANGE 0x0300
 
 // Combo boxes.
@@ -70,15 +61,12 @@ struct CRect : RECT {
 #define CB_GETCURSEL 0x0147
 #define CB_GETLBTEXT 0x0148
 #define CB_GETLBTEXTLEN 0x0149
-#define CB_RESETCONTENT 0x014B
 #define CB_SETCURSEL 0x014E
 #define CB_FINDSTRINGEXACT 0x0158
 #define CBN_SELCHANGE 1
 
 // Progress bars.
-#define PBM_SETRANGE (WM_USER + 1)
 #define PBM_SETPOS (WM_USER + 2)
-#define PBM_DELTAPOS (WM_USER + 3)
 #define PBM_SETRANGE32 (WM_USER + 6)
 #define PBM_GETRANGE (WM_USER + 7)
 #define PBM_GETPOS (WM_USER + 8)
@@ -87,7 +75,6 @@ struct CRect : RECT {
 #define LVM_FIRST 0x1000
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_INSERTITEMA (LVM_FIRST + 7)
-#define LVM_DELETEITEM (LVM_FIRST + 8)
 #define LVM_DELETEALLITEMS (LVM_FIRST + 9)
 #define LVM_FINDITEMA (LVM_FIRST + 13)
 #define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
@@ -101,7 +88,6 @@ struct CRect : RECT {
 #define LVCFMT_LEFT 0x0000
 #define LVFI_STRING 0x0002
 #define LVFI_PARTIAL 0x0008
-#define LVFI_WRAP 0x0020
 
 struct LVITEMA {
     UINT mask = 0;
@@ -131,54 +117,7 @@ struct LVFINDINFOA {
 #define MF_ENABLED 0x0000
 #define MF_GRAYED 0x0001
 #define MF_DISABLED 0x0002
-#define MF_BYPOSITION 0x0400
 #define MF_SEPARATOR 0x0800
-
-// Window styles (dialog templates).
-#define WS_OVERLAPPED 0x00000000L
-#define WS_POPUP 0x80000000L
-#define WS_CHILD 0x40000000L
-#define WS_MINIMIZE 0x20000000L
-#define WS_VISIBLE 0x10000000L
-#define WS_DISABLED 0x08000000L
-#define WS_CAPTION 0x00C00000L
-#define WS_BORDER 0x00800000L
-#define WS_VSCROLL 0x00200000L
-#define WS_HSCROLL 0x00100000L
-#define WS_SYSMENU 0x00080000L
-#define WS_THICKFRAME 0x00040000L
-#define WS_GROUP 0x00020000L
-#define WS_TABSTOP 0x00010000L
-#define WS_MINIMIZEBOX 0x00020000L
-#define WS_MAXIMIZEBOX 0x00010000L
-#define WS_EX_APPWINDOW 0x00040000L
-#define DS_SETFONT 0x40L
-#define DS_MODALFRAME 0x80L
-#define DS_CENTER 0x0800L
-#define SS_LEFT 0x00000000L
-#define SS_CENTER 0x00000001L
-#define SS_RIGHT 0x00000002L
-#define SS_BITMAP 0x0000000EL
-#define SS_TYPEMASK 0x0000001FL
-#define SS_NOPREFIX 0x00000080L
-#define SS_NOTIFY 0x00000100L
-#define BS_PUSHBUTTON 0x00000000L
-#define BS_DEFPUSHBUTTON 0x00000001L
-#define BS_CHECKBOX 0x00000002L
-#define BS_AUTOCHECKBOX 0x00000003L
-#define BS_GROUPBOX 0x00000007L
-#define BS_TYPEMASK 0x0000000FL
-#define ES_LEFT 0x0000L
-#define ES_CENTER 0x0001L
-#define ES_RIGHT 0x0002L
-#define ES_AUTOHSCROLL 0x0080L
-#define ES_READONLY 0x0800L
-#define CBS_DROPDOWNLIST 0x0003L
-#define CBS_SORT 0x0100L
-#define LVS_REPORT 0x0001
-#define LVS_SINGLESEL 0x0004
-#define LVS_ALIGNLEFT 0x0800
-#define PBS_SMOOTH 0x01
 
 #ifndef SW_HIDE
 #define SW_HIDE 0
@@ -186,15 +125,7 @@ struct LVFINDINFOA {
 #ifndef SW_SHOW
 #define SW_SHOW 5
 #endif
-#define SW_MINIMIZE 6
-#define SW_RESTORE 9
 
 #define HELP_CONTEXT 0x0001L
-#define SM_CXICON 11
-#define SM_CYICON 12
 #define THREAD_PRIORITY_NORMAL 0
-#define CREATE_SUSPENDED 0x00000004
 #define INFINITE 0xFFFFFFFF
-
-// Size of a standard icon in pixels, as the desktop draws it.
-int GetSystemMetrics(int nIndex);

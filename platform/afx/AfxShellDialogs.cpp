@@ -85,12 +85,11 @@ INT_PTR CFileDialog::DoModal() {
         AfxEnsureGuiApplication();
         QWidget* parent = AfxWidget(owner);
         QString filter = QtFilter(m_strFilter);
+        // No title and no start folder: the desktop's defaults.
         QStringList files;
         if (multi)
-            files = QFileDialog::getOpenFileNames(parent, ToQt(m_ofn.lpstrTitle),
-                                                  ToQt(m_ofn.lpstrInitialDir), filter);
-        else if (QString file = QFileDialog::getOpenFileName(parent, ToQt(m_ofn.lpstrTitle),
-                                                             ToQt(m_ofn.lpstrInitialDir), filter);
+            files = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+        else if (QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
                  !file.isEmpty())
             files << file;
         for (const QString& file : files)
@@ -126,8 +125,4 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
         return CString();
     pos = index < m_chosen.size() ? reinterpret_cast<POSITION>(index + 1) : nullptr;
     return m_chosen[index - 1];
-}
-
-CString CFileDialog::GetPathName() const {
-    return m_chosen.empty() ? CString() : m_chosen[0];
 }

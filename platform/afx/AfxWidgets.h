@@ -29,8 +29,8 @@ struct AfxControlData {
     CWnd* pNotify = nullptr; // the dialog that receives the control's notifications
     CWnd* pWnd = nullptr;    // the object that represents the control (GetDlgItem, FromHandle)
     int nLimitText = 0;      // edits: typing limit, 0 for none
-    LONG nLower = 0, nUpper = 100, nPos = 0;  // progress bars: the range and position as set
-    class AfxClientWidget* pClient = nullptr; // dialogs: the client area that holds the controls
+    LONG nLower = 0, nUpper = 100, nPos = 0; // progress bars: the range and position as set
+    QWidget* pClient = nullptr; // dialogs: the client area below the menu bar, holding the controls
 };
 
 // The widget behind hWnd, or null when hWnd is null or no longer a live widget of the layer.
@@ -45,7 +45,7 @@ void AfxSetWndOf(QWidget* w, CWnd* pWnd);
 CWnd* AfxWndOf(QWidget* w);
 
 // The client area of a dialog's widget (below its menu bar), or null for other widgets.
-AfxClientWidget* AfxClientOf(QWidget* w);
+QWidget* AfxClientOf(QWidget* w);
 // Sends a control's notification (BN_CLICKED, EN_CHANGE, CBN_SELCHANGE) to its dialog.
 void AfxNotifyParent(QWidget* w, UINT nCode);
 // The control behaviour of DefWindowProc; handled is false for messages the kind does not know.
@@ -64,15 +64,4 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-};
-
-// The client area below the menu bar; its painting goes through the dialog's WM_PAINT handler.
-class AfxClientWidget : public QWidget {
-public:
-    AfxClientWidget(CWnd* pOwner, QWidget* parent) : QWidget(parent), m_pOwner(pOwner) {}
-    CWnd* m_pOwner;
-    class QPainter* m_pPainter = nullptr; // set while a paint event runs
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
 };

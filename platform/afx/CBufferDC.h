@@ -1,34 +1,30 @@
 #pragma once
-// Double-buffered painting for a window's WM_PAINT handler: everything drawn through it goes into
-// a bitmap of the client area, which reaches the screen in one copy when the object goes.
-// Construct it on the window inside its paint handler; GUI thread.
-#include "CDC.h"
+// Double-buffered painting for a control's paint handler: everything drawn through its painter
+// goes into a pixmap of the control's size, which reaches the screen in one draw when the object
+// goes. Construct it inside the paint event of the control's widget; GUI thread.
+#include "CWnd.h"
 
 #include <memory>
 
+class QPainter;
 class QPixmap;
+class QWidget;
 
-class CBufferDC : public CPaintDC {
+class CBufferDC {
 public:
-    // Begins painting pWnd (a dialog, or a control whose messages are routed to its object) and
-    // routes drawing to a buffer of its client size. Without a paint in progress nothing is drawn.
+    // Begins painting pWnd's widget into a buffer of its current size. Without a live widget the
+    // painter draws into a one-pixel buffer that never reaches the screen.
     explicit CBufferDC(CWnd* pWnd);
-    // Copies the buffer to the window at its client rectangle and ends painting.
-    ~CBufferDC() override;
+    // Draws the buffer onto the widget at its top-left corner and ends painting.
+    ~CBufferDC();
     CBufferDC(const CBufferDC&) = delete;
     CBufferDC& operator=(const CBufferDC&) = delete;
 
-    // After restoring, drawing goes on into the current buffer (also after SetBoundsRect).
-    BOOL RestoreDC(int nSavedDC) override;
-    // Grows the buffer to the size of lpRectBounds (a dimension where it is smaller stays),
-    // keeping what was drawn, e.g. after the window was resized inside the paint; then as CDC.
-    UINT SetBoundsRect(LPCRECT lpRectBounds, UINT flags);
+    // The painter of the buffer; valid while the object lives.
+    QPainter& Painter() { return *m_pPainter; }
 
 private:
-    void Select(std::unique_ptr<QPixmap> pixmap);
-
-    QPainter* m_pScreen = nullptr; // the window's painter; null when no paint is in progress
-    CRect m_rcClient;
-    std::unique_ptr<QPixmap> m_pBitmap;
-    std::unique_ptr<QPainter> m_pMemory;
+    QWidget* m_pWidget; // null without a live widget
+    std::unique_ptr<QPixmap> m_pBuffer;
+    std::unique_ptr<QPainter> m_pPainter;
 };

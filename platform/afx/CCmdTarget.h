@@ -66,19 +66,3 @@ protected:                                                                      
 #define ON_BN_CLICKED(id, memberFxn) AFX_CMD_ENTRY(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) AFX_CMD_ENTRY(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) AFX_CMD_ENTRY(CBN_SELCHANGE, id, memberFxn)
-
-// Window messages with their fixed handler names.
-#define ON_WM_PAINT()                                                                              \
-    {WM_PAINT, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                \
-         static_cast<ThisClass*>(p)->OnPaint();                                                    \
-         return 0;                                                                                 \
-     }},
-#define ON_WM_QUERYDRAGICON()                                                                      \
-    {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                        \
-         return reinterpret_cast<LRESULT>(static_cast<ThisClass*>(p)->OnQueryDragIcon());          \
-     }},
-#define ON_WM_CLOSE()                                                                              \
-    {WM_CLOSE, 0, 0, [](CCmdTarget* p, WPARAM, LPARAM) -> LRESULT {                                \
-         static_cast<ThisClass*>(p)->OnClose();                                                    \
-         return 0;                                                                                 \
-     }},

@@ -31,7 +31,6 @@ public:
         Send(CB_GETLBTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(buffer));
         rString.ReleaseBuffer(length);
     }
-    void ResetContent() { Send(CB_RESETCONTENT); }
 
 private:
     int Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {

@@ -1,11 +1,10 @@
 #include "CDialog.h"
 
 #include "AfxGuiThread.h"
-#include "AfxIcons.h"
+#include "AfxResources.h"
 #include "AfxSeams.h"
 #include "AfxWidgets.h"
 #include "CMenu.h"
-#include "ResourceScript.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -29,7 +27,7 @@
 
 struct AfxDialogState {
     AfxDialogWidget* dialog = nullptr;
-    AfxClientWidget* client = nullptr;
+    QWidget* client = nullptr; // the client area below the menu bar
     QMenuBar* menuBar = nullptr;
     CMenu menu;
     AfxControlData dialogData;
@@ -248,15 +246,6 @@ void AfxDialogWidget::closeEvent(QCloseEvent* e) {
         AfxCallWndProc(m_pOwner, WM_CLOSE, 0, 0);
 }
 
-void AfxClientWidget::paintEvent(QPaintEvent*) {
-    if (!m_pOwner)
-        return;
-    QPainter painter(this);
-    m_pPainter = &painter;
-    AfxCallWndProc(m_pOwner, WM_PAINT, 0, 0);
-    m_pPainter = nullptr;
-}
-
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, &CDialog::OnOK)
 ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
@@ -324,7 +313,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParentWnd) {
 
     CRect client(0, 0, t->cx, t->cy);
     MapDialogRect(client);
-    s.client = new AfxClientWidget(this, dlg);
+    s.client = new QWidget(dlg);
     s.dialogData.pClient = s.client;
     s.client->setGeometry(0, menuHeight, client.Width(), client.Height());
     if (s.menuBar)
@@ -435,7 +424,6 @@ BOOL CDialog::DestroyWindow() {
     if (s->dialog) {
         AfxSetWndOf(s->dialog, nullptr);
         s->dialog->m_pOwner = nullptr;
-        s->client->m_pOwner = nullptr;
         for (QWidget* w : s->client->findChildren<QWidget*>())
             if (AfxDataOf(w))
                 AfxSetWndOf(w, nullptr);

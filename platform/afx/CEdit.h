@@ -5,11 +5,7 @@
 
 class CEdit : public CWnd {
 public:
-    // Limits what the user can type or paste to nMax characters (0: no limit); text set by code
-    // is never cut.
+    // Limits what the user can type or paste to nChars characters (0: no limit); text set by
+    // code is never cut.
     void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
-    void SetLimitText(UINT nMax) { LimitText(static_cast<int>(nMax)); }
-    UINT GetLimitText() const {
-        return static_cast<UINT>(const_cast<CEdit*>(this)->SendMessage(EM_GETLIMITTEXT));
-    }
 };

@@ -8,7 +8,6 @@
 
 class CWnd;
 
-#define OFN_READONLY 0x00000001
 #define OFN_HIDEREADONLY 0x00000004
 #define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_PATHMUSTEXIST 0x00000800
@@ -20,8 +19,6 @@ struct OPENFILENAMEA {
     DWORD Flags = 0;
     LPSTR lpstrFile = nullptr; // the selection buffer; its size in nMaxFile (bytes)
     DWORD nMaxFile = 0;
-    LPCSTR lpstrTitle = nullptr;
-    LPCSTR lpstrInitialDir = nullptr;
 };
 
 class CFileDialog {
@@ -42,8 +39,6 @@ public:
     // Walk of the chosen files: the position of the first, then each full path in turn.
     POSITION GetStartPosition() const;
     CString GetNextPathName(POSITION& pos) const;
-    // The first chosen path, or "".
-    CString GetPathName() const;
 
 private:
     CString m_strFilter;

@@ -56,10 +56,6 @@ int CListCtrl::FindItem(LVFINDINFOA* pFindInfo, int nStart) const {
         reinterpret_cast<LPARAM>(pFindInfo)));
 }
 
-BOOL CListCtrl::DeleteItem(int nItem) {
-    return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
-}
-
 BOOL CListCtrl::DeleteAllItems() {
     return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS));
 }

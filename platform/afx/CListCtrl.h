@@ -20,7 +20,6 @@ public:
     // Row after nStart (-1: from the first) whose column 0 matches pFindInfo: LVFI_STRING is
     // the whole string, LVFI_PARTIAL its beginning, letter case ignored; -1 when none.
     int FindItem(LVFINDINFOA* pFindInfo, int nStart = -1) const;
-    BOOL DeleteItem(int nItem);
     BOOL DeleteAllItems();
     int GetColumnWidth(int nCol) const;
 };

@@ -40,14 +40,3 @@ UINT CMenu::GetMenuState(UINT nID, UINT) const {
     });
     return state;
 }
-
-BOOL CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT) const {
-    BOOL found = FALSE;
-    AfxCallOnGuiThread([&] {
-        if (QAction* action = FindAction(m_hMenu, nIDItem)) {
-            rString = CString(action->text().toLocal8Bit().constData());
-            found = TRUE;
-        }
-    });
-    return found;
-}

@@ -18,6 +18,4 @@ public:
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
     // MF_ENABLED, MF_GRAYED or MF_SEPARATOR of the item with command nID, or (UINT)-1.
     UINT GetMenuState(UINT nID, UINT nFlags = MF_BYCOMMAND) const;
-    // Text of the item with command nID (with its "&" markers); FALSE when there is none.
-    BOOL GetMenuString(UINT nIDItem, CString& rString, UINT nFlags = MF_BYCOMMAND) const;
 };

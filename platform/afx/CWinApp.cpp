@@ -1,7 +1,7 @@
 #include "CWinApp.h"
 
 #include "AfxGuiThread.h"
-#include "AfxIcons.h"
+#include "AfxResources.h"
 #include "AfxWidgets.h"
 #include "CWnd.h"
 
@@ -9,7 +9,6 @@
 #include <QMessageBox>
 
 #include <clocale>
-#include <cstring>
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -102,7 +101,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCSTR lpszAppName) : m_strAppName(lpszAppName) {
+CWinApp::CWinApp() {
     g_pApp = this;
 }
 
@@ -162,10 +161,6 @@ int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;
-    if (app->m_strAppName.IsEmpty() && argc > 0) {
-        const char* slash = std::strrchr(argv[0], '/');
-        app->m_strAppName = slash ? slash + 1 : argv[0];
-    }
     app->InitInstance(); // the application ends when InitInstance returns, whatever it returns
     return app->ExitInstance();
 }

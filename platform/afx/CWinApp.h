@@ -27,11 +27,10 @@ void AfxSetCommandLine(int argc, char** argv);
 class CWinApp : public CCmdTarget {
 public:
     // Registers this object as the application (the last one constructed wins).
-    explicit CWinApp(LPCSTR lpszAppName = nullptr);
+    CWinApp();
     ~CWinApp() override;
 
     CWnd* m_pMainWnd = nullptr; // the main window while it runs; read by AfxGetMainWnd
-    CString m_strAppName;       // the given name, else the executable's base name
 
     // Set-up; returning FALSE ends the application (no message loop of its own is run).
     virtual BOOL InitInstance();

@@ -20,7 +20,6 @@ namespace {
 std::mutex& g_lock = *new std::mutex;
 std::condition_variable& g_ended = *new std::condition_variable;
 int g_running = 0;
-DWORD g_nextId = 1;
 
 AfxThreadStartHook& StartHook() {
     static AfxThreadStartHook hook;
@@ -51,7 +50,6 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
     auto* thread = new CWinThread(pfnThreadProc, pParam);
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        thread->m_nThreadID = g_nextId++;
         ++g_running;
     }
     try {

@@ -7,10 +7,6 @@
 typedef UINT (*AFX_THREADPROC)(LPVOID pParam);
 
 class CWinThread {
-public:
-    BOOL m_bAutoDelete = TRUE; // always deleted when the procedure returns
-    DWORD m_nThreadID = 0;     // a number unique among the process's workers
-
 private:
     friend CWinThread* AfxBeginThread(AFX_THREADPROC, LPVOID, int, UINT, DWORD, void*);
     CWinThread(AFX_THREADPROC pfn, LPVOID pParam) : m_pfnThreadProc(pfn), m_pThreadParams(pParam) {}

@@ -1,7 +1,7 @@
 #include "CWnd.h"
 
 #include "AfxGuiThread.h"
-#include "AfxIcons.h"
+#include "AfxResources.h"
 #include "AfxSeams.h"
 #include "AfxWidgets.h"
 #include "CMenu.h"
@@ -47,7 +47,7 @@ void AfxSetWndOf(QWidget* w, CWnd* pWnd) {
     w->setProperty(kWndProperty, QVariant::fromValue(static_cast<void*>(pWnd)));
 }
 
-AfxClientWidget* AfxClientOf(QWidget* w) {
+QWidget* AfxClientOf(QWidget* w) {
     AfxControlData* data = AfxDataOf(w);
     return data && data->kind == AfxKind::Dialog ? data->pClient : nullptr;
 }
@@ -145,30 +145,12 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         if (!w)
             return;
         wasVisible = w->isVisible();
-        switch (nCmdShow) {
-        case SW_HIDE:
+        if (nCmdShow == SW_HIDE)
             w->hide();
-            break;
-        case SW_MINIMIZE:
-            w->showMinimized();
-            break;
-        case SW_RESTORE:
-            w->showNormal();
-            break;
-        default:
+        else
             w->show();
-        }
     });
     return wasVisible;
-}
-
-BOOL CWnd::IsIconic() const {
-    BOOL iconic = FALSE;
-    AfxCallOnGuiThread([&] {
-        if (QWidget* w = AfxWidget(m_hWnd))
-            iconic = w->window()->isMinimized();
-    });
-    return iconic;
 }
 
 void CWnd::SetWindowText(LPCSTR lpszString) {
@@ -268,7 +250,7 @@ void CWnd::GetClientRect(LPRECT lpRect) const {
             return;
         }
         // A dialog's client area lies below its menu bar.
-        if (AfxClientWidget* client = AfxClientOf(w))
+        if (QWidget* client = AfxClientOf(w))
             w = client;
         lpRect->left = lpRect->top = 0;
         lpRect->right = w->width();
@@ -284,6 +266,8 @@ void CWnd::Invalidate(BOOL) {
 }
 
 void CWnd::WinHelp(DWORD_PTR, UINT) {}
+
+void CWnd::OnDropFiles(const std::vector<CString>&) {}
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (m_hWnd || !hWnd)
@@ -327,8 +311,6 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             w->setWindowIcon(AfxIconOf(slot));
         return reinterpret_cast<LRESULT>(previous);
     }
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(m_hIconBig);
     }
     if (w->isWindow()) {
         switch (message) {
@@ -351,8 +333,4 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     bool handled = false;
     return AfxControlProc(w, message, wParam, lParam, &handled);
-}
-
-int GetSystemMetrics(int nIndex) {
-    return nIndex == SM_CXICON || nIndex == SM_CYICON ? 32 : 0;
 }

@@ -5,6 +5,8 @@
 #include "CCmdTarget.h"
 #include "CString.h"
 
+#include <vector>
+
 class CMenu;
 
 class CWnd : public CCmdTarget {
@@ -29,9 +31,8 @@ public:
     BOOL EnableWindow(BOOL bEnable = TRUE);
     BOOL IsWindowEnabled() const;
     BOOL IsWindowVisible() const;
-    // SW_HIDE or SW_SHOW (SW_MINIMIZE, SW_RESTORE for a dialog); returns the previous visibility.
+    // SW_HIDE or SW_SHOW; returns the previous visibility.
     BOOL ShowWindow(int nCmdShow);
-    BOOL IsIconic() const;
 
     // Text of the window: the caption of a dialog or button, the content of an edit or static.
     // Setting an edit's text raises its EN_CHANGE, also when the text stays the same.
@@ -60,8 +61,9 @@ public:
     // Help request (F1): the default does nothing; dialogs may override it.
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
-    // Default painting: the widgets paint themselves. Handlers of WM_PAINT may call this.
-    void OnPaint() {}
+    // Local files dropped on the window (see DragAcceptFiles), full paths in the order of the
+    // drop, never empty. The default does nothing.
+    virtual void OnDropFiles(const std::vector<CString>& paths);
 
     // Binds this object to an existing widget (as subclassing a control does); FALSE if already
     // bound or hWnd is null.

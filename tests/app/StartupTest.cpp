@@ -2,22 +2,18 @@
 // check reports, and the Linux forms of options and paths.
 #include "AfxSeams.h"
 #include "CDodUzUzeApp.h"
+#include "ChildProcess.h"
 #include "SettingsStore.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-extern char** environ;
 
 namespace {
 
@@ -202,27 +198,12 @@ TEST(StartupProcess, AFailedCheckPrintsItsDiagnosticAndExitsWithOne) {
         {{"-i", "/", "-o", "/", "-f", "bmp 24 bit"}, "Invalid output format.\n"},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        std::string errPath = dir / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
         std::vector<std::string> args{FOLINEX_EXE};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string platform = "QT_QPA_PLATFORM=no-such-platform";
-        std::vector<char*> env{platform.data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, FOLINEX_EXE, &actions, nullptr, argv.data(), env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << c.diagnostic;
-        EXPECT_EQ(ReadFile(errPath), c.diagnostic);
+        std::vector<std::string> env{"QT_QPA_PLATFORM=no-such-platform"};
+        ChildRun run = RunChild(args, "", &env);
+        EXPECT_EQ(run.status, 1) << c.diagnostic;
+        EXPECT_EQ(run.err, c.diagnostic);
     }
 }
 

@@ -5,10 +5,11 @@
 
 #include "AfxGuiThread.h"
 #include "AfxSeams.h"
+#include "DialogTestSupport.h"
 #include "MessageBox.h"
-#include "PdfWriter.h"
 #include "SettingsStore.h"
 #include "Shell.h"
+#include "SimplePdf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-CWinApp g_testApp; // the dialog loads its icon through the application object
-
-// A PDF of pageCount pages, each drawing one 1x1 grey image (exported as NAME-NNN.ppm).
-void WritePdf(const std::string& path, int pageCount = 1) {
-    PdfWriter pdf;
-    for (int n = 1; n <= pageCount; ++n)
-        pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                                       std::string(1, static_cast<char>(n)))});
-    ASSERT_TRUE(pdf.WriteTo(path));
-}
 
 bool Exists(const std::string& path) {
     struct stat st;

@@ -1,61 +1,17 @@
 // The folinex-export executable: its command line, output and exit status.
+#include "ChildProcess.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(got));
-    close(fd);
-    return text;
-}
-
-// Runs the tool with args in folder cwd; output small enough for the pipes.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd) {
-    int outPipe[2], errPipe[2];
-    EXPECT_EQ(0, pipe(outPipe));
-    EXPECT_EQ(0, pipe(errPipe));
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv{const_cast<char*>(FOLINEX_EXPORT_TOOL)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FOLINEX_EXPORT_TOOL, argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    ToolRun run;
-    run.out = Drain(outPipe[0]);
-    run.err = Drain(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs the tool with args in folder cwd.
+ChildRun RunTool(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv{FOLINEX_EXPORT_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv, cwd);
 }
 
 TEST(ExportToolTest, CommandLines) {
@@ -115,7 +71,7 @@ TEST(ExportToolTest, CommandLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        ToolRun run = RunTool(c.args, dir.path());
+        ChildRun run = RunTool(c.args, dir.path());
         EXPECT_EQ(c.status, run.status);
         EXPECT_EQ(0u, run.out.find(c.outStart)) << run.out;
         if (c.errStart.empty())

@@ -1,26 +1,12 @@
-// Entry point of every test executable. The sanitizer settings live here rather than in the
-// test environment, so that a test run by hand behaves as one run by ctest.
+// Entry point of every test executable: the test environment (TestEnvironment.h), then the tests.
+// The settings live in the executables rather than in ctest, so that a test run by hand behaves
+// as one run by ctest.
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#define FOLINEX_LSAN_OPTIONS "suppressions=" FOLINEX_TESTS_DIR "/lsan.supp:print_suppressions=0"
-#define FOLINEX_TSAN_OPTIONS                                                                       \
-    "halt_on_error=1:second_deadlock_stack=1:suppressions=" FOLINEX_TESTS_DIR "/tsan.supp"
-
-extern "C" {
-// Read by the sanitizer run-times at start-up; unused in a build without them.
-const char* __lsan_default_options() { return FOLINEX_LSAN_OPTIONS; }
-const char* __tsan_default_options() { return FOLINEX_TSAN_OPTIONS; }
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-}
-
 int main(int argc, char** argv) {
-    // Programs that the tests start (the executables under test) inherit the same settings.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("LSAN_OPTIONS", FOLINEX_LSAN_OPTIONS, 0);
-    setenv("TSAN_OPTIONS", FOLINEX_TSAN_OPTIONS, 0);
-    setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1", 0);
+    ExportTestEnvironment();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

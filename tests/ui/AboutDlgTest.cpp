@@ -3,6 +3,7 @@
 // dragged outside, the tooltip, and the ways the box ends.
 #include "AfxSeams.h"
 #include "CAboutDlg.h"
+#include "DialogTestSupport.h"
 #include "Shell.h"
 
 #include <QApplication>
@@ -26,10 +27,6 @@
 
 namespace {
 
-QWidget* Widget(CWnd& wnd) {
-    return reinterpret_cast<QWidget*>(wnd.m_hWnd);
-}
-
 void Mouse(CWnd& wnd, QEvent::Type type, QPoint local, Qt::MouseButton button,
            Qt::MouseButtons buttons) {
     QWidget* w = Widget(wnd);
@@ -41,6 +38,11 @@ void Mouse(CWnd& wnd, QEvent::Type type, QPoint local, Qt::MouseButton button,
 
 QColor ColorOf(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The desktop's face of dialogs and buttons.
+QColor ButtonFace() {
+    return QApplication::palette().color(QPalette::Window);
 }
 
 // What the link shows: the text colour (the pixel that differs most from the background), and the
@@ -56,7 +58,7 @@ LinkLook Look(CWnd& link) {
     // The first paint sizes the control to its text; the second shows it at that size.
     Widget(link)->grab();
     QImage image = Widget(link)->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QColor background = ColorOf(GetSysColor(COLOR_BTNFACE));
+    QColor background = ButtonFace();
     LinkLook look;
     look.size = image.size();
     int best = -1;
@@ -145,11 +147,9 @@ TEST_F(AboutDlgTest, ShowsNameCreditsNoticeAndALinkToTheReadme) {
     struct stat st;
     EXPECT_EQ(stat(url.Mid(7), &st), 0) << "the README exists: " << url.GetString();
 
-    CString tip;
-    m_box.m_link.GetToolTip().GetText(tip, &m_box.m_link);
-    EXPECT_EQ(tip, url) << "the tooltip names the target";
-    EXPECT_EQ(m_box.m_link.GetToolTip().GetDelayTime(TTDT_INITIAL), 1200);
-    EXPECT_EQ(m_box.m_link.GetToolTip().GetDelayTime(TTDT_AUTOPOP), 1600);
+    EXPECT_EQ(m_box.m_link.GetToolTipText(), url) << "the tooltip names the target";
+    EXPECT_EQ(CHyperLink::kToolTipInitialMs, 1200);
+    EXPECT_EQ(CHyperLink::kToolTipAutoPopMs, 1600);
 }
 
 TEST_F(AboutDlgTest, FileUrlsEncodeEveryByteOutsideTheSafeSet) {
@@ -169,7 +169,7 @@ TEST_F(AboutDlgTest, FileUrlsEncodeEveryByteOutsideTheSafeSet) {
 
 TEST_F(AboutDlgTest, LinkColoursAndUnderlineFollowThePointer) {
     CHyperLink& link = m_box.m_link;
-    QColor background = ColorOf(GetSysColor(COLOR_BTNFACE));
+    QColor background = ButtonFace();
 
     LinkLook rest = Look(link);
     EXPECT_EQ(Nearest(rest.text, {kBlue, kRed, kPurple}), kBlue);
@@ -249,20 +249,20 @@ void WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 
 TEST_F(AboutDlgTest, TheTooltipComesAfterItsDelayStaysForItsTimeAndGoesOnAClick) {
     CHyperLink& link = m_box.m_link;
-    const CToolTipCtrl& tip = link.GetToolTip();
+    auto tipShown = [&] { return link.IsToolTipVisible() != FALSE; };
     Look(link);
     // Timers may fire late on a busy machine, never early: the bounds below are the lower ones.
     QElapsedTimer sinceMove;
     sinceMove.start();
     Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(tip.IsTipVisible());
-    WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
-    ASSERT_TRUE(tip.IsTipVisible());
+    EXPECT_FALSE(tipShown());
+    WaitUntil(tipShown, 10000);
+    ASSERT_TRUE(tipShown());
     EXPECT_GE(sinceMove.elapsed(), 1200 - 20);
-    EXPECT_EQ(WindowFromPoint(CPoint(QCursor::pos().x(), QCursor::pos().y())), link.m_hWnd)
+    EXPECT_EQ(QApplication::widgetAt(QCursor::pos()), Widget(link))
         << "the tip does not cover the pointer";
-    WaitUntil([&] { return tip.IsTipVisible() == FALSE; }, 10000);
-    EXPECT_FALSE(tip.IsTipVisible());
+    WaitUntil([&] { return !tipShown(); }, 10000);
+    EXPECT_FALSE(tipShown());
     EXPECT_GE(sinceMove.elapsed(), 1200 + 1600 - 20) << "shown for the auto-pop time";
 
     // The pointer leaves and comes back: the tip shows again, and a press takes it away.
@@ -270,10 +270,10 @@ TEST_F(AboutDlgTest, TheTooltipComesAfterItsDelayStaysForItsTimeAndGoesOnAClick)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(Widget(link), &leave);
     Mouse(link, QEvent::MouseMove, QPoint(4, 4), Qt::NoButton, Qt::NoButton);
-    WaitUntil([&] { return tip.IsTipVisible() != FALSE; }, 10000);
-    ASSERT_TRUE(tip.IsTipVisible());
+    WaitUntil(tipShown, 10000);
+    ASSERT_TRUE(tipShown());
     Mouse(link, QEvent::MouseButtonPress, QPoint(4, 4), Qt::LeftButton, Qt::LeftButton);
-    EXPECT_FALSE(tip.IsTipVisible());
+    EXPECT_FALSE(tipShown());
     Mouse(link, QEvent::MouseButtonRelease, QPoint(4, 4), Qt::LeftButton, Qt::NoButton);
 }
 

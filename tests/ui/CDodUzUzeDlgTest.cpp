@@ -2,6 +2,7 @@
 // running states, the size check boxes, the output folder picker, F1 and the About box, Exit.
 #include "AfxSeams.h"
 #include "CDodUzUzeDlg.h"
+#include "DialogTestSupport.h"
 #include "SettingsStore.h"
 #include "TempDir.h"
 
@@ -17,12 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CWinApp g_testApp; // the dialog loads its icon through the application object
-
-QWidget* Widget(CWnd& wnd) {
-    return reinterpret_cast<QWidget*>(wnd.m_hWnd);
-}
 
 CString Text(CWnd& wnd) {
     CString text;

@@ -2,6 +2,7 @@
 // and drops from the file manager, driven through the real buttons, menu items and list.
 #include "AfxSeams.h"
 #include "CDodUzUzeDlg.h"
+#include "DialogTestSupport.h"
 #include "SettingsStore.h"
 #include "TempDir.h"
 
@@ -19,8 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CWinApp g_testApp; // the dialog loads its icon through the application object
 
 using Rows = std::vector<std::string>;
 
@@ -253,19 +252,22 @@ TEST_F(FileListTest, RemoveAllEmptiesTheListAndIsHarmlessOnAnEmptyOne) {
     EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 2) << "removed paths can be added again";
 }
 
-// Drags mime over the list's viewport as the file manager does; returns whether it was taken.
-bool DropOnList(CDodUzUzeDlg& dlg, const QMimeData& mime) {
-    auto* list = reinterpret_cast<QAbstractScrollArea*>(dlg.m_listFiles.m_hWnd);
-    QWidget* viewport = list->viewport();
+// Drags mime over target as the file manager does; returns whether the drop was taken.
+bool DropOn(QWidget* target, const QMimeData& mime) {
     QPoint at(10, 10);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
                           Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
+    QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return false;
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
+}
+
+// Drags mime over the list's viewport, where a list's drag events arrive.
+bool DropOnList(CDodUzUzeDlg& dlg, const QMimeData& mime) {
+    return DropOn(reinterpret_cast<QAbstractScrollArea*>(dlg.m_listFiles.m_hWnd)->viewport(), mime);
 }
 
 TEST_F(FileListTest, DroppedFilesAndFoldersAreAddedAsTheCommandsAddThem) {
@@ -301,6 +303,42 @@ TEST_F(FileListTest, DroppedFilesAndFoldersAreAddedAsTheCommandsAddThem) {
     text.setText(QString::fromStdString(in + "/p.pdf"));
     EXPECT_FALSE(DropOnList(dlg, text)) << "plain text is no file";
     EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 4);
+}
+
+TEST_F(FileListTest, FilesDroppedAnywhereOnTheDialogAreAddedAsOnTheList) {
+    std::string in = m_dir / "in";
+    MakeFolder(in + "/docs");
+    ASSERT_TRUE(WriteFile(in + "/a.pdf", "%PDF"));
+    ASSERT_TRUE(WriteFile(in + "/docs/b.pdf", "%PDF"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(in + "/a.pdf")),
+                   QUrl::fromLocalFile(QString::fromStdString(in + "/docs"))});
+
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    struct Case {
+        QWidget* target;
+        const char* why;
+    } cases[] = {
+        {Widget(dlg), "the window: a drag over a control that takes no drops arrives there"},
+        {Widget(*dlg.GetDlgItem(IDC_STATIC)), "the text above the list"},
+        {Widget(dlg.m_btnExport), "a button"},
+        {Widget(dlg.m_editOutput), "the output folder's edit, which takes drops of its own"},
+    };
+    for (const Case& c : cases) {
+        dlg.m_listFiles.DeleteAllItems();
+        ASSERT_TRUE(DropOn(c.target, files)) << c.why;
+        EXPECT_EQ(RowsOf(dlg.m_listFiles), (Rows{in + "/docs/b.pdf", in + "/a.pdf"})) << c.why;
+    }
+    CString output;
+    dlg.m_editOutput.GetWindowText(output);
+    EXPECT_EQ(output.Find("a.pdf"), -1) << "the dropped files are not typed into the edit";
+
+    QMimeData text;
+    text.setText("/srv/out");
+    EXPECT_TRUE(DropOn(Widget(dlg.m_editOutput), text)) << "the edit still takes dropped text";
+    EXPECT_FALSE(DropOn(Widget(dlg), text)) << "the window takes files only";
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 2);
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "SettingsStore.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 // Points the store at a settings.ini in a fresh folder; the path is computed once per process,
@@ -119,40 +117,10 @@ namespace {
 // Runs program with args in folder cwd and returns its standard output; exit status into status.
 std::string RunIn(const std::string& cwd, const std::string& program, std::vector<std::string> args,
                   int& status) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return "<pipe failed>";
     args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    status = -1;
-    int raw = 0;
-    if (waitpid(pid, &raw, 0) == pid && WIFEXITED(raw))
-        status = WEXITSTATUS(raw);
-    return out;
+    ChildRun run = RunChild(args, cwd);
+    status = run.status;
+    return run.out;
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 // collision rule, status lines, progress on a terminal, and exit statuses.
 #include "BatchCommandLine.h"
 
-#include "PdfWriter.h"
+#include "SimplePdf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +34,6 @@ ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
     run.out = out.str();
     run.err = err.str();
     return run;
-}
-
-// A PDF of pageCount pages, each drawing one 1x1 grey image.
-void WritePdf(const std::string& path, int pageCount = 1) {
-    PdfWriter pdf;
-    for (int n = 1; n <= pageCount; ++n)
-        pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
-                                       std::string(1, static_cast<char>(n)))});
-    ASSERT_TRUE(pdf.WriteTo(path));
 }
 
 struct UsageCase {

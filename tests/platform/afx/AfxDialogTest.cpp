@@ -160,7 +160,7 @@ TEST_F(AfxDialogTest, ProgressKeepsAFullRangeAndClampsThePosition) {
     EXPECT_EQ(dlg.m_progress.GetPos(), 69999);
     EXPECT_EQ(dlg.m_progress.SetPos(80000), 69999) << "returns the previous position";
     EXPECT_EQ(dlg.m_progress.GetPos(), 70000) << "clamped to the range";
-    dlg.m_progress.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 3));
+    dlg.m_progress.SetRange32(0, 3);
     EXPECT_EQ(dlg.m_progress.GetPos(), 3);
     dlg.m_progress.SetRange32(0, 0);
     EXPECT_EQ(dlg.m_progress.GetPos(), 0) << "an empty range";

@@ -15,9 +15,10 @@
 
 namespace {
 
-// Answers the next modal QFileDialog: records its title and folder, then chooses files (or
-// cancels when files is empty).
-void AnswerFileDialog(QString* title, QString* folder, const QStringList& files) {
+// Answers the next modal QFileDialog: records its title and folder, then chooses files of folder
+// in (or cancels when files is empty).
+void AnswerFileDialog(QString* title, QString* folder, const QStringList& files,
+                      const QString& in = QString()) {
     QTimer::singleShot(0, [=] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -27,6 +28,8 @@ void AnswerFileDialog(QString* title, QString* folder, const QStringList& files)
             dialog->reject();
             return;
         }
+        if (!in.isEmpty())
+            dialog->setDirectory(in);
         QString list;
         for (const QString& f : files)
             list += '"' + f + "\" ";
@@ -68,8 +71,7 @@ TEST(AfxFileDialog, TheDesktopDialogReturnsEveryChosenFile) {
     QString title, folder;
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
                     "PDF Files (*.pdf)|*.pdf||");
-    dlg.m_ofn.lpstrInitialDir = dir.path().c_str();
-    AnswerFileDialog(&title, &folder, {"a.pdf", "c.pdf"});
+    AnswerFileDialog(&title, &folder, {"a.pdf", "c.pdf"}, QString::fromStdString(dir.path()));
     ASSERT_EQ(dlg.DoModal(), IDOK);
     std::vector<std::string> paths;
     for (POSITION pos = dlg.GetStartPosition(); pos;)

@@ -1,7 +1,7 @@
 #pragma once
 // A small dialog of its own for the layer's tests: one control of each kind and a menu.
 #include "Afx.h"
-#include "ResourceScript.h"
+#include "AfxResources.h"
 
 #include <string>
 #include <vector>

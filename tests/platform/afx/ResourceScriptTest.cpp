@@ -1,7 +1,6 @@
 // The resource script reader, on the real resources and on small scripts.
 #include "AfxGuiThread.h"
-#include "AfxIcons.h"
-#include "ResourceScript.h"
+#include "AfxResources.h"
 
 #include <QApplication>
 
@@ -56,11 +55,25 @@ TEST(ResourceScript, MenuAndImages) {
     EXPECT_EQ(AfxLoadIcon(4711), nullptr);
 }
 
-TEST(ResourceScript, SyntaxErrorsAreReportedWithTheLine) {
+TEST(ResourceScript, MistakesAreReportedWithTheLine) {
     struct Case {
         const char* script;
         const char* why;
     } cases[] = {
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Statik\", SS_LEFT, 0, 0, 1, "
+         "1\nEND\n",
+         "unknown control kind"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Static\", SS_LEFT, 0, 0, 1O, "
+         "1\nEND\n",
+         "bad number"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", IDC_NONE, \"Static\", SS_LEFT, 0, 0, 1, "
+         "1\n"
+         "END\n",
+         "an id that no #define names"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", , \"Static\", SS_LEFT, 0, 0, 1, "
+         "1\nEND\n",
+         "no id"},
+        {"#include \"no-such-file.h\"\n", "an include that cannot be read"},
         {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL \"x\", 1, \"Static\", NO_SUCH_STYLE, 0, 0, 1, "
          "1\nEND\n",
          "unknown style name"},
@@ -82,6 +95,31 @@ TEST(ResourceScript, SyntaxErrorsAreReportedWithTheLine) {
         << error;
     ASSERT_NE(script.FindDialog(7), nullptr);
     EXPECT_EQ(script.FindDialog(7)->strCaption, "Say \"hi\"");
+}
+
+TEST(ResourceScript, MenusAndBitmapsThatDialogsNameMustExist) {
+    struct Case {
+        const char* script;
+        bool complete;
+        const char* why;
+    } cases[] = {
+        {"5 MENU\nBEGIN\nEND\n1 DIALOGEX 0, 0, 10, 10\nMENU 5\nBEGIN\nEND\n", true, "menu defined"},
+        {"1 DIALOGEX 0, 0, 10, 10\nMENU 5\nBEGIN\nEND\n", false, "menu missing"},
+        {"7 BITMAP \"a.png\"\n1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL 7, -1, \"Static\", "
+         "SS_BITMAP, 0, 0, 1, 1\nEND\n",
+         true, "bitmap defined"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CONTROL 7, -1, \"Static\", SS_BITMAP, 0, 0, 1, "
+         "1\nEND\n",
+         false, "bitmap missing"},
+    };
+    for (const Case& c : cases) {
+        CResourceScript script;
+        std::string error;
+        ASSERT_TRUE(script.Parse(c.script, &error)) << c.why << ": " << error;
+        EXPECT_EQ(script.CheckReferences(&error), c.complete) << c.why;
+    }
+    std::string error;
+    EXPECT_TRUE(AfxGetResources().CheckReferences(&error)) << error;
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "ResourceScript.h"
 
-#include <QFile>
-
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -75,8 +73,9 @@ public:
 // Splits script text into tokens; preprocessor lines go to the callbacks instead.
 class Lexer {
 public:
-    Lexer(const std::string& text, CResourceScript& owner, std::map<std::string, long>& symbols)
-        : m_text(text), m_owner(owner), m_symbols(symbols) {}
+    Lexer(const std::string& text, CResourceScript& owner, std::map<std::string, long>& symbols,
+          const ResourceIncludeLoader& loader)
+        : m_text(text), m_owner(owner), m_symbols(symbols), m_loader(loader) {}
 
     Token Next() {
         SkipSpace();
@@ -96,7 +95,10 @@ public:
                 ++m_pos;
             t.kind = Token::Number;
             t.text = m_text.substr(start, m_pos - start);
-            t.number = std::strtol(t.text.c_str(), nullptr, 0);
+            char* end = nullptr;
+            t.number = std::strtol(t.text.c_str(), &end, 0);
+            if (*end != '\0')
+                throw ParseError(m_line, "bad number '" + t.text + "'");
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t start = m_pos;
             while (
@@ -144,9 +146,9 @@ private:
         }
     }
 
-    // #define NAME VALUE adds a symbol; #include "file" reads the built-in file of that name.
+    // #define NAME VALUE adds a symbol; #include "file" reads the file through the loader.
     void Directive(const std::string& line) {
-        Lexer sub(line, m_owner, m_symbols);
+        Lexer sub(line, m_owner, m_symbols, m_loader);
         Token word = sub.Next();
         if (word.text == "define") {
             Token name = sub.Next(), value = sub.Next();
@@ -157,13 +159,12 @@ private:
                 m_symbols[name.text] = v;
         } else if (word.text == "include") {
             Token file = sub.Next();
-            QFile f(QString::fromStdString(":/res/" + file.text));
-            if (f.open(QIODevice::ReadOnly)) {
-                std::string text = f.readAll().toStdString();
-                Lexer inc(text, m_owner, m_symbols);
-                while (inc.Next().kind != Token::End) {
-                    // An included header holds only directives; other tokens are ignored.
-                }
+            std::string text;
+            if (!m_loader || !m_loader(file.text, &text))
+                throw ParseError(m_line, "cannot include '" + file.text + "'");
+            Lexer inc(text, m_owner, m_symbols, m_loader);
+            while (inc.Next().kind != Token::End) {
+                // An included header holds only directives; other tokens are ignored.
             }
         }
     }
@@ -196,6 +197,7 @@ private:
     const std::string& m_text;
     CResourceScript& m_owner;
     std::map<std::string, long>& m_symbols;
+    const ResourceIncludeLoader& m_loader;
     size_t m_pos = 0;
     int m_line = 1;
     bool m_lineStart = true;
@@ -203,8 +205,9 @@ private:
 
 class Parser {
 public:
-    Parser(const std::string& text, CResourceScript& owner, std::map<std::string, long>& symbols)
-        : m_lexer(text, owner, symbols), m_owner(owner) {
+    Parser(const std::string& text, CResourceScript& owner, std::map<std::string, long>& symbols,
+           const ResourceIncludeLoader& loader)
+        : m_lexer(text, owner, symbols, loader), m_owner(owner) {
         Advance();
     }
 
@@ -262,6 +265,15 @@ private:
     Token m_tok;
 };
 
+// The window classes the dialogs can build, letter case ignored.
+bool IsControlKind(const CString& name) {
+    for (const char* kind :
+         {"Static", "Button", "Edit", "ComboBox", "SysListView32", "msctls_progress32"})
+        if (name.CompareNoCase(kind) == 0)
+            return true;
+    return false;
+}
+
 AFX_DLGTEMPLATE ParseDialog(Parser& p, UINT id) {
     AFX_DLGTEMPLATE dlg;
     dlg.nID = id;
@@ -303,7 +315,10 @@ AFX_DLGTEMPLATE ParseDialog(Parser& p, UINT id) {
         p.Expect(",");
         item.nID = p.Int();
         p.Expect(",");
+        int classLine = p.Peek().line;
         item.strClass = p.String();
+        if (!IsControlKind(item.strClass))
+            throw ParseError(classLine, "unknown control kind '" + item.strClass.str() + "'");
         p.Expect(",");
         item.dwStyle = p.Style(WS_CHILD | WS_VISIBLE);
         p.Expect(",");
@@ -368,9 +383,10 @@ bool CResourceScript::Evaluate(const std::string& name, long* value) const {
     return false;
 }
 
-bool CResourceScript::Parse(const std::string& text, std::string* error) {
+bool CResourceScript::Parse(const std::string& text, std::string* error,
+                            const ResourceIncludeLoader& loader) {
     try {
-        Parser p(text, *this, m_symbols);
+        Parser p(text, *this, m_symbols, loader);
         while (p.Peek().kind != Token::End) {
             UINT id = static_cast<UINT>(p.Value());
             Token type = p.Take();
@@ -410,26 +426,29 @@ CString CResourceScript::FindImageFile(UINT nID) const {
     return it == m_images.end() ? CString() : it->second;
 }
 
-namespace {
-CResourceScript& Resources() {
-    static CResourceScript* script = [] {
-        auto* s = new CResourceScript; // lives for the process; templates are read at any time
-        QFile f(":/res/Folinex.rc");
-        if (f.open(QIODevice::ReadOnly)) {
-            std::string error;
-            if (!s->Parse(f.readAll().toStdString(), &error))
-                qWarning("Folinex.rc: %s", error.c_str());
+bool CResourceScript::CheckReferences(std::string* error) const {
+    auto fail = [error](const std::string& what) {
+        if (error)
+            *error = what;
+        return false;
+    };
+    for (const auto& [id, dialog] : m_dialogs) {
+        std::string name = "dialog " + std::to_string(id);
+        if (dialog.nMenuID && !FindMenu(dialog.nMenuID))
+            return fail(name + ": no menu " + std::to_string(dialog.nMenuID));
+        for (const AFX_DLGITEM& item : dialog.items) {
+            bool picture = item.strClass.CompareNoCase("Static") == 0 &&
+                           (item.dwStyle & SS_TYPEMASK) == SS_BITMAP;
+            if (picture && FindImageFile(static_cast<UINT>(std::atoi(item.strText))).IsEmpty())
+                return fail(name + ": no bitmap " + item.strText.str());
         }
-        return s;
-    }();
-    return *script;
-}
-} // namespace
-
-const CResourceScript& AfxGetResources() {
-    return Resources();
+    }
+    return true;
 }
 
-bool AfxAddResourceScript(const std::string& text, std::string* error) {
-    return Resources().Parse(text, error);
+std::vector<CString> CResourceScript::ImageFiles() const {
+    std::vector<CString> files;
+    for (const auto& image : m_images)
+        files.push_back(image.second);
+    return files;
 }

@@ -1,0 +1,15 @@
+#pragma once
+// Runs a program as a child process, without a shell, and keeps what it printed.
+#include <string>
+#include <vector>
+
+struct ChildRun {
+    int status = -1; // exit status; -1 when the child did not start or did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs argv[0] with the arguments argv (argv[0] is also the program's own name), in folder cwd
+// ("": the current one), with the environment env (null: this process's). Waits for its end.
+ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd = "",
+                  const std::vector<std::string>* env = nullptr);
