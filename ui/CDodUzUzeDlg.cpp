@@ -105,6 +105,7 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
     }
     m_editOutput.SetWindowText(output);
 
+    AddStartupPaths();
     return TRUE;
 }
 

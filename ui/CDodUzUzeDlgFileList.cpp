@@ -1,5 +1,5 @@
-// The file-list commands of the main dialog: Add Files, Add Folder and Remove All, and files and
-// folders dropped onto the list.
+// The file-list commands of the main dialog: Add Files, Add Folder and Remove All, files and
+// folders dropped onto the list, and those named on the command line.
 #include "CDodUzUzeDlg.h"
 
 #include "AfxDropFiles.h"
@@ -18,6 +18,11 @@ const DWORD kSelectionCapacity = 1024 * 1025 + 1;
 bool IsFolder(LPCSTR path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(LPCSTR path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace
 
@@ -93,4 +98,16 @@ void CDodUzUzeDlg::OnDropFiles(HDROP hDropInfo) {
         }
     }
     DragFinish(hDropInfo);
+}
+
+void CDodUzUzeDlg::AddStartupPaths() {
+    for (INT_PTR k = 0; k < m_arrStartupPaths.GetSize(); ++k) {
+        CString path = m_arrStartupPaths[k];
+        if (IsFolder(path)) {
+            AddTrailingBackslash(path);
+            AddFolderFiles(path);
+        } else if (HasPdfExtension(path) && IsRegularFile(path)) {
+            AddFileToList(m_listFiles, path);
+        }
+    }
 }
