@@ -124,7 +124,8 @@ TEST(CommandLine, BarePathsStandBetweenTheOptionPairs) {
         {{"/i", "/no/such.pdf"}, {"/i", "/no/such.pdf"}, "", "",
          "a leading slash is a path, not an option"},
         {{"-i", "-/x.pdf", "-f", "i"}, {}, "/x.pdf", "i", "values keep their place"},
-        {{"--help", "/d/a.pdf"}, {"/d/a.pdf"}, "", "", "--help with more is an unknown option"},
+        {{"--help", "/d/a.pdf"}, {}, "", "", "--help with more is an unknown option: a value "
+                                             "follows it"},
     };
     for (const Case& c : cases) {
         CCustomCommandLineInfo info = Parse(c.args);
@@ -164,7 +165,7 @@ TEST(CommandLine, RelativePathsAreTakenFromTheCurrentFolder) {
         {"./docs/../a.pdf", "/home/u/a.pdf"},
         {"docs/", "/home/u/docs/"},
         {".", "/home/u/"},
-        {"..", "/home"},
+        {"..", "/home/"},
         {"/abs//x/./y.pdf", "/abs/x/y.pdf"},
         {"", ""},
     };
