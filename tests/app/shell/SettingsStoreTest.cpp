@@ -301,6 +301,8 @@ TEST(SettingsPath, AnInstalledProgramKeepsEachUsersSettingsInTheirConfigFolder) 
         std::filesystem::remove_all(home + "/xdg");
         EXPECT_EQ(RunProbeUnprivileged(probe, {"read", "Height"}, row.env, out), 0) << row.reason;
         EXPECT_EQ(ReadFile(out), "200") << row.reason << ": the defaults before any write";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(row.file).parent_path()))
+            << row.reason << ": reading creates nothing";
         EXPECT_EQ(RunProbeUnprivileged(probe, {"write", "Height", "480"}, row.env, out), 0)
             << row.reason;
         EXPECT_EQ(ReadFile(row.file), "[Settings]\nHeight=480\n") << row.reason;
