@@ -21,7 +21,8 @@ void CCustomCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL b
     if (!bLast)
         return;
     const INT_PTR count = m_arrParams.GetSize();
-    if (count == 1 && m_arrFlags[0] && (m_arrParams[0] == "-help" || m_arrParams[0] == "-version")) {
+    if (count == 1 && m_arrFlags[0] &&
+        (m_arrParams[0] == "-help" || m_arrParams[0] == "-version")) {
         m_bShowHelp = m_arrParams[0] == "-help";
         m_bShowVersion = !m_bShowHelp;
         return;

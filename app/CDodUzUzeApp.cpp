@@ -87,9 +87,10 @@ BOOL CDodUzUzeApp::InitInstance() {
     char current[PATH_MAX];
     CString currentFolder = getcwd(current, sizeof current) ? current : "";
     for (INT_PTR k = 0; k < cmdInfo.m_arrPaths.GetSize(); ++k)
-        dlg.m_arrStartupPaths.Add(currentFolder.IsEmpty()
-                                      ? cmdInfo.m_arrPaths[k]
-                                      : AbsoluteCommandLinePath(cmdInfo.m_arrPaths[k], currentFolder));
+        dlg.m_arrStartupPaths.Add(
+            currentFolder.IsEmpty()
+                ? cmdInfo.m_arrPaths[k]
+                : AbsoluteCommandLinePath(cmdInfo.m_arrPaths[k], currentFolder));
     m_pMainWnd = &dlg;
     dlg.DoModal();
     // The dialog object goes at the end of this scope: no worker may still be using it.

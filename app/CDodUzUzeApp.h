@@ -27,7 +27,8 @@ public:
     // showing the dialog; otherwise the dialog runs modally, its list filled from the bare paths
     // (made absolute against the current folder) in the order given.
     BOOL InitInstance() override;
-    // The process's exit status: 1 after a failed start-up check or help output, else 0.
+    // The process's exit status: 1 after a failed start-up check or when the help or version text
+    // could not be written, else 0.
     int ExitInstance() override;
 
     DECLARE_MESSAGE_MAP()

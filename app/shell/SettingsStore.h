@@ -15,8 +15,8 @@ extern CString g_strSettingsDefaultsPath;
 
 // Where the settings of an executable in exeFolder (ending in a separator) live.
 struct SettingsFiles {
-    CString strFile;     // read and written
-    CString strDefaults; // read for keys strFile leaves empty; empty when there is none
+    CString strFile;        // read and written
+    CString strDefaults;    // read for keys strFile leaves empty; empty when there is none
     bool bUserFile = false; // strFile is in the user's folder: its missing folders are created
 };
 // Beside the executable (exeFolder + "settings.ini", no defaults) when that file can be written

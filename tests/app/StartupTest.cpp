@@ -111,21 +111,35 @@ TEST(CommandLine, BarePathsStandBetweenTheOptionPairs) {
     } cases[] = {
         {{"/d/a.pdf", "/d/b.pdf"}, {"/d/a.pdf", "/d/b.pdf"}, "", "", "a file manager's Open With"},
         {{"a.pdf"}, {"a.pdf"}, "", "", "one relative path"},
-        {{"/d/a.pdf", "-i", "/x", "/d/b.pdf"}, {"/d/a.pdf", "/d/b.pdf"}, "/x", "",
+        {{"/d/a.pdf", "-i", "/x", "/d/b.pdf"},
+         {"/d/a.pdf", "/d/b.pdf"},
+         "/x",
+         "",
          "paths before and after a pair"},
         {{"-i", "/x", "-f", "GIF", "/d"}, {"/d"}, "/x", "GIF", "a folder after two pairs"},
-        {{"/d/a.pdf", "-i"}, {"/d/a.pdf"}, "", "", "a name without value: no option, the path "
-                                                  "stays"},
+        {{"/d/a.pdf", "-i"},
+         {"/d/a.pdf"},
+         "",
+         "",
+         "a name without value: no option, the path stays"},
         {{"-i", "/a/b.pdf", "-o"}, {}, "", "", "a value is never a bare path"},
-        {{"-i", "/x.pdf", "i", "/y.pdf", "/z.pdf"}, {"/z.pdf"}, "/y.pdf", "",
+        {{"-i", "/x.pdf", "i", "/y.pdf", "/z.pdf"},
+         {"/z.pdf"},
+         "/y.pdf",
+         "",
          "a known name without marker is still an option"},
-        {{"-zz", "/d/a.pdf", "/d/b.pdf"}, {"/d/b.pdf"}, "", "",
+        {{"-zz", "/d/a.pdf", "/d/b.pdf"},
+         {"/d/b.pdf"},
+         "",
+         "",
          "an unknown name with the marker takes its value"},
-        {{"/i", "/no/such.pdf"}, {"/i", "/no/such.pdf"}, "", "",
+        {{"/i", "/no/such.pdf"},
+         {"/i", "/no/such.pdf"},
+         "",
+         "",
          "a leading slash is a path, not an option"},
         {{"-i", "-/x.pdf", "-f", "i"}, {}, "/x.pdf", "i", "values keep their place"},
-        {{"--help", "/d/a.pdf"}, {}, "", "", "--help with more is an unknown option: a value "
-                                             "follows it"},
+        {{"--help", "/d/a.pdf"}, {}, "", "", "--help with more: an unknown option with its value"},
     };
     for (const Case& c : cases) {
         CCustomCommandLineInfo info = Parse(c.args);
@@ -140,19 +154,20 @@ TEST(CommandLine, HelpAndVersionOnlyAlone) {
     struct Case {
         std::vector<std::string> args;
         bool help, version;
+        const char* why;
     } cases[] = {
-        {{"--help"}, true, false},
-        {{"--version"}, false, true},
-        {{"-help"}, false, false},
-        {{"help"}, false, false},
-        {{"--Help"}, false, false},
-        {{"--help", "--version"}, false, false},
-        {{"-i", "--help"}, false, false},
+        {{"--help"}, true, false, "help"},
+        {{"--version"}, false, true, "version"},
+        {{"-help"}, false, false, "one dash: the option -help"},
+        {{"help"}, false, false, "no dash: a path"},
+        {{"--Help"}, false, false, "letter case counts"},
+        {{"--help", "--version"}, false, false, "not alone: a pair"},
+        {{"-i", "--help"}, false, false, "a value"},
     };
     for (const Case& c : cases) {
         CCustomCommandLineInfo info = Parse(c.args);
-        EXPECT_EQ(info.m_bShowHelp, c.help) << c.args[0];
-        EXPECT_EQ(info.m_bShowVersion, c.version) << c.args[0];
+        EXPECT_EQ(info.m_bShowHelp, c.help) << c.why;
+        EXPECT_EQ(info.m_bShowVersion, c.version) << c.why;
     }
 }
 
@@ -275,7 +290,9 @@ TEST_F(StartupTest, BarePathsFillTheListAndOptionsKeepTheirCheck) {
         {{a, b}, true, {b, a}, "two files: the last given on top, as Add Files shows them"},
         {{folder}, true, {inFolder}, "a folder adds its PDF entries"},
         {{"a.pdf", "./folder"}, true, {inFolder, a}, "relative to the current folder"},
-        {{a, m_dir / "missing.pdf", text, m_dir / "sub.pdf"}, true, {a},
+        {{a, m_dir / "missing.pdf", text, m_dir / "sub.pdf"},
+         true,
+         {a},
          "missing files and other files are left out; a folder named *.pdf is a folder"},
         {{a, a}, true, {a}, "listed once"},
         {{"-i", m_pdf, b}, true, {b}, "a passed check, then the list"},

@@ -29,10 +29,9 @@ TEST(AboutWithoutReadme, TheLinkIsDisabledAndOpensNothing) {
 
     QWidget* link = reinterpret_cast<QWidget*>(box.m_link.m_hWnd);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, QPointF(4, 4), QPointF(link->mapToGlobal(QPoint(4, 4))),
-                          Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent event(
+            type, QPointF(4, 4), QPointF(link->mapToGlobal(QPoint(4, 4))), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(link, &event);
     }
     EXPECT_TRUE(opened.empty()) << "a click on the disabled link opens nothing";

@@ -30,18 +30,27 @@ TEST(InstallLayout, FindsTheReadmeBesideTheExecutableOrInTheInstalledDocumentati
     struct Row {
         std::vector<std::string> files; // created under the tree, relative to its root
         std::vector<std::string> folders;
-        const char* exeFolder;          // relative to the root, ending in '/'
-        const char* expected;           // relative to the root; "" when none is found
+        const char* exeFolder; // relative to the root, ending in '/'
+        const char* expected;  // relative to the root; "" when none is found
         const char* reason;
     } rows[] = {
         {{"build/app/README.md"}, {}, "build/app/", "build/app/README.md", "a build folder"},
-        {{"usr/share/doc/folinex/README.md"}, {"usr/bin"}, "usr/bin/",
-         "usr/share/doc/folinex/README.md", "installed: no '..' left in the path"},
-        {{"usr/bin/README.md", "usr/share/doc/folinex/README.md"}, {}, "usr/bin/",
-         "usr/bin/README.md", "the copy beside the executable comes first"},
+        {{"usr/share/doc/folinex/README.md"},
+         {"usr/bin"},
+         "usr/bin/",
+         "usr/share/doc/folinex/README.md",
+         "installed: no '..' left in the path"},
+        {{"usr/bin/README.md", "usr/share/doc/folinex/README.md"},
+         {},
+         "usr/bin/",
+         "usr/bin/README.md",
+         "the copy beside the executable comes first"},
         {{}, {"usr/bin"}, "usr/bin/", "", "none: the link gets nothing to point at"},
-        {{"usr/share/doc/folinex/README.md"}, {"usr/bin/README.md"}, "usr/bin/",
-         "usr/share/doc/folinex/README.md", "a folder named README.md is no README"},
+        {{"usr/share/doc/folinex/README.md"},
+         {"usr/bin/README.md"},
+         "usr/bin/",
+         "usr/share/doc/folinex/README.md",
+         "a folder named README.md is no README"},
     };
     for (const Row& row : rows) {
         TempDir dir;

@@ -193,8 +193,8 @@ TEST(SettingsPath, BesideTheExecutableWhenWritableThereElseInTheUsersFolder) {
         {0755, "file", 0644, false, Beside, "a writable settings.ini"},
         {0755, "file", 0444, false, User, "a read-only settings.ini: the administrator's"},
         {0555, "", 0, false, User, "a folder that takes no new file"},
-        {0555, "file", 0666, false, User, "a writable file in a read-only folder cannot be "
-                                          "replaced"},
+        {0555, "file", 0666, false, User,
+         "a writable file in a read-only folder cannot be replaced"},
         {0755, "folder", 0755, false, User, "settings.ini is a folder"},
         {0755, "", 0, true, User, "an installed program never writes beside itself"},
     };
@@ -291,9 +291,11 @@ TEST(SettingsPath, AnInstalledProgramKeepsEachUsersSettingsInTheirConfigFolder) 
         const char* reason;
     } rows[] = {
         {{"HOME=" + home}, home + "/.config/folinex/settings.ini", "the default folder"},
-        {{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/xdg"}, home + "/xdg/folinex/settings.ini",
+        {{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/xdg"},
+         home + "/xdg/folinex/settings.ini",
          "XDG_CONFIG_HOME"},
-        {{"HOME=" + home, "XDG_CONFIG_HOME=relative/xdg"}, home + "/.config/folinex/settings.ini",
+        {{"HOME=" + home, "XDG_CONFIG_HOME=relative/xdg"},
+         home + "/.config/folinex/settings.ini",
          "a relative XDG_CONFIG_HOME is ignored"},
     };
     for (const Row& row : rows) {
