@@ -199,6 +199,9 @@ protected:
         AfxSetModalDialogHook([this](CDialog* dlg) {
             ++m_opened;
             m_mainWasSet = AfxGetMainWnd() == dlg;
+            CString width;
+            dlg->GetDlgItem(IDC_EDIT_WIDTH)->GetWindowText(width);
+            m_width = width.GetString();
             CListCtrl& list = static_cast<CDodUzUzeDlg*>(dlg)->m_listFiles;
             m_rows.clear();
             for (int i = 0; i < list.GetItemCount(); ++i)
@@ -227,6 +230,7 @@ protected:
     int m_opened = 0;
     bool m_mainWasSet = false;
     std::vector<std::string> m_rows; // the list's rows when the dialog was shown, top first
+    std::string m_width;             // the width field when the dialog was shown
 };
 
 TEST_F(StartupTest, WhichCommandLinesOpenTheDialog) {
@@ -312,6 +316,23 @@ TEST_F(StartupTest, BarePathsFillTheListAndOptionsKeepTheirCheck) {
         EXPECT_EQ(m_rows, c.rows) << c.why;
     }
     ASSERT_EQ(chdir(saved), 0);
+}
+
+// A settings file that starts with a UTF-8 byte-order mark is read; a FIFO in its place is not
+// waited on (start-up would hang) but read as no settings.
+TEST_F(StartupTest, TheSettingsFileMayStartWithAByteOrderMarkOrBeAFifo) {
+    std::string settings = g_strSettingsPath.GetString(), err;
+    ASSERT_TRUE(WriteFile(settings, "\xEF\xBB\xBF[Settings]\nWidth=320\n"));
+    EXPECT_EQ(Start({}, &err), 0);
+    EXPECT_EQ(m_width, "320");
+    EXPECT_EQ(ReadFile(settings).rfind("\xEF\xBB\xBF[Settings]\nWidth=320\n", 0), 0u)
+        << "the dialog's own writes keep the mark and the section";
+
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0);
+    EXPECT_EQ(Start({}, &err), 0);
+    EXPECT_EQ(m_opened, 1);
+    EXPECT_EQ(m_width, "600") << "the default";
 }
 
 TEST_F(StartupTest, HelpAndVersionPrintWithoutTheDialog) {
