@@ -1,6 +1,8 @@
 #pragma once
-// The application: parses the command line, runs the start-up check when an input is named, and
-// otherwise (or when the check passes) runs the main dialog. The process ends with the dialog.
+// The application: parses the command line, answers "--help" and "--version" on standard output,
+// runs the start-up check when an input is named, and otherwise (or when the check passes) runs
+// the main dialog with the command line's PDF files and folders in its list. The process ends
+// with the dialog.
 #include "Afx.h"
 #include "CCustomCommandLineInfo.h"
 
@@ -10,14 +12,23 @@
 // Call only when info.m_strInput is not empty.
 CString CheckStartupOptions(CCustomCommandLineInfo& info);
 
+// The text "folinex --help" prints: the command line, and folinex-export for batch use.
+extern const char* const g_szHelpText;
+// The text "folinex --version" prints: "folinex VERSION" and a line break.
+extern const char* const g_szVersionText;
+
 class CDodUzUzeApp : public CWinApp {
 public:
     CDodUzUzeApp() = default;
 
-    // Always FALSE. A failed start-up check prints its diagnostic on standard error and sets the
-    // exit status 1 without showing the dialog; otherwise the dialog runs modally.
+    // Always FALSE. "--help" or "--version" alone prints its text on standard output and sets the
+    // exit status 0 (1 when that output fails), creating no window and no Qt application. A failed
+    // start-up check prints its diagnostic on standard error and sets the exit status 1 without
+    // showing the dialog; otherwise the dialog runs modally, its list filled from the bare paths
+    // (made absolute against the current folder) in the order given.
     BOOL InitInstance() override;
-    // The process's exit status: 1 after a failed start-up check, else 0.
+    // The process's exit status: 1 after a failed start-up check or when the help or version text
+    // could not be written, else 0.
     int ExitInstance() override;
 
     DECLARE_MESSAGE_MAP()

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws Folinex's own artwork and writes it as PNG files beside this script:
-icon128.png (application icon, 64 x 64), bitmap133.png (the dialog's banner, 92 x 340) and
-bitmap135.png (the About box picture, 119 x 144). Standard library only; run it again after a change.
-Shapes are drawn at four times the size and averaged down, which smooths their edges."""
+icon128.png (application icon, 64 x 64), bitmap133.png (the dialog's banner, 92 x 340),
+bitmap135.png (the About box picture, 119 x 144), and the application icon for the desktop at
+the hicolor theme's sizes, hicolor/NxN/apps/folinex.png (16 to 256). Standard library only; run
+it again after a change and commit the files. Shapes are drawn at four times the size and
+averaged down, which smooths their edges; the icon is drawn afresh at each size, not scaled."""
 import os
 import struct
 import zlib
@@ -10,9 +12,15 @@ import zlib
 SS = 4  # supersampling factor
 
 
+HICOLOR_SIZES = (16, 32, 48, 64, 128, 256)
+
+
 class Canvas:
-    def __init__(self, w, h, rgba=(0, 0, 0, 0)):
-        self.w, self.h = w * SS, h * SS
+    """A w x h drawing in design units, rendered at scale pixels per unit."""
+
+    def __init__(self, w, h, rgba=(0, 0, 0, 0), scale=1):
+        self.k = SS * scale  # supersampled pixels per design unit
+        self.w, self.h = round(w * scale) * SS, round(h * scale) * SS
         self.px = [list(rgba) for _ in range(self.w * self.h)]
 
     def blend(self, x, y, rgba):
@@ -24,20 +32,20 @@ class Canvas:
             p[3] = max(p[3], rgba[3])
 
     def rect(self, x0, y0, x1, y1, rgba):
-        for y in range(int(y0 * SS), int(y1 * SS)):
-            for x in range(int(x0 * SS), int(x1 * SS)):
+        for y in range(int(y0 * self.k), int(y1 * self.k)):
+            for x in range(int(x0 * self.k), int(x1 * self.k)):
                 self.blend(x, y, rgba)
 
     def vgradient(self, x0, y0, x1, y1, top, bottom):
-        ys, ye = int(y0 * SS), int(y1 * SS)
+        ys, ye = int(y0 * self.k), int(y1 * self.k)
         for y in range(ys, ye):
             t = (y - ys) / max(1, ye - ys - 1)
             c = tuple(round(top[i] + (bottom[i] - top[i]) * t) for i in range(4))
-            for x in range(int(x0 * SS), int(x1 * SS)):
+            for x in range(int(x0 * self.k), int(x1 * self.k)):
                 self.blend(x, y, c)
 
     def polygon(self, pts, rgba):
-        pts = [(x * SS, y * SS) for x, y in pts]
+        pts = [(x * self.k, y * self.k) for x, y in pts]
         ymin = int(min(p[1] for p in pts))
         ymax = int(max(p[1] for p in pts)) + 1
         n = len(pts)
@@ -54,7 +62,7 @@ class Canvas:
                     self.blend(x, y, rgba)
 
     def circle(self, cx, cy, r, rgba):
-        cx, cy, r = cx * SS, cy * SS, r * SS
+        cx, cy, r = cx * self.k, cy * self.k, r * self.k
         for y in range(int(cy - r), int(cy + r) + 1):
             for x in range(int(cx - r), int(cx + r) + 1):
                 if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
@@ -141,8 +149,8 @@ def arrow_down(c, x, y, w, h, rgba):
                (x + w / 2 - t / 2, y + h * 0.5)], rgba)
 
 
-def icon():
-    c = Canvas(64, 64)
+def icon(size=64):
+    c = Canvas(64, 64, scale=size / 64)
     page(c, 8, 3, 40, 52, 12)
     c.rect(13, 8, 24, 11, RED)  # the "PDF" tag
     for i in range(3):
@@ -189,3 +197,7 @@ if __name__ == "__main__":
     write_png(os.path.join(here, "icon128.png"), icon(), alpha=True)
     write_png(os.path.join(here, "bitmap133.png"), banner(), alpha=False)
     write_png(os.path.join(here, "bitmap135.png"), about(), alpha=False)
+    for size in HICOLOR_SIZES:
+        folder = os.path.join(here, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "folinex.png"), icon(size), alpha=True)

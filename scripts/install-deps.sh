@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev liblcms2-dev libopenjp2-7-dev time
   clang libclang-rt-14-dev
   xdg-utils locales fonts-dejavu-core
+  desktop-file-utils appstream man-db dpkg-dev
 )
 
 missing=()

@@ -1,14 +1,6 @@
 #include "CAboutDlg.h"
 
-#include "FileSystem.h"
-
-#include <climits>
-#include <cstdlib>
-#include <string>
-
-#ifndef FOLINEX_SOURCE_README
-#define FOLINEX_SOURCE_README ""
-#endif
+#include "InstallLayout.h"
 
 const char* const g_szAboutNotice =
     "Folinex is free software under the GNU General Public License, version 3 or later "
@@ -35,22 +27,8 @@ CString FileUrlOf(LPCSTR path) {
 }
 
 CString AboutLinkTarget() {
-    std::string candidates[3];
-    char exe[PATH_MAX] = {0};
-    DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    if (length > 0 && length < sizeof exe) {
-        std::string folder(exe, length);
-        folder.erase(folder.rfind('/') + 1);
-        candidates[0] = folder + "README.md";
-        candidates[1] = folder + "../share/doc/folinex/README.md";
-    }
-    candidates[2] = FOLINEX_SOURCE_README;
-    for (const std::string& candidate : candidates) {
-        char resolved[PATH_MAX];
-        if (!candidate.empty() && realpath(candidate.c_str(), resolved))
-            return FileUrlOf(resolved);
-    }
-    return FileUrlOf(FOLINEX_SOURCE_README);
+    CString readme = FindReadme(ExecutableFolder());
+    return readme.IsEmpty() ? CString() : FileUrlOf(readme);
 }
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
@@ -69,6 +47,9 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_staticNotice.SetWindowText(g_szAboutNotice);
-    m_link.SetURL(AboutLinkTarget());
+    // Without a README the link is disabled rather than pointing at a missing file.
+    CString target = AboutLinkTarget();
+    m_link.SetURL(target.IsEmpty() ? nullptr : static_cast<LPCSTR>(target));
+    m_link.EnableWindow(!target.IsEmpty());
     return TRUE;
 }

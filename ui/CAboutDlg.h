@@ -8,8 +8,7 @@
 // The notice shown in the box: the program's licence and the libraries it uses with theirs.
 extern const char* const g_szAboutNotice;
 
-// The file URL of the project's README: beside the executable, in the installed documentation
-// (../share/doc/folinex), or else the source tree's copy named at build time.
+// The file URL of the README found for the running executable (FindReadme), or "" when none is.
 CString AboutLinkTarget();
 // path as a file URL: "file://" and the path with every byte outside A-Z a-z 0-9 - . _ ~ /
 // percent-encoded. path must be absolute.
@@ -25,7 +24,8 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    // Puts the notice into its control and the documentation's URL behind the link.
+    // Puts the notice into its control and the documentation's URL behind the link; disables the
+    // link when there is no documentation to open.
     BOOL OnInitDialog() override;
     // The link's and the notice's command notifications: nothing to do.
     void OnControlCommand() {}

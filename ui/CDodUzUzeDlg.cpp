@@ -103,6 +103,7 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
     }
     m_editOutput.SetWindowText(output);
 
+    AddStartupPaths();
     return TRUE;
 }
 

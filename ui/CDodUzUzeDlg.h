@@ -28,6 +28,9 @@ public:
     // F1: the About box.
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
+    // PDF files and folders (absolute paths) that OnInitDialog puts in the list, in this order.
+    CStringArray m_arrStartupPaths;
+
     HICON m_hIcon;
     CAboutDlg m_dlgAbout;
     CComboBox m_comboFormat;
@@ -64,6 +67,10 @@ protected:
     // PDF files and folders dropped anywhere on the dialog, added as Add Files and Add Folder
     // add them.
     void OnDropFiles(const std::vector<CString>& paths) override;
+    // m_arrStartupPaths added as Add Files and Add Folder add them: an existing folder by its PDF
+    // entries, an existing file named *.pdf (any letter case) by itself; others are left out.
+    // No setting changes.
+    void AddStartupPaths();
 
     DECLARE_MESSAGE_MAP()
 };

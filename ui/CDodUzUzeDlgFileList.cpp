@@ -1,5 +1,5 @@
-// The file-list commands of the main dialog: Add Files, Add Folder and Remove All, and files and
-// folders dropped onto the dialog.
+// The file-list commands of the main dialog: Add Files, Add Folder and Remove All, files and
+// folders dropped onto the dialog, and those named on the command line.
 #include "CDodUzUzeDlg.h"
 
 #include "CFileFind.h"
@@ -17,6 +17,11 @@ const DWORD kSelectionCapacity = 1024 * 1025 + 1;
 bool IsFolder(LPCSTR path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(LPCSTR path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace
 
@@ -81,8 +86,16 @@ void CDodUzUzeDlg::OnDropFiles(const std::vector<CString>& paths) {
         if (IsFolder(path)) {
             AddTrailingBackslash(path);
             AddFolderFiles(path);
-        } else if (HasPdfExtension(path)) {
+        } else if (HasPdfExtension(path) && IsRegularFile(path)) {
             AddFileToList(m_listFiles, path);
         }
     }
+}
+
+void CDodUzUzeDlg::AddStartupPaths() {
+    // The same rule as a drop of those paths.
+    std::vector<CString> paths;
+    for (INT_PTR k = 0; k < m_arrStartupPaths.GetSize(); ++k)
+        paths.push_back(m_arrStartupPaths[k]);
+    OnDropFiles(paths);
 }

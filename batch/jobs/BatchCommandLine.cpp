@@ -23,7 +23,7 @@ const char kProgram[] = "folinex-export";
 const char kUsage[] =
     "Usage: folinex-export [--quiet] [-o OUTPUT_FOLDER] [--subfolders] INPUT...\n"
     "       folinex-export [--quiet] --root OUTPUT_ROOT INPUT.pdf\n"
-    "       folinex-export --help\n"
+    "       folinex-export --help | --version\n"
     "\n"
     "Exports the images of every INPUT: a PDF file, or a folder whose *.pdf files (any letter\n"
     "case, not recursive) are taken in sorted order. Each document's images go to\n"
@@ -37,6 +37,7 @@ const char kUsage[] =
     "  --root ROOT       export the one INPUT.pdf as ROOT-NNN.* (exit status as its export:\n"
     "                    2 when the PDF engine could not be started, 64 bad command line)\n"
     "  --quiet           no engine diagnostics on standard error\n"
+    "  --version         print the version (alone on the command line)\n"
     "  --                end of options\n"
     "\n"
     "Standard error gets one line per document, \"Done: INPUT -> ROOT\" or\n"

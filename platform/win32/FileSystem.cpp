@@ -58,13 +58,18 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string ConfigFolderOf(const std::string& home) {
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome && *configHome == '/')
+        return configHome;
+    return home.empty() ? std::string() : home + "/.config";
+}
+
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a double-quoted "$HOME/..." or absolute
 // path with shell-style backslash escapes. Empty when absent or in another form.
 std::string DocumentsFromUserDirs(const std::string& home) {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    std::string config =
-        configHome && *configHome == '/' ? std::string(configHome) : home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    std::ifstream in(ConfigFolderOf(home) + "/user-dirs.dirs");
     std::string line;
     std::string found;
     while (std::getline(in, line)) {
@@ -97,6 +102,13 @@ std::string DocumentsFromUserDirs(const std::string& home) {
     return found;
 }
 } // namespace
+
+CString UserConfigFolder() {
+    std::string config = ConfigFolderOf(HomeFolder());
+    while (config.size() > 1 && config.back() == '/')
+        config.pop_back();
+    return CString(config.c_str());
+}
 
 HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (!path)

@@ -1,6 +1,7 @@
 #pragma once
 // File-system calls of the platform: the executable's own path, one-level folder creation,
-// the access test and the user's documents folder. No GUI, any thread.
+// the access test, and the user's documents and configuration folders. No GUI, any thread.
+#include "CString.h"
 #include "WinTypes.h"
 
 #define CSIDL_PERSONAL 0x0005
@@ -23,3 +24,8 @@ int _access(LPCSTR path, int mode);
 // under $XDG_CONFIG_HOME or ~/.config) when it exists, else the home folder, without a trailing
 // separator, into path (MAX_PATH bytes). E_FAIL for other folders, no home, or a path too long.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is absolute, else ~/.config (the home
+// folder from $HOME, else the password database), without a trailing separator; empty when there
+// is no home folder. The folder need not exist.
+CString UserConfigFolder();

@@ -53,9 +53,14 @@ bool ParseKey(const std::string& line, std::string& name, std::string& value) {
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// The UTF-8 byte-order mark that some editors put at the start of a file.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Reads file whole. It is opened without blocking, so a FIFO or a device of that name cannot
+// hang the caller, and only a regular file is read.
 ReadResult ReadWholeFile(const char* file, std::string& content) {
     content.clear();
-    int fd = open(file, O_RDONLY | O_CLOEXEC);
+    int fd = open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
@@ -78,6 +83,14 @@ ReadResult ReadWholeFile(const char* file, std::string& content) {
     }
     close(fd);
     return ReadResult::Ok;
+}
+
+// Removes a byte-order mark from the start of content; true when there was one.
+bool StripByteOrderMark(std::string& content) {
+    if (content.compare(0, 3, kByteOrderMark) != 0)
+        return false;
+    content.erase(0, 3);
+    return true;
 }
 
 // Lines without their terminators; a final line break does not start another line.
@@ -162,6 +175,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     std::string result = defaultValue ? defaultValue : "";
     std::string content;
     if (section && key && file && ReadWholeFile(file, content) == ReadResult::Ok) {
+        StripByteOrderMark(content);
         std::string wantSection = Trim(section), wantKey = Trim(key), name, value;
         bool inSection = false, sectionSeen = false;
         for (const std::string& line : SplitLines(content)) {
@@ -211,6 +225,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         if (ReadWholeFile(target.c_str(), content) != ReadResult::Ok)
             return FALSE;
     }
+    // The mark is no part of the first line; it is written back as it was found.
+    bool byteOrderMark = StripByteOrderMark(content);
 
     size_t firstBreak = content.find('\n');
     std::string eol =
@@ -264,7 +280,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         }
     }
 
-    std::string out;
+    std::string out = byteOrderMark ? kByteOrderMark : "";
     for (const std::string& line : lines)
         out += line + eol;
     return ReplaceFile(target, out, exists ? &old : nullptr) ? TRUE : FALSE;

@@ -1,7 +1,9 @@
 #pragma once
 // The profile (INI) file calls: one key of one section, read or written through the file itself.
 // Section and key names compare without regard to letter case (current locale); spaces around
-// names and values are trimmed when reading. Lines may end in "\n" or "\r\n".
+// names and values are trimmed when reading. Lines may end in "\n" or "\r\n"; a UTF-8 byte-order
+// mark at the start is skipped (and kept when the file is rewritten). Only a regular file is read
+// or written: a FIFO, device or folder of that name reads as missing and is never waited on.
 #include "WinTypes.h"
 
 // Copies the value of key in section of file into buffer (at most size - 1 bytes, always

@@ -3,6 +3,7 @@
 #include "AfxSeams.h"
 #include "CDodUzUzeApp.h"
 #include "ChildProcess.h"
+#include "CDodUzUzeDlg.h"
 #include "SettingsStore.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,104 @@ TEST(CommandLine, OptionPairsAreReadOnceTheLastTokenArrives) {
     EXPECT_EQ(info.m_strQlt, "9");
 }
 
+std::vector<std::string> PathsOf(const CCustomCommandLineInfo& info) {
+    std::vector<std::string> paths;
+    for (INT_PTR k = 0; k < info.m_arrPaths.GetSize(); ++k)
+        paths.push_back(info.m_arrPaths[k].GetString());
+    return paths;
+}
+
+// A bare path is a token where an option name would stand that neither has the option marker
+// nor is one of the nine names; it takes no value, and the pairs around it keep their meaning.
+TEST(CommandLine, BarePathsStandBetweenTheOptionPairs) {
+    using Paths = std::vector<std::string>;
+    struct Case {
+        std::vector<std::string> args;
+        Paths paths;
+        const char* input;
+        const char* format;
+        const char* why;
+    } cases[] = {
+        {{"/d/a.pdf", "/d/b.pdf"}, {"/d/a.pdf", "/d/b.pdf"}, "", "", "a file manager's Open With"},
+        {{"a.pdf"}, {"a.pdf"}, "", "", "one relative path"},
+        {{"/d/a.pdf", "-i", "/x", "/d/b.pdf"},
+         {"/d/a.pdf", "/d/b.pdf"},
+         "/x",
+         "",
+         "paths before and after a pair"},
+        {{"-i", "/x", "-f", "GIF", "/d"}, {"/d"}, "/x", "GIF", "a folder after two pairs"},
+        {{"/d/a.pdf", "-i"},
+         {"/d/a.pdf"},
+         "",
+         "",
+         "a name without value: no option, the path stays"},
+        {{"-i", "/a/b.pdf", "-o"}, {}, "", "", "a value is never a bare path"},
+        {{"-i", "/x.pdf", "i", "/y.pdf", "/z.pdf"},
+         {"/z.pdf"},
+         "/y.pdf",
+         "",
+         "a known name without marker is still an option"},
+        {{"-zz", "/d/a.pdf", "/d/b.pdf"},
+         {"/d/b.pdf"},
+         "",
+         "",
+         "an unknown name with the marker takes its value"},
+        {{"/i", "/no/such.pdf"},
+         {"/i", "/no/such.pdf"},
+         "",
+         "",
+         "a leading slash is a path, not an option"},
+        {{"-i", "-/x.pdf", "-f", "i"}, {}, "/x.pdf", "i", "values keep their place"},
+        {{"--help", "/d/a.pdf"}, {}, "", "", "--help with more: an unknown option with its value"},
+    };
+    for (const Case& c : cases) {
+        CCustomCommandLineInfo info = Parse(c.args);
+        EXPECT_EQ(PathsOf(info), c.paths) << c.why;
+        EXPECT_EQ(info.m_strInput, c.input) << c.why;
+        EXPECT_EQ(info.m_strFormat, c.format) << c.why;
+        EXPECT_FALSE(info.m_bShowHelp || info.m_bShowVersion) << c.why;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionOnlyAlone) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help, version;
+        const char* why;
+    } cases[] = {
+        {{"--help"}, true, false, "help"},
+        {{"--version"}, false, true, "version"},
+        {{"-help"}, false, false, "one dash: the option -help"},
+        {{"help"}, false, false, "no dash: a path"},
+        {{"--Help"}, false, false, "letter case counts"},
+        {{"--help", "--version"}, false, false, "not alone: a pair"},
+        {{"-i", "--help"}, false, false, "a value"},
+    };
+    for (const Case& c : cases) {
+        CCustomCommandLineInfo info = Parse(c.args);
+        EXPECT_EQ(info.m_bShowHelp, c.help) << c.why;
+        EXPECT_EQ(info.m_bShowVersion, c.version) << c.why;
+    }
+}
+
+TEST(CommandLine, RelativePathsAreTakenFromTheCurrentFolder) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"a.pdf", "/home/u/a.pdf"},
+        {"./docs/../a.pdf", "/home/u/a.pdf"},
+        {"docs/", "/home/u/docs/"},
+        {".", "/home/u/"},
+        {"..", "/home/"},
+        {"/abs//x/./y.pdf", "/abs/x/y.pdf"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AbsoluteCommandLinePath(c.path, "/home/u"), c.expected) << c.path;
+    EXPECT_EQ(AbsoluteCommandLinePath("a.pdf", "/"), "/a.pdf");
+}
+
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,6 +195,13 @@ protected:
         AfxSetModalDialogHook([this](CDialog* dlg) {
             ++m_opened;
             m_mainWasSet = AfxGetMainWnd() == dlg;
+            CString width;
+            dlg->GetDlgItem(IDC_EDIT_WIDTH)->GetWindowText(width);
+            m_width = width.GetString();
+            CListCtrl& list = static_cast<CDodUzUzeDlg*>(dlg)->m_listFiles;
+            m_rows.clear();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                m_rows.push_back(list.GetItemText(i, 0).GetString());
             dlg->EndDialog(IDCANCEL);
         });
     }
@@ -118,6 +225,8 @@ protected:
     std::string m_pdf;
     int m_opened = 0;
     bool m_mainWasSet = false;
+    std::vector<std::string> m_rows; // the list's rows when the dialog was shown, top first
+    std::string m_width;             // the width field when the dialog was shown
 };
 
 TEST_F(StartupTest, WhichCommandLinesOpenTheDialog) {
@@ -160,6 +269,86 @@ TEST_F(StartupTest, WhichCommandLinesOpenTheDialog) {
     }
 }
 
+// Bare paths reach the list as Add Files and Add Folder would add them: one call per path in the
+// order given, each new row on top; a folder by its *.pdf entries.
+TEST_F(StartupTest, BarePathsFillTheListAndOptionsKeepTheirCheck) {
+    std::string dir = m_dir.path();
+    std::string a = m_dir / "a.pdf", b = m_dir / "b.pdf", folder = m_dir / "folder";
+    std::string inFolder = folder + "/c.PDF", text = m_dir / "notes.txt";
+    for (const std::string& file : {a, b, text})
+        ASSERT_TRUE(WriteFile(file, "%PDF-1.4\n"));
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    ASSERT_TRUE(WriteFile(inFolder, "%PDF-1.4\n"));
+    ASSERT_EQ(mkdir((m_dir / "sub.pdf").c_str(), 0777), 0);
+    using Rows = std::vector<std::string>;
+    struct Case {
+        std::vector<std::string> args;
+        bool opens;
+        Rows rows;
+        const char* why;
+    } cases[] = {
+        {{a, b}, true, {b, a}, "two files: the last given on top, as Add Files shows them"},
+        {{folder}, true, {inFolder}, "a folder adds its PDF entries"},
+        {{"a.pdf", "./folder"}, true, {inFolder, a}, "relative to the current folder"},
+        {{a, m_dir / "missing.pdf", text, m_dir / "sub.pdf"},
+         true,
+         {a},
+         "missing files and other files are left out; a folder named *.pdf is a folder"},
+        {{a, a}, true, {a}, "listed once"},
+        {{"-i", m_pdf, b}, true, {b}, "a passed check, then the list"},
+        {{a, "-i", "/no/such.pdf"}, false, {}, "a failed check still ends start-up"},
+        {{b, "-i"}, true, {b}, "a name without value: options ignored, the path is listed"},
+        {{"-i", a, "-o"}, true, {}, "odd pairs: the input is a value, not a bare path"},
+    };
+    char saved[PATH_MAX];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (const Case& c : cases) {
+        std::string err;
+        m_rows.clear();
+        int status = Start(c.args, &err);
+        EXPECT_EQ(m_opened, c.opens ? 1 : 0) << c.why;
+        EXPECT_EQ(status, c.opens ? 0 : 1) << c.why << ": " << err;
+        EXPECT_EQ(m_rows, c.rows) << c.why;
+    }
+    ASSERT_EQ(chdir(saved), 0);
+}
+
+// A settings file that starts with a UTF-8 byte-order mark is read; a FIFO in its place is not
+// waited on (start-up would hang) but read as no settings.
+TEST_F(StartupTest, TheSettingsFileMayStartWithAByteOrderMarkOrBeAFifo) {
+    std::string settings = g_strSettingsPath.GetString(), err;
+    ASSERT_TRUE(WriteFile(settings, "\xEF\xBB\xBF[Settings]\nWidth=320\n"));
+    EXPECT_EQ(Start({}, &err), 0);
+    EXPECT_EQ(m_width, "320");
+    EXPECT_EQ(ReadFile(settings).rfind("\xEF\xBB\xBF[Settings]\nWidth=320\n", 0), 0u)
+        << "the dialog's own writes keep the mark and the section";
+
+    ASSERT_EQ(unlink(settings.c_str()), 0);
+    ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0);
+    EXPECT_EQ(Start({}, &err), 0);
+    EXPECT_EQ(m_opened, 1);
+    EXPECT_EQ(m_width, "600") << "the default";
+}
+
+TEST_F(StartupTest, HelpAndVersionPrintWithoutTheDialog) {
+    for (const char* arg : {"--help", "--version"}) {
+        Args a({arg});
+        AfxSetCommandLine(a.argc(), a.argv());
+        m_opened = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(theApp.InitInstance(), FALSE);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(theApp.ExitInstance(), 0) << arg;
+        EXPECT_EQ(m_opened, 0) << arg;
+        EXPECT_EQ(out, std::string(arg) == "--help" ? g_szHelpText : g_szVersionText) << arg;
+    }
+    std::string help = g_szHelpText;
+    EXPECT_EQ(help.rfind("Usage: folinex ", 0), 0u);
+    EXPECT_NE(help.find("folinex-export"), std::string::npos) << "names the batch tool";
+    EXPECT_EQ(std::string(g_szVersionText), "folinex " FOLINEX_VERSION "\n");
+}
+
 TEST_F(StartupTest, AReadOnlyInputFailsTheCheck) {
     std::string readOnly = m_dir / "readonly.pdf";
     ASSERT_TRUE(WriteFile(readOnly, "%PDF-1.4\n"));
@@ -188,23 +377,45 @@ TEST_F(StartupTest, CheckDefaultsTheOutputAndFormat) {
     EXPECT_EQ(info.m_strFormat, "JPEG");
 }
 
-// The real executable, with a platform that cannot start: a failed check must need no GUI.
-TEST(StartupProcess, AFailedCheckPrintsItsDiagnosticAndExitsWithOne) {
+// The real executable, with a platform that cannot start: a failed check, help and the version
+// must need no GUI (Qt would abort on the missing platform).
+TEST(StartupProcess, AFailedCheckHelpAndVersionNeedNoGui) {
     struct Case {
         std::vector<std::string> args;
-        std::string diagnostic;
+        int status;
+        std::string out;
+        std::string err;
     } cases[] = {
-        {{"-i", "/no/such/file.pdf"}, "Invalid input file or path.\n"},
-        {{"-i", "/", "-o", "/", "-f", "bmp 24 bit"}, "Invalid output format.\n"},
+        {{"-i", "/no/such/file.pdf"}, 1, "", "Invalid input file or path.\n"},
+        {{"-i", "/", "-o", "/", "-f", "bmp 24 bit"}, 1, "", "Invalid output format.\n"},
+        {{"--help"}, 0, g_szHelpText, ""},
+        {{"--version"}, 0, g_szVersionText, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{FOLINEX_EXE};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::vector<std::string> env{"QT_QPA_PLATFORM=no-such-platform"};
         ChildRun run = RunChild(args, "", &env);
-        EXPECT_EQ(run.status, 1) << c.diagnostic;
-        EXPECT_EQ(run.err, c.diagnostic);
+        EXPECT_EQ(run.status, c.status) << c.args[0];
+        EXPECT_EQ(run.out, c.out) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
     }
+}
+
+// Help that cannot be written is a failure, not a silent success.
+TEST(StartupProcess, HelpToAFullDiskExitsWithOne) {
+    int status = 0;
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    std::string exe = FOLINEX_EXE, arg = "--help", platform = "QT_QPA_PLATFORM=no-such-platform";
+    std::vector<char*> argv{exe.data(), arg.data(), nullptr}, env{platform.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, FOLINEX_EXE, &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 } // namespace

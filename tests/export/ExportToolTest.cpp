@@ -28,6 +28,7 @@ TEST(ExportToolTest, CommandLines) {
         std::vector<std::string> files;
     } cases[] = {
         {"help", {"--help"}, 0, "Usage: folinex-export", "", {}},
+        {"version", {"--version"}, 0, "folinex-export " FOLINEX_VERSION "\n", "", {}},
         {"no arguments: the batch form's bad usage",
          {},
          2,

@@ -42,6 +42,8 @@ TEST(ProfileRead, FindsTheKeyOfTheSection) {
         {"[Settings]\nLastOutput=/a=b c\n", "LastOutput", "/a=b c", "value keeps '=' and spaces"},
         {"[Settings]\n;Width=1\nWidth=2\n", "Width", "2", "a comment line is no key"},
         {"", "Width", "", "empty file"},
+        {"\xEF\xBB\xBF[Settings]\nWidth=600\n", "Width", "600", "a UTF-8 byte-order mark"},
+        {"\xEF\xBB\xBFWidth=1\n[Settings]\n", "Width", "", "the mark starts no section"},
     };
     TempDir dir;
     for (const auto& row : rows) {
@@ -60,6 +62,19 @@ TEST(ProfileRead, MissingOrUnreadableGivesTheDefault) {
     int rc =
         RunAsUnprivileged([&] { return Read(dir / "s.ini", "Settings", "Width") == "" ? 0 : 1; });
     EXPECT_EQ(rc, 0) << "an unreadable file reads as missing";
+}
+
+// A FIFO named like the settings file would block an ordinary open until a writer came.
+TEST(ProfileRead, AFifoIsNeitherWaitedOnNorReplaced) {
+    TempDir dir;
+    std::string fifo = dir / "s.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    EXPECT_EQ(Read(fifo, "Settings", "Width", "dflt"), "dflt");
+    EXPECT_EQ(WritePrivateProfileStringA("Settings", "Width", "1", fifo.c_str()), FALSE);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"s.ini"});
 }
 
 TEST(ProfileRead, CutsToTheBuffer) {
@@ -99,6 +114,8 @@ TEST(ProfileWrite, ChangesOnlyTheKeyLine) {
         {"[Settings]\nWidth=1\n", "Width", "", "[Settings]\nWidth=\n", "empty value"},
         {"[Settings]\nWidth=1\nHeight=2\n", "Width", nullptr, "[Settings]\nHeight=2\n",
          "null value removes the key"},
+        {"\xEF\xBB\xBF[Settings]\nWidth=1\n", "Width", "2", "\xEF\xBB\xBF[Settings]\nWidth=2\n",
+         "the byte-order mark stays, and the section after it is the one written"},
     };
     for (const auto& row : rows) {
         TempDir dir;

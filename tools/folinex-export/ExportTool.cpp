@@ -1,6 +1,7 @@
 // folinex-export: the headless batch export, for scripts, servers and benchmarks.
 //   folinex-export [--quiet] [-o OUTPUT_FOLDER] [--subfolders] INPUT...   (batch/jobs)
 //   folinex-export --root OUTPUT_ROOT INPUT.pdf                            (below)
+//   folinex-export --version                                               (below)
 // The single-document form's exit status: ExportDocumentImages's result (0 all written,
 // 1 failed, 2 engine not started), or 64 for a bad command line.
 #include <BatchCommandLine.h>
@@ -13,12 +14,16 @@
 #include <string>
 #include <unistd.h>
 
+#ifndef FOLINEX_VERSION
+#define FOLINEX_VERSION "0"
+#endif
+
 namespace {
 constexpr int kUsageError = 64;
 
 const char kUsage[] =
     "Usage: folinex-export [--quiet] --root OUTPUT_ROOT INPUT.pdf\n"
-    "       folinex-export --help\n"
+    "       folinex-export --help | --version\n"
     "\n"
     "Writes every image that the pages of INPUT.pdf draw (page content, then annotation\n"
     "appearances) as OUTPUT_ROOT-NNN.jpg (JPEG data as stored), OUTPUT_ROOT-NNN.pbm (1-bit\n"
@@ -29,6 +34,7 @@ const char kUsage[] =
     "  --root OUTPUT_ROOT  path prefix of the image files, e.g. out/report\n"
     "  --quiet             do not write diagnostics to standard error\n"
     "  --help              show this text\n"
+    "  --version           show the version\n"
     "  --                  end of options (for an input whose name starts with '-')\n"
     "\n"
     "Standard output gets \"Page N:\" per page and \"exception - TEXT\" when the document fails.\n"
@@ -43,6 +49,10 @@ int UsageError(const char* message, const char* argument) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("folinex-export " FOLINEX_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     if (!IsRootFormCommandLine(argc, argv))
         return RunBatchCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
 

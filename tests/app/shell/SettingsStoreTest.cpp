@@ -4,6 +4,9 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -142,4 +145,147 @@ TEST(SettingsPath, BesideTheExecutableWhateverTheCurrentDirectory) {
     EXPECT_TRUE(ListFolder(elsewhere).empty()) << "nothing lands in the current directory";
     EXPECT_EQ(RunIn(elsewhere, probe, {"read", "Width"}, status), "640");
     EXPECT_EQ(RunIn("/", probe, {"read", "Width"}, status), "640");
+}
+
+// Where the settings live, decided as the unprivileged user for whom the permissions count.
+TEST(SettingsPath, BesideTheExecutableWhenWritableThereElseInTheUsersFolder) {
+    enum Where { Beside, User };
+    struct Row {
+        mode_t folderMode;
+        const char* file; // what settings.ini beside the executable is: "", "file" or "folder"
+        mode_t fileMode;
+        bool installed;
+        Where where;
+        const char* reason;
+    } rows[] = {
+        {0755, "", 0, false, Beside, "a writable folder: the portable case"},
+        {0755, "file", 0644, false, Beside, "a writable settings.ini"},
+        {0755, "file", 0444, false, User, "a read-only settings.ini: the administrator's"},
+        {0555, "", 0, false, User, "a folder that takes no new file"},
+        {0555, "file", 0666, false, User,
+         "a writable file in a read-only folder cannot be replaced"},
+        {0755, "folder", 0755, false, User, "settings.ini is a folder"},
+        {0755, "", 0, true, User, "an installed program never writes beside itself"},
+    };
+    for (const Row& row : rows) {
+        TempDir dir;
+        std::string prefix = dir / "usr", bin = prefix + "/bin/", config = dir / "config";
+        std::filesystem::create_directories(bin);
+        if (row.installed) {
+            std::filesystem::create_directories(prefix + "/share/applications");
+            ASSERT_TRUE(WriteFile(prefix + "/share/applications/folinex.desktop", ""));
+        }
+        std::string beside = bin + "settings.ini";
+        if (std::string(row.file) == "file") {
+            ASSERT_TRUE(WriteFile(beside, "[Settings]\n"));
+        } else if (std::string(row.file) == "folder") {
+            ASSERT_EQ(mkdir(beside.c_str(), 0755), 0);
+        }
+        if (*row.file) {
+            GiveToUnprivileged(beside);
+            chmod(beside.c_str(), row.fileMode);
+        }
+        GiveToUnprivileged(bin);
+        chmod(bin.c_str(), row.folderMode);
+
+        SettingsFiles expected;
+        if (row.where == Beside) {
+            expected.strFile = beside.c_str();
+        } else {
+            expected.strFile = (config + "/folinex/settings.ini").c_str();
+            expected.strDefaults = beside.c_str();
+            expected.bUserFile = true;
+        }
+        int rc = RunAsUnprivileged([&] {
+            SettingsFiles got = ChooseSettingsFiles(bin.c_str(), config.c_str());
+            return got.strFile == expected.strFile && got.strDefaults == expected.strDefaults &&
+                           got.bUserFile == expected.bUserFile
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(rc, 0) << row.reason;
+    }
+
+    // Without a home folder there is no user's folder: the file beside the executable stays.
+    SettingsFiles noHome = ChooseSettingsFiles("/usr/bin/", "");
+    EXPECT_EQ(noHome.strFile, "/usr/bin/settings.ini");
+    EXPECT_EQ(noHome.strDefaults, "");
+    EXPECT_FALSE(noHome.bUserFile);
+}
+
+namespace {
+// Runs program with args as the unprivileged user, with environment env, in folder cwd; its
+// standard output goes to outFile (in a folder that user may write). Returns the exit status.
+int RunProbeUnprivileged(const std::string& program, std::vector<std::string> args,
+                         std::vector<std::string> env, const std::string& outFile) {
+    args.insert(args.begin(), program);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return RunAsUnprivileged([&] {
+        int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || chdir("/") != 0)
+            return 126;
+        execve(program.c_str(), argv.data(), envp.data());
+        return 127;
+    });
+}
+} // namespace
+
+// An installed copy run by a user with a fresh home: the settings go to that home's
+// .config/folinex/ (created private), and the administrator's settings.ini beside the program is
+// read first, as defaults that the user's own values override.
+TEST(SettingsPath, AnInstalledProgramKeepsEachUsersSettingsInTheirConfigFolder) {
+    TempDir dir;
+    std::string prefix = dir / "usr", bin = prefix + "/bin", home = dir / "home";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(prefix + "/share/applications");
+    ASSERT_TRUE(WriteFile(prefix + "/share/applications/folinex.desktop", ""));
+    std::string probe = bin + "/folinex";
+    ASSERT_TRUE(WriteFile(probe, ReadFile(SETTINGS_PROBE)));
+    ASSERT_EQ(chmod(probe.c_str(), 0755), 0);
+    const std::string defaults = "[Settings]\nWidth=320\nHeight=200\n";
+    ASSERT_TRUE(WriteFile(bin + "/settings.ini", defaults));
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    GiveToUnprivileged(home);
+    std::string out = home + "/out.txt";
+
+    struct Row {
+        std::vector<std::string> env;
+        std::string file;
+        const char* reason;
+    } rows[] = {
+        {{"HOME=" + home}, home + "/.config/folinex/settings.ini", "the default folder"},
+        {{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/xdg"},
+         home + "/xdg/folinex/settings.ini",
+         "XDG_CONFIG_HOME"},
+        {{"HOME=" + home, "XDG_CONFIG_HOME=relative/xdg"},
+         home + "/.config/folinex/settings.ini",
+         "a relative XDG_CONFIG_HOME is ignored"},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(home + "/.config");
+        std::filesystem::remove_all(home + "/xdg");
+        EXPECT_EQ(RunProbeUnprivileged(probe, {"read", "Height"}, row.env, out), 0) << row.reason;
+        EXPECT_EQ(ReadFile(out), "200") << row.reason << ": the defaults before any write";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(row.file).parent_path()))
+            << row.reason << ": reading creates nothing";
+        EXPECT_EQ(RunProbeUnprivileged(probe, {"write", "Height", "480"}, row.env, out), 0)
+            << row.reason;
+        EXPECT_EQ(ReadFile(row.file), "[Settings]\nHeight=480\n") << row.reason;
+        struct stat st {};
+        ASSERT_EQ(stat(std::filesystem::path(row.file).parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << row.reason << ": created private to the user";
+        EXPECT_EQ(RunProbeUnprivileged(probe, {"read", "Height"}, row.env, out), 0);
+        EXPECT_EQ(ReadFile(out), "480") << row.reason << ": the user's value wins";
+        EXPECT_EQ(RunProbeUnprivileged(probe, {"read", "Width"}, row.env, out), 0);
+        EXPECT_EQ(ReadFile(out), "320") << row.reason << ": the administrator's default";
+        EXPECT_EQ(ReadFile(bin + "/settings.ini"), defaults) << row.reason;
+        EXPECT_EQ(ListFolder(bin), (std::vector<std::string>{"folinex", "settings.ini"}))
+            << row.reason;
+    }
 }
