@@ -8,7 +8,10 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
