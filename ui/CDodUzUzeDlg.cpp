@@ -157,7 +157,9 @@ void CDodUzUzeDlg::OnExit() {
 }
 
 void CDodUzUzeDlg::OnAbort() {
-    g_bKeepConverting = FALSE;
+    // Pressed once is enough: the button stays disabled until the batch has stopped.
+    m_btnAbort.EnableWindow(FALSE);
+    RequestStop();
 }
 
 void CDodUzUzeDlg::OnFormatSelChange() {
