@@ -34,6 +34,20 @@ const char* FailureSentence(DocumentFailure failure) {
     return "";
 }
 
+// Whether the failure text of this category says more than its sentence (the others only
+// repeat it: "aborted", "time limit reached", "Encryption credentials required").
+bool SaysMore(DocumentFailure failure) {
+    switch (failure) {
+    case DocumentFailure::CannotOpen:
+    case DocumentFailure::Damaged:
+    case DocumentFailure::OutputFull:
+    case DocumentFailure::BadPageRange:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string OutcomeShortReason(const ExportOutcome& outcome) {
@@ -79,8 +93,12 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
     std::ostringstream text;
     if (outcome.failure != DocumentFailure::None) {
         text << FailureSentence(outcome.failure);
-        if (!outcome.failureText.empty())
-            text << ": " << outcome.failureText;
+        // The engine's or the system's own words, where they add to the sentence.
+        std::string own = outcome.failureText;
+        while (!own.empty() && (own.back() == '.' || own.back() == '\n'))
+            own.pop_back();
+        if (!own.empty() && SaysMore(outcome.failure))
+            text << ": " << own;
         text << ".\n";
     }
     if (!outcome.failedPages.empty()) {

@@ -48,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"cannot be opened",
                     Outcome([](ExportOutcome& o) {
                         o.failure = DocumentFailure::CannotOpen;
-                        o.failureText = "No such file or directory";
+                        o.failureText = "Unable to open file.";
                         o.pageCount = o.pagesDrawn = 0;
                     }),
                     "Failed: cannot be opened",
-                    "The document cannot be opened: No such file or directory.\n"
+                    "The document cannot be opened: Unable to open file.\n"
                     "No image written."},
         OutcomeCase{"damaged",
                     Outcome([](ExportOutcome& o) {
@@ -62,12 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed: damaged",
                     "The document is not a PDF, or is damaged beyond repair: PDF file was damaged "
                     "and couldn't be repaired.\nNo image written."},
-        OutcomeCase{"password, no engine text",
-                    Outcome([](ExportOutcome& o) { o.failure = DocumentFailure::NeedsPassword; }),
+        OutcomeCase{"password: the engine's text only repeats it",
+                    Outcome([](ExportOutcome& o) {
+                        o.failure = DocumentFailure::NeedsPassword;
+                        o.failureText = "Encryption credentials required";
+                    }),
                     "Failed: needs a password",
                     "The document is encrypted and needs a password.\nNo image written."},
         OutcomeCase{"engine",
-                    Outcome([](ExportOutcome& o) { o.failure = DocumentFailure::EngineNotStarted; }),
+                    Outcome([](ExportOutcome& o) {
+                        o.failure = DocumentFailure::EngineNotStarted;
+                        o.failureText = "the PDF engine could not be started";
+                    }),
                     "Failed: PDF engine not started",
                     "The PDF engine could not be started.\nNo image written."},
         OutcomeCase{"disk full after some images",
@@ -88,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"aborted keeps what was written",
                     Outcome([](ExportOutcome& o) {
                         o.failure = DocumentFailure::Aborted;
+                        o.failureText = "aborted";
                         o.written[0] = 1;
                     }),
                     "Aborted", "Stopped on request.\n1 image written."},
@@ -95,9 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Outcome([](ExportOutcome& o) { o.failure = DocumentFailure::TimeLimit; }),
                     "Failed: time limit", "Stopped by the time limit.\nNo image written."},
         OutcomeCase{"pages asked for are missing",
-                    Outcome([](ExportOutcome& o) { o.failure = DocumentFailure::BadPageRange; }),
+                    Outcome([](ExportOutcome& o) {
+                        o.failure = DocumentFailure::BadPageRange;
+                        o.failureText = "page 9 is not in the document (4 pages)";
+                    }),
                     "Failed: no such pages",
-                    "The pages asked for are not in the document.\nNo image written."},
+                    "The pages asked for are not in the document: page 9 is not in the document "
+                    "(4 pages).\nNo image written."},
         OutcomeCase{"a page not drawn, the rest exported",
                     Outcome([](ExportOutcome& o) {
                         o.failedPages = {{2, "contents cannot be read"}, {3, ""}};
