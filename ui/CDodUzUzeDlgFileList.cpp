@@ -38,6 +38,8 @@ void AddFileToList(CListCtrl& list, LPCSTR path) {
 void AddFilesToList(CListCtrl& list, const std::vector<CString>& paths) {
     // Names are case-sensitive here: only the same path, compared exactly once made absolute and
     // cleaned of "." and "..", is refused. The rows are read once, not once per path.
+    if (paths.empty())
+        return;
     const CString current = CurrentFolder();
     std::set<CString> listed;
     for (int row = 0, n = list.GetItemCount(); row < n; ++row)
@@ -103,6 +105,8 @@ void CDodUzUzeDlg::OnRemoveAll() {
 void CDodUzUzeDlg::OnDropFiles(HDROP hDropInfo) {
     // As the commands would add them: PDF files one by one, folders by their PDF entries. Other
     // files are left out, and no setting changes.
+    // Files are added in runs, so that the list is read once per run rather than once per file.
+    std::vector<CString> files;
     UINT count = DragQueryFileA(hDropInfo, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         UINT length = DragQueryFileA(hDropInfo, i, nullptr, 0);
@@ -111,11 +115,14 @@ void CDodUzUzeDlg::OnDropFiles(HDROP hDropInfo) {
             DragQueryFileA(hDropInfo, i, path.GetBuffer(static_cast<int>(length) + 1), length + 1);
         path.ReleaseBuffer(static_cast<int>(got));
         if (IsFolder(path)) {
+            AddFilesToList(m_listFiles, files);
+            files.clear();
             AddTrailingBackslash(path);
             AddFolderFiles(path);
         } else if (HasPdfExtension(path)) {
-            AddFileToList(m_listFiles, path);
+            files.push_back(path);
         }
     }
+    AddFilesToList(m_listFiles, files);
     DragFinish(hDropInfo);
 }
