@@ -5,6 +5,7 @@
 #include "ExportDocumentImages.h"
 #include "FileSystem.h"
 #include "JobRules.h"
+#include "OutcomeText.h"
 #include "PathHelpers.h"
 #include "Shell.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <stdlib.h>
 #include <set>
+#include <string>
 
 std::atomic<BOOL> g_bKeepConverting{0};
 CString g_strOpenFolder;
@@ -20,8 +22,8 @@ namespace {
 
 const char kStatusConverting[] = "Converting";
 const char kStatusDone[] = "Done";
-const char kStatusFailed[] = "Failed";
 const char kStatusStopping[] = "Stopping...";
+const char kStatusSubFolderFailed[] = "Failed: sub folder could not be created";
 
 // atof's reading of text (leading blanks, then the longest number; 0 when none), with '.' as the
 // decimal point whatever the user's locale says.
@@ -35,8 +37,22 @@ bool IsSizeInRange(double value) {
     return value >= 10.0 && value <= 10000.0;
 }
 
+// Marks that outlive the batch: the user must see which documents did not export.
+bool IsLastingMark(const CString& status) {
+    return status != "" && status != kStatusDone && status != kStatusConverting &&
+           status != kStatusStopping;
+}
+
+// The user's home folder, "" when unknown.
+CString HomeFolder() {
+    char home[MAX_PATH] = {0};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, home)))
+        return CString();
+    return CString(home);
+}
+
 // Moves the "Current" bar along the pages of the document being exported (worker thread; each
-// call runs on the dialog's thread).
+// call runs on the dialog's thread), and lets Abort stop the document inside a page.
 class CPageProgress : public CExportProgress {
 public:
     explicit CPageProgress(CProgressCtrl& bar) : m_bar(bar) {}
@@ -45,6 +61,7 @@ public:
         m_bar.SetPos(0);
     }
     void OnPageDone(int pageNumber) override { m_bar.SetPos(pageNumber); }
+    bool ShouldStop() override { return !g_bKeepConverting; }
 
 private:
     CProgressCtrl& m_bar;
@@ -72,10 +89,31 @@ void CExportDlgBase::OnExport() {
         return;
     }
     m_editOutput.GetWindowText(m_strOutputFolder);
+    // "~" and relative texts mean the home folder, not the process's current folder, which the
+    // user cannot see. The field (and with it "LastOutput") shows the absolute path.
+    const CString resolved = ResolveOutputFolder(m_strOutputFolder, HomeFolder());
+    if (resolved != m_strOutputFolder) {
+        m_strOutputFolder = resolved;
+        m_editOutput.SetWindowText(resolved);
+    }
     // Creates one missing level; an existing folder stays as it is.
     CreateDirectoryA(m_strOutputFolder, nullptr);
-    if (!IsPathAccessible(m_strOutputFolder)) {
-        ShowInformation("The output folder isn't exist.", 0);
+    const char* folderProblem = nullptr;
+    switch (CheckOutputFolder(m_strOutputFolder)) {
+    case OutputFolderState::Usable:
+        break;
+    case OutputFolderState::Missing:
+        folderProblem = "The output folder isn't exist.";
+        break;
+    case OutputFolderState::NotAFolder:
+        folderProblem = "The output folder is not a folder.";
+        break;
+    case OutputFolderState::NotWritable:
+        folderProblem = "You don't have permission to write to the output folder.";
+        break;
+    }
+    if (folderProblem) {
+        ShowInformation(folderProblem, 0);
         m_editOutput.SetFocus();
         return;
     }
@@ -99,19 +137,29 @@ void CExportDlgBase::OnExport() {
     }
 
     EnableControls(FALSE);
-    // "Failed" marks of the last batch stay until now.
+    // The marks and the title of the last batch stay until now.
     for (int row = 0, nCount = m_listFiles.GetItemCount(); row < nCount; ++row)
         if (!m_listFiles.GetItemText(row, 1).IsEmpty())
-            m_listFiles.SetItemText(row, 1, "");
+            SetRowStatus(row, "", "");
+    if (m_strTitle.IsEmpty())
+        GetWindowText(m_strTitle);
+    SetWindowText(m_strTitle);
+    m_nExported = 0;
+    m_nFailed = 0;
 
     std::set<CString> takenRoots;
     for (int row = 0; row < nRows; ++row) {
         const CString path = m_listFiles.GetItemText(row, 0);
         const bool bSubFolder = m_chkCreateSubFolder.GetCheck() == BST_CHECKED;
         CString root;
-        if (PrepareJob(m_strOutputFolder, path, bSubFolder, takenRoots, root) !=
+        JobTarget target;
+        if (PrepareJob(m_strOutputFolder, path, bSubFolder, takenRoots, root, &target) !=
             JobPreparation::Ready) {
-            ShowInformation("Create sub directory failed.", 0);
+            // Named, and marked on its row, so that it cannot pass for exported.
+            ShowInformation("Create sub directory failed.\n\n" + target.strFolder, 0);
+            SetRowStatus(row, kStatusSubFolderFailed,
+                         "Its sub folder could not be created: " + target.strFolder.str());
+            ++m_nFailed;
             continue;
         }
         m_arrSrcFiles.Add(path);
@@ -134,6 +182,7 @@ void CExportDlgBase::RunBatch() {
     // 32-bit range: batches beyond 65535 documents still show a true bar.
     m_progressTotal.SetRange32(0, nJobs);
     int nBegun = 0;
+    CString openFolder; // the first folder of this batch that received images
     for (int i = 0; i < nJobs; ++i) {
         if (!g_bKeepConverting)
             break;
@@ -143,42 +192,53 @@ void CExportDlgBase::RunBatch() {
         const CString root = m_arrDstRoots[i];
         AfxCallOnGuiThread([&] {
             m_nConvertingJob = i;
-            SetJobStatus(i, kStatusConverting);
+            SetJobStatus(i, kStatusConverting, "");
         });
         m_progressCurrent.SetPos(0);
         CPageProgress progress(m_progressCurrent);
-        const int result = ExportDocumentImages(src, root, &progress);
+        ExportOptions options;
+        options.progress = &progress;
+        ExportOutcome outcome;
+        ExportDocumentImages(src, root, options, outcome);
         AfxCallOnGuiThread([&] {
             m_nConvertingJob = -1;
-            SetJobStatus(i, result == 0 ? kStatusDone : kStatusFailed);
+            SetJobStatus(i, OutcomeStatus(outcome).c_str(), OutcomeFullText(outcome));
+            if (outcome.IsClean())
+                ++m_nExported;
+            else
+                ++m_nFailed;
         });
-        if (i == 0)
-            g_strOpenFolder = GetPathDirectory(root);
+        if (openFolder.IsEmpty() && outcome.WrittenCount() > 0)
+            openFolder = g_strOpenFolder = GetPathDirectory(root);
     }
 
-    // Read before the dialog turns idle: a new batch may start as soon as it is.
-    const CString folder = g_strOpenFolder;
     bool bOpen = false;
     HWND hOwner = nullptr;
     AfxCallOnGuiThread([&] {
-        // Only begun jobs carry marks. "Failed" stays until the next Export, so the user sees
-        // which documents failed.
+        // Only begun jobs carry marks. Failure and abort marks stay until the next Export, so
+        // the user sees which documents did not export.
         for (int k = 0; k < nBegun; ++k) {
             const int row = FindJobRow(k);
-            if (row >= 0 && m_listFiles.GetItemText(row, 1) != kStatusFailed)
+            if (row >= 0 && !IsLastingMark(m_listFiles.GetItemText(row, 1)))
                 m_listFiles.SetItemText(row, 1, "");
         }
         m_progressTotal.SetPos(0);
         m_progressCurrent.SetPos(0);
+        if (m_nFailed > 0) {
+            CString title;
+            title.Format("%s - %d exported, %d failed", m_strTitle.GetString(), m_nExported,
+                         m_nFailed);
+            SetWindowText(title);
+        }
         EnableControls(TRUE);
         m_bBatchRunning = FALSE;
-        // A closing dialog does not open the folder, nor does a process that converted nothing.
-        bOpen = !m_bStopping && !folder.IsEmpty();
+        // A closing dialog does not open the folder, nor does a batch that wrote no image.
+        bOpen = !m_bStopping && !openFolder.IsEmpty();
         if (CWnd* pMain = AfxGetMainWnd())
             hOwner = pMain->GetSafeHwnd();
     });
     if (bOpen)
-        ShellExecuteA(hOwner, "open", folder, nullptr, nullptr, SW_SHOWNORMAL);
+        ShellExecuteA(hOwner, "open", openFolder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 int CExportDlgBase::FindJobRow(int nJob) const {
@@ -194,19 +254,31 @@ int CExportDlgBase::FindJobRow(int nJob) const {
     return -1;
 }
 
-void CExportDlgBase::SetJobStatus(int nJob, LPCSTR text) {
+void CExportDlgBase::SetRowStatus(int row, LPCSTR status, const std::string& detail) {
+    m_listFiles.SetItemText(row, 1, status);
+    const CString path = m_listFiles.GetItemText(row, 0);
+    m_listFiles.SetItemToolTip(row, detail.empty() ? path : path + "\n\n" + detail.c_str());
+}
+
+void CExportDlgBase::SetJobStatus(int nJob, LPCSTR status, const std::string& detail) {
     const int row = FindJobRow(nJob);
     if (row >= 0)
-        m_listFiles.SetItemText(row, 1, text);
+        SetRowStatus(row, status, detail);
+}
+
+void CExportDlgBase::RequestStop() {
+    if (!m_bBatchRunning)
+        return;
+    g_bKeepConverting = 0;
+    if (m_nConvertingJob >= 0)
+        SetJobStatus(m_nConvertingJob, kStatusStopping, "");
 }
 
 void CExportDlgBase::StopBatchAndWait() {
     if (!m_bBatchRunning || m_bStopping)
         return;
     m_bStopping = TRUE;
-    g_bKeepConverting = 0;
-    if (m_nConvertingJob >= 0)
-        SetJobStatus(m_nConvertingJob, kStatusStopping);
+    RequestStop();
     // Serves the worker's calls until its procedure has returned.
     AfxWaitForWorkerThreads(INFINITE);
 }

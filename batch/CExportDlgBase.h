@@ -6,14 +6,15 @@
 #include "Afx.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 // The process-wide continue flag of a batch: 1 lets the batch go on, 0 stops it before the next
 // document. Written on the dialog's thread, read by the worker.
 extern std::atomic<BOOL> g_bKeepConverting;
 
-// The folder opened when a batch ends: the first document's output folder of the last batch that
-// converted one; empty in a fresh process. Written and read by the worker only.
+// The folder opened when a batch ends: the output folder of the first document that wrote an
+// image, in the last batch where one did; empty in a fresh process. Written by the worker only.
 extern CString g_strOpenFolder;
 
 // The conversion worker's thread procedure (started by OnExport); pParam is the
@@ -25,13 +26,14 @@ public:
     explicit CExportDlgBase(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
         : CDialog(nIDTemplate, pParentWnd) {}
 
-    // Export (IDOK): checks the options, builds the job lists and starts the worker. Does
-    // nothing while a batch runs. Dialog's thread.
+    // Export (IDOK): resolves the typed output folder (ResolveOutputFolder against the home
+    // folder, shown back in the field), checks the options, builds the job lists and starts the
+    // worker. Does nothing while a batch runs. Dialog's thread.
     void OnExport();
     // TRUE: idle state; FALSE: running state. Called on the dialog's thread.
     virtual void EnableControls(BOOL bEnable) = 0;
 
-    // Escape, the close box and WM_CLOSE. During a batch: stops it after the current document,
+    // Escape, the close box and WM_CLOSE. During a batch: stops it (inside the current document),
     // shows "Stopping..." for it and waits for the worker while serving its calls, then closes.
     // A second close while that wait lasts is ignored. Dialog's thread.
     void OnCancel() override;
@@ -57,8 +59,12 @@ public:
     CString m_strOutputFolder;     // the output folder as read at the last export
 
 protected:
-    // Stops a running batch after its current document and waits for the worker, serving its
-    // calls meanwhile. Returns at once when no batch runs. Dialog's thread.
+    // Asks a running batch to stop: no further document is begun, and the current one stops at
+    // its next abort check (its row shows "Stopping..." until the worker marks it). Returns at
+    // once; nothing happens when no batch runs. Dialog's thread.
+    void RequestStop();
+    // RequestStop, then waits for the worker, serving its calls meanwhile. Returns at once when no
+    // batch runs. Dialog's thread.
     void StopBatchAndWait();
 
 private:
@@ -68,11 +74,17 @@ private:
     // The row that job nJob came from; found again by its path when the list changed under the
     // batch; -1 when the path is no longer listed. Dialog's thread.
     int FindJobRow(int nJob) const;
-    // Status column of job nJob's row (if still listed). Dialog's thread.
-    void SetJobStatus(int nJob, LPCSTR text);
+    // Status column of row and its tooltip: the row's path, then detail when not empty.
+    // Dialog's thread.
+    void SetRowStatus(int row, LPCSTR status, const std::string& detail);
+    // SetRowStatus on job nJob's row (if still listed). Dialog's thread.
+    void SetJobStatus(int nJob, LPCSTR status, const std::string& detail);
 
     // Dialog's thread only (the worker reaches them through calls run there):
     BOOL m_bBatchRunning = FALSE;
     BOOL m_bStopping = FALSE;  // a close waits for the worker
     int m_nConvertingJob = -1; // the job being exported, -1 between documents
+    int m_nExported = 0;       // documents of this batch exported cleanly
+    int m_nFailed = 0;         // documents of this batch that failed, were aborted or dropped
+    CString m_strTitle;        // the window's own title, without a batch's counts
 };

@@ -64,8 +64,9 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    m_listFiles.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 350);
-    m_listFiles.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+    // Status wide enough for a short reason ("Failed: needs a password"); paths elide.
+    m_listFiles.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 330);
+    m_listFiles.InsertColumn(1, "Status", LVCFMT_LEFT, 160);
     DragAcceptFiles(this, TRUE);
 
     for (const char* format : g_arrOutputFormats)
@@ -137,6 +138,9 @@ void CDodUzUzeDlg::OnExit() {
 
 void CDodUzUzeDlg::OnAbort() {
     g_bKeepConverting = FALSE;
+    // Pressed once is enough: the button stays disabled until the batch has stopped.
+    m_btnAbort.EnableWindow(FALSE);
+    RequestStop();
 }
 
 void CDodUzUzeDlg::OnFormatSelChange() {

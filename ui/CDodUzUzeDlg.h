@@ -7,13 +7,18 @@
 #include "CExportDlgBase.h"
 #include "resource.h"
 
+#include <vector>
+
 // Shows the desktop's folder picker owned by hOwner with title, opened on startFolder; returns
 // the chosen folder with a trailing separator, or "" when cancelled. Dialog's thread.
 CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder);
 
-// Adds path as the new first row of list unless a row already holds the same text, letter case
-// ignored; a null path adds nothing. Dialog's thread.
+// Adds path, made absolute and cleaned of "." and ".." parts (NormalizePath), as the new first
+// row of list with the whole path as its tooltip, unless a row already holds that same path
+// (compared exactly, letter case included); a null path adds nothing. Dialog's thread.
 void AddFileToList(CListCtrl& list, LPCSTR path);
+// AddFileToList for each of paths in turn, reading the listed rows only once. Dialog's thread.
+void AddFilesToList(CListCtrl& list, const std::vector<CString>& paths);
 
 class CDodUzUzeDlg : public CExportDlgBase {
 public:
@@ -62,7 +67,7 @@ protected:
     void OnAddFolder();
     void OnRemoveAll();
     // Adds every entry of folder (ending with a separator) matching *.pdf, letter case ignored,
-    // sub folders named so included, nothing below it.
+    // sub folders named so included, nothing below it; delivered sorted by name (byte order).
     void AddFolderFiles(CString folder);
     // PDF files and folders dropped anywhere on the dialog, added as Add Files and Add Folder
     // add them.

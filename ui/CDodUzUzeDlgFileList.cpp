@@ -7,7 +7,11 @@
 #include "PathHelpers.h"
 #include "SettingsStore.h"
 
+#include <algorithm>
+#include <climits>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,32 +27,53 @@ bool IsRegularFile(LPCSTR path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+CString CurrentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? CString(buffer) : CString("/");
+}
 } // namespace
 
 void AddFileToList(CListCtrl& list, LPCSTR path) {
-    if (!path)
+    if (path)
+        AddFilesToList(list, {CString(path)});
+}
+
+void AddFilesToList(CListCtrl& list, const std::vector<CString>& paths) {
+    // Names are case-sensitive here: only the same path, compared exactly once made absolute and
+    // cleaned of "." and "..", is refused. The rows are read once, not once per path.
+    if (paths.empty())
         return;
-    // Whole row text, letter case ignored, over every row.
-    LVFINDINFOA find;
-    find.flags = LVFI_STRING;
-    find.psz = path;
-    if (list.FindItem(&find, -1) != -1)
-        return;
-    LVITEMA item;
-    item.mask = LVIF_TEXT;
-    item.iItem = 0;
-    item.pszText = const_cast<LPSTR>(path);
-    list.InsertItem(&item);
+    const CString current = CurrentFolder();
+    std::set<CString> listed;
+    for (int row = 0, n = list.GetItemCount(); row < n; ++row)
+        listed.insert(NormalizePath(list.GetItemText(row, 0), current));
+    for (const CString& path : paths) {
+        const CString normal = NormalizePath(path, current);
+        if (!listed.insert(normal).second)
+            continue;
+        LVITEMA item;
+        item.mask = LVIF_TEXT;
+        item.iItem = 0;
+        item.pszText = const_cast<LPSTR>(normal.GetString());
+        list.InsertItem(&item);
+        // The text may be elided in the middle; the tooltip shows it whole.
+        list.SetItemToolTip(0, normal);
+    }
 }
 
 void CDodUzUzeDlg::AddFolderFiles(CString folder) {
     CFileFind finder;
+    std::vector<CString> paths;
     BOOL more = finder.FindFile(folder + "*.pdf");
     while (more) {
         more = finder.FindNextFile();
-        AddFileToList(m_listFiles, finder.GetFilePath());
+        paths.push_back(finder.GetFilePath());
     }
     finder.Close();
+    // The file system's order is arbitrary; by name, the batch runs in a predictable order.
+    std::sort(paths.begin(), paths.end());
+    AddFilesToList(m_listFiles, paths);
 }
 
 void CDodUzUzeDlg::OnAddFiles() {
@@ -61,9 +86,11 @@ void CDodUzUzeDlg::OnAddFiles() {
     dlg.m_ofn.nMaxFile = kSelectionCapacity;
     if (dlg.DoModal() != IDOK)
         return;
+    std::vector<CString> paths;
     POSITION pos = dlg.GetStartPosition();
     while (pos)
-        AddFileToList(m_listFiles, dlg.GetNextPathName(pos));
+        paths.push_back(dlg.GetNextPathName(pos));
+    AddFilesToList(m_listFiles, paths);
 }
 
 void CDodUzUzeDlg::OnAddFolder() {
@@ -82,14 +109,19 @@ void CDodUzUzeDlg::OnRemoveAll() {
 void CDodUzUzeDlg::OnDropFiles(const std::vector<CString>& paths) {
     // As the commands would add them: PDF files one by one, folders by their PDF entries. Other
     // files are left out, and no setting changes.
+    // Files are added in runs, so that the list is read once per run rather than once per file.
+    std::vector<CString> files;
     for (CString path : paths) {
         if (IsFolder(path)) {
+            AddFilesToList(m_listFiles, files);
+            files.clear();
             AddTrailingBackslash(path);
             AddFolderFiles(path);
         } else if (HasPdfExtension(path) && IsRegularFile(path)) {
-            AddFileToList(m_listFiles, path);
+            files.push_back(path);
         }
     }
+    AddFilesToList(m_listFiles, files);
 }
 
 void CDodUzUzeDlg::AddStartupPaths() {

@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 CString MakeDocumentFolder(const CString& outputFolder, const CString& name, bool bSubFolder) {
     CString folder = outputFolder;
     AddTrailingBackslash(folder);
-    if (bSubFolder) {
+    // "." and ".." as a folder name would be the output folder itself or its parent.
+    if (bSubFolder && name != "." && name != "..") {
         folder += name;
         AddTrailingBackslash(folder);
     }
@@ -39,8 +42,10 @@ JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool 
 }
 
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
-                          std::set<CString>& takenRoots, CString& root) {
+                          std::set<CString>& takenRoots, CString& root, JobTarget* pTarget) {
     JobTarget target = MakeJobTarget(outputFolder, GetPathTitle(inputPath), bSubFolder, takenRoots);
+    if (pTarget)
+        *pTarget = target;
     if (bSubFolder && !IsPathAccessible(target.strFolder) &&
         !CreateDirectoryA(target.strFolder, nullptr))
         return JobPreparation::SubFolderFailed;
@@ -91,4 +96,55 @@ bool ListPdfFiles(const CString& folder, CStringArray& files) {
         files.Add(path);
     }
     return true;
+}
+
+CString NormalizePath(const CString& path, const CString& currentFolder) {
+    const std::string text = path.str();
+    std::string whole = text;
+    if (text.empty() || text[0] != PATH_SEPARATOR)
+        whole = currentFolder.str() + PATH_SEPARATOR + text;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= whole.size()) {
+        size_t end = whole.find(PATH_SEPARATOR, start);
+        if (end == std::string::npos)
+            end = whole.size();
+        std::string part = whole.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += PATH_SEPARATOR + part;
+    return result.empty() ? CString(std::string(1, PATH_SEPARATOR).c_str()) : CString(result.c_str());
+}
+
+CString ResolveOutputFolder(const CString& text, const CString& home) {
+    if (text.IsEmpty() || home.IsEmpty() || text[0] == PATH_SEPARATOR)
+        return text;
+    CString base = home;
+    AddTrailingBackslash(base);
+    if (text == "~")
+        return home;
+    if (text.GetLength() >= 2 && text[0] == '~' && text[1] == PATH_SEPARATOR)
+        return base + text.Mid(2);
+    return base + text;
+}
+
+OutputFolderState CheckOutputFolder(const CString& folder) {
+    struct stat st;
+    if (folder.IsEmpty() || stat(folder, &st) != 0)
+        return OutputFolderState::Missing;
+    if (!S_ISDIR(st.st_mode))
+        return OutputFolderState::NotAFolder;
+    // Creating files needs both: write to add names, search to open them. Asked for the
+    // effective ids, which are the ones that create the files.
+    if (faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0)
+        return OutputFolderState::NotWritable;
+    return OutputFolderState::Usable;
 }

@@ -14,8 +14,8 @@ struct JobTarget {
 };
 
 // Folder for a document named name: outputFolder with a trailing separator, then name and a
-// separator when bSubFolder. An empty name adds nothing, so the output folder is its own sub
-// folder.
+// separator when bSubFolder. An empty name, ".", or ".." adds nothing, so the output folder is its
+// own sub folder (images never land beside it).
 CString MakeDocumentFolder(const CString& outputFolder, const CString& name, bool bSubFolder);
 
 // Target for a document whose file title is title: named after the title itself, or after the
@@ -32,9 +32,12 @@ enum class JobPreparation {
 
 // Builds the root of the document at inputPath (title by GetPathTitle) with MakeJobTarget and,
 // when bSubFolder, creates its sub folder unless that path is already accessible. On Ready the
-// root is added to takenRoots. Runs on any thread; touches only the file system.
+// root is added to takenRoots. pTarget, when given, receives the target tried (also on failure:
+// its strFolder is the sub folder that could not be created). Runs on any thread; touches only
+// the file system.
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
-                          std::set<CString>& takenRoots, CString& root);
+                          std::set<CString>& takenRoots, CString& root,
+                          JobTarget* pTarget = nullptr);
 
 // Whether name ends in ".pdf" in any letter case.
 bool HasPdfExtension(const CString& name);
@@ -43,3 +46,25 @@ bool HasPdfExtension(const CString& name);
 // recursive; folders are skipped), as folder + separator + name, sorted byte-wise by name.
 // Returns false, with files empty, when the folder cannot be read.
 bool ListPdfFiles(const CString& folder, CStringArray& files);
+
+// path made absolute against currentFolder when relative, with empty and "." parts dropped and
+// each ".." removing the part before it (textually: links are not followed; ".." of the root is
+// the root); no trailing separator except for the root itself. Two paths name the same listed
+// document exactly when their normal forms are equal, letter case included. Pure.
+CString NormalizePath(const CString& path, const CString& currentFolder);
+
+// The folder that a typed output folder text names: "~" and "~/..." below home, any other
+// relative text below home too (the user cannot see the process's current folder), an absolute
+// text as it is; "" stays "", and so does everything when home is "". Pure.
+CString ResolveOutputFolder(const CString& text, const CString& home);
+
+// Whether an output folder can take the images.
+enum class OutputFolderState {
+    Usable,     // a folder (or a link to one) in which the user may create files
+    Missing,    // nothing there, or the path cannot be looked up
+    NotAFolder, // something other than a folder
+    NotWritable // a folder the user may not create files in
+};
+
+// Looks folder up (links followed) and tests write and search permission. Any thread.
+OutputFolderState CheckOutputFolder(const CString& folder);

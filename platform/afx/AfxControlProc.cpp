@@ -177,6 +177,25 @@ LRESULT ListProc(QTreeWidget* list, UINT message, WPARAM wParam, LPARAM lParam, 
             text = list->topLevelItem(row)->text(item->iSubItem);
         return CopyOut(text, item->pszText, item->cchTextMax);
     }
+    case LVM_SETITEMTOOLTIPA: {
+        auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+        int row = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (!item || row < 0 || row >= count)
+            return FALSE;
+        for (int column = 0; column < columns; ++column)
+            list->topLevelItem(row)->setToolTip(column, ToQt(item->pszText));
+        return TRUE;
+    }
+    case LVM_GETITEMTOOLTIPA: {
+        auto* item = reinterpret_cast<LVITEMA*>(lParam);
+        int row = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (!item)
+            return 0;
+        QString text;
+        if (row >= 0 && row < count && columns > 0)
+            text = list->topLevelItem(row)->toolTip(0);
+        return CopyOut(text, item->pszText, item->cchTextMax);
+    }
     case LVM_DELETEALLITEMS:
         list->clear();
         return TRUE;

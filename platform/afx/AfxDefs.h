@@ -81,6 +81,10 @@ struct CRect : RECT {
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+// This layer's own: a row's tooltip (over all its columns), wParam the row, lParam an LVITEMA
+// whose pszText (and cchTextMax when reading) carries the text.
+#define LVM_SETITEMTOOLTIPA (LVM_FIRST + 240)
+#define LVM_GETITEMTOOLTIPA (LVM_FIRST + 241)
 #define LVIF_TEXT 0x0001
 #define LVCF_FMT 0x0001
 #define LVCF_WIDTH 0x0002

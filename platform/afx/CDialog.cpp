@@ -151,6 +151,8 @@ QWidget* CreateControl(const AFX_DLGITEM& item, QWidget* parent, AfxControlData&
         list->setRootIsDecorated(false);
         list->setItemsExpandable(false);
         list->setUniformRowHeights(true);
+        // Long paths keep their beginning and their file name.
+        list->setTextElideMode(Qt::ElideMiddle);
         list->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                        : QAbstractItemView::ExtendedSelection);
         list->header()->setStretchLastSection(false);

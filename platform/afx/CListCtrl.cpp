@@ -30,20 +30,37 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCSTR lpszText) {
         SendMessage(LVM_SETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 
-CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
-    // Grows the buffer until the text fits, as the text may be of any length.
+namespace {
+// Reads a row's text of any length through message, growing the buffer until it fits.
+CString ReadRowText(CListCtrl& list, UINT message, int nItem, int nSubItem) {
     CString text;
     for (int size = 256;; size *= 4) {
         LVITEMA item;
         item.iSubItem = nSubItem;
         item.pszText = text.GetBuffer(size);
         item.cchTextMax = size;
-        auto n = static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
-            LVM_GETITEMTEXTA, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
+        auto n = static_cast<int>(list.SendMessage(message, static_cast<WPARAM>(nItem),
+                                                   reinterpret_cast<LPARAM>(&item)));
         text.ReleaseBuffer(n);
         if (n < size - 1)
             return text;
     }
+}
+} // namespace
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const {
+    return ReadRowText(const_cast<CListCtrl&>(*this), LVM_GETITEMTEXTA, nItem, nSubItem);
+}
+
+BOOL CListCtrl::SetItemToolTip(int nItem, LPCSTR lpszText) {
+    LVITEMA item;
+    item.pszText = const_cast<LPSTR>(lpszText ? lpszText : "");
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMTOOLTIPA, static_cast<WPARAM>(nItem),
+                                         reinterpret_cast<LPARAM>(&item)));
+}
+
+CString CListCtrl::GetItemToolTip(int nItem) const {
+    return ReadRowText(const_cast<CListCtrl&>(*this), LVM_GETITEMTOOLTIPA, nItem, 0);
 }
 
 int CListCtrl::GetItemCount() const {

@@ -16,6 +16,10 @@ public:
     BOOL SetItemText(int nItem, int nSubItem, LPCSTR lpszText);
     // Text of column nSubItem of row nItem, "" when out of range.
     CString GetItemText(int nItem, int nSubItem) const;
+    // Tooltip shown over every column of row nItem ("" shows none); FALSE when out of range.
+    BOOL SetItemToolTip(int nItem, LPCSTR lpszText);
+    // Tooltip of row nItem, "" when none or out of range.
+    CString GetItemToolTip(int nItem) const;
     int GetItemCount() const;
     // Row after nStart (-1: from the first) whose column 0 matches pFindInfo: LVFI_STRING is
     // the whole string, LVFI_PARTIAL its beginning, letter case ignored; -1 when none.

@@ -114,12 +114,12 @@ HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path) {
     if (!path)
         return E_FAIL;
     path[0] = '\0';
-    if (folder != CSIDL_PERSONAL)
+    if (folder != CSIDL_PERSONAL && folder != CSIDL_PROFILE)
         return E_FAIL;
     std::string home = HomeFolder();
     if (home.empty())
         return E_FAIL;
-    std::string documents = DocumentsFromUserDirs(home);
+    std::string documents = folder == CSIDL_PROFILE ? std::string() : DocumentsFromUserDirs(home);
     if (!IsFolder(documents))
         documents = home;
     while (documents.size() > 1 && documents.back() == '/')

@@ -5,6 +5,7 @@
 #include "WinTypes.h"
 
 #define CSIDL_PERSONAL 0x0005
+#define CSIDL_PROFILE 0x0028
 #define SHGFP_TYPE_CURRENT 0
 #define SHGFP_TYPE_DEFAULT 1
 
@@ -21,8 +22,9 @@ BOOL CreateDirectoryA(LPCSTR path, void* securityAttributes);
 int _access(LPCSTR path, int mode);
 
 // For CSIDL_PERSONAL: the desktop's documents folder (XDG_DOCUMENTS_DIR from user-dirs.dirs
-// under $XDG_CONFIG_HOME or ~/.config) when it exists, else the home folder, without a trailing
-// separator, into path (MAX_PATH bytes). E_FAIL for other folders, no home, or a path too long.
+// under $XDG_CONFIG_HOME or ~/.config) when it exists, else the home folder; for CSIDL_PROFILE:
+// the home folder ($HOME, else the user database). Without a trailing separator, into path
+// (MAX_PATH bytes). E_FAIL for other folders, no home, or a path too long.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is absolute, else ~/.config (the home

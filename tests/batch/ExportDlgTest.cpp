@@ -11,6 +11,7 @@
 #include "Shell.h"
 #include "SimplePdf.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,11 @@ protected:
     void SetUp() override {
         AfxEnsureGuiApplication();
         g_strSettingsPath = (m_tmp / "settings.ini").c_str();
+        if (const char* home = getenv("HOME"))
+            m_savedHome = home;
+        m_home = m_tmp / "home";
+        ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
+        setenv("HOME", m_home.c_str(), 1);
         g_strOpenFolder = "";
         g_bKeepConverting = 0;
         m_prevBox = SetMessageBoxHandler([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
@@ -73,6 +79,10 @@ protected:
         SetShellExecuteHook(nullptr);
         SetMessageBoxHandler(m_prevBox);
         g_strSettingsPath = "";
+        if (m_savedHome.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", m_savedHome.c_str(), 1);
     }
 
     // The dialog, created modeless, listing paths, with the output folder text output.
@@ -155,8 +165,17 @@ protected:
 
     void ClickAbort() { m_pDlg->GetDlgItem(IDC_BTN_ABORT)->SendMessage(BM_CLICK); }
 
+    // The window's title.
+    std::string Title() const {
+        CString title;
+        m_pDlg->GetWindowText(title);
+        return title.str();
+    }
+
     TempDir m_tmp;
     std::string m_out;
+    std::string m_home;      // HOME during the test
+    std::string m_savedHome; // HOME before it
     std::unique_ptr<CDodUzUzeDlg> m_pDlg;
     std::vector<std::string> m_boxes;
     std::vector<std::string> m_events;
@@ -197,6 +216,8 @@ TEST_P(ExportChecks, MessageFocusAndJob) {
         output = m_tmp / "new";
     else if (output == "DEEP")
         output = m_tmp / "missing/new";
+    else if (output == "FILE")
+        output = m_tmp / "doc.pdf";
     CDodUzUzeDlg& dlg =
         OpenDialog(c.bListed ? std::vector<std::string>{pdf} : std::vector<std::string>{}, output);
     // The size controls are hidden in the template; a user who could reach them would see this.
@@ -235,6 +256,7 @@ TEST_P(ExportChecks, MessageFocusAndJob) {
 
 const char kNoFiles[] = "There're no PDF files in the list. Please select some first.";
 const char kNoFolder[] = "The output folder isn't exist.";
+const char kNotAFolder[] = "The output folder is not a folder.";
 const char kWidth[] = "The output width should between 10 and 10000.";
 const char kHeight[] = "The output height should between 10 and 10000.";
 constexpr int kOn = BST_CHECKED;
@@ -247,6 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"two missing levels", true, "DEEP", kOff, "", kOff, "", kNoFolder,
                   IDC_EDIT_OUTPUT},
         CheckCase{"empty output text", true, "", kOff, "", kOff, "", kNoFolder, IDC_EDIT_OUTPUT},
+        CheckCase{"an existing file is no output folder", true, "FILE", kOff, "", kOff, "",
+                  kNotAFolder, IDC_EDIT_OUTPUT},
         CheckCase{"one missing level is created", true, "NEW", kOff, "", kOff, "", "", 0},
         CheckCase{"width 10 passes", true, "OUT", kOn, "10", kOff, "", "", 0},
         CheckCase{"width 10000 passes", true, "OUT", kOn, "10000", kOff, "", "", 0},
@@ -263,6 +287,74 @@ INSTANTIATE_TEST_SUITE_P(
                   IDC_EDIT_HEIGHT},
         CheckCase{"height 10 passes", true, "OUT", kOff, "", kOn, "10", "", 0},
         CheckCase{"height unchecked is not read", true, "OUT", kOff, "", kOff, "x", "", 0}));
+
+// A typed output folder: its text, and the absolute folder that receives the images.
+struct TypedFolderCase {
+    const char* reason;
+    const char* text;     // "HOME" stands for the test's home folder, "TMP" for the temp folder
+    const char* expected; // the same stand-ins
+};
+
+void PrintTo(const TypedFolderCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
+class TypedOutputFolder : public ExportDlgTest,
+                          public testing::WithParamInterface<TypedFolderCase> {
+protected:
+    std::string Expand(std::string text) const {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"HOME", m_home},
+                                       std::pair<std::string, std::string>{"TMP", m_tmp.path()}})
+            if (text.rfind(from, 0) == 0)
+                text = to + text.substr(from.size());
+        return text;
+    }
+};
+
+TEST_P(TypedOutputFolder, MeansTheHomeFolderAndIsShownAbsolute) {
+    const TypedFolderCase& c = GetParam();
+    WritePdf(m_tmp / "doc.pdf");
+    OpenDialog({m_tmp / "doc.pdf"}, Expand(c.text));
+    Export();
+    const std::string expected = Expand(c.expected);
+    EXPECT_TRUE(m_boxes.empty()) << c.reason;
+    CString field;
+    m_pDlg->m_editOutput.GetWindowText(field);
+    EXPECT_EQ(field, expected.c_str()) << c.reason;
+    EXPECT_EQ(ReadSetting("LastOutput"), expected.c_str()) << c.reason;
+    std::string folder = expected;
+    if (folder.back() != '/')
+        folder += '/';
+    EXPECT_TRUE(Exists(folder + "doc-000.ppm")) << c.reason;
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", folder}})) << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TypedOutputFolder,
+    testing::Values(TypedFolderCase{"tilde alone", "~", "HOME"},
+                    TypedFolderCase{"tilde and separator", "~/", "HOME/"},
+                    TypedFolderCase{"below tilde, one level created", "~/Pictures", "HOME/Pictures"},
+                    TypedFolderCase{"relative text is below home, not the current folder",
+                                    "exported", "HOME/exported"},
+                    TypedFolderCase{"absolute text stays as typed", "TMP/out/", "TMP/out/"}));
+
+TEST_F(ExportDlgTest, OutputFolderTheUserMayNotWriteIntoIsRefused) {
+    WritePdf(m_tmp / "doc.pdf");
+    const std::string locked = m_tmp / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    OpenDialog({m_tmp / "doc.pdf"}, locked);
+    {
+        UnprivilegedScope asUser; // root could write anywhere
+        Export();
+    }
+    EXPECT_EQ(m_boxes,
+              std::vector<std::string>{"You don't have permission to write to the output folder."});
+    ASSERT_NE(CWnd::GetFocus(), nullptr);
+    EXPECT_EQ(CWnd::GetFocus()->GetDlgCtrlID(), IDC_EDIT_OUTPUT);
+    EXPECT_TRUE(m_pDlg->m_arrSrcFiles.IsEmpty());
+    EXPECT_TRUE(IsIdle());
+    EXPECT_TRUE(ListFolder(locked).empty());
+}
 
 struct RootCase {
     const char* reason;
@@ -352,23 +444,37 @@ TEST_F(ExportDlgTest, WholeBatchShowsMarksAndBothBars) {
     EXPECT_EQ(g_strOpenFolder, (m_out + "/").c_str());
 }
 
-TEST_F(ExportDlgTest, AbortDuringTheFirstDocumentFinishesItOnly) {
-    WritePdf(m_tmp / "a.pdf", 2);
+TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
+    WritePdf(m_tmp / "a.pdf", 3);
     WritePdf(m_tmp / "b.pdf");
     OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf"}, m_out);
     m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
-    m_onEvent = [this](const std::string& event) {
-        if (event == "row 0 Converting")
+    bool bAbortEnabledAfter = true;
+    std::vector<std::string> statusesAfter;
+    m_onEvent = [&](const std::string& event) {
+        // The worker waits in its first page's progress call while Abort is handled.
+        if (event == "current pos 1" && !Saw("row 0 Stopping...")) {
             ClickAbort();
+            bAbortEnabledAfter = m_pDlg->GetDlgItem(IDC_BTN_ABORT)->IsWindowEnabled();
+            statusesAfter = Statuses();
+        }
     };
     Export();
-    EXPECT_EQ(ListFolder(m_out + "/a"), (std::vector<std::string>{"a-000.ppm", "a-001.ppm"}));
-    EXPECT_TRUE(ListFolder(m_out + "/b").empty());
-    EXPECT_TRUE(Saw("row 0 Done"));
+    // "Stopping..." at once, and Abort cannot be pressed again until the batch has stopped.
+    EXPECT_EQ(statusesAfter, (std::vector<std::string>{"Stopping...", ""}));
+    EXPECT_FALSE(bAbortEnabledAfter);
+    // Page 1's image stays; the document stopped before page 2.
+    EXPECT_EQ(ListFolder(m_out + "/a"), std::vector<std::string>{"a-000.ppm"});
+    EXPECT_FALSE(Saw("current pos 2"));
+    EXPECT_TRUE(Saw("row 0 Aborted"));
     EXPECT_FALSE(Saw("row 1 Converting"));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(ListFolder(m_out + "/b").empty());
+    // The mark stays after the batch; the total bar and the end are as for any batch.
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Aborted", ""}));
+    EXPECT_EQ(m_pDlg->m_progressTotal.GetPos(), 0);
     EXPECT_TRUE(IsIdle());
-    // With sub folders on, the folder opened is the first document's own.
+    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 failed");
+    // The images written are shown: the folder is opened.
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
 }
 
@@ -385,13 +491,29 @@ TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
               (std::vector<std::string>{"total range 0..1", "total pos 0", "current pos 0"}));
     EXPECT_EQ(Statuses(), std::vector<std::string>{""});
     EXPECT_TRUE(IsIdle());
-    // A fresh process has no folder to open, and the desktop is not asked to open "".
+    EXPECT_EQ(Title(), "Folinex") << "nothing failed";
+    // A batch that wrote no image opens no folder, not even an earlier batch's.
     EXPECT_TRUE(Opened().empty());
-
-    // After an earlier batch, that batch's folder is opened again.
     g_strOpenFolder = "/earlier/folder/";
     Export();
-    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", "/earlier/folder/"}}));
+    EXPECT_TRUE(Opened().empty());
+}
+
+TEST_F(ExportDlgTest, FolderOpenedIsTheFirstThatReceivedImages) {
+    PdfWriter empty;
+    empty.AddImagePage({});
+    ASSERT_TRUE(empty.WriteTo(m_tmp / "empty.pdf"));
+    WritePdf(m_tmp / "b.pdf");
+    OpenDialog({m_tmp / "empty.pdf", m_tmp / "b.pdf"}, m_out);
+    m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
+    Export();
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/b/"}}));
+    EXPECT_EQ(Title(), "Folinex") << "a document without images exported cleanly";
+
+    // Only the empty document: no folder at all.
+    m_pDlg->m_listFiles.DeleteItem(1);
+    Export();
+    EXPECT_EQ(Opened().size(), 1u);
 }
 
 TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
@@ -403,8 +525,9 @@ TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
     OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf", m_tmp / "c.pdf", m_tmp / "d.pdf"}, m_out);
     m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
     Export();
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Create sub directory failed.",
-                                                 "Create sub directory failed."}));
+    // Each dropped document is named, and its row says so once the batch starts.
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Create sub directory failed.\n\n" + m_out + "/b/",
+                                                 "Create sub directory failed.\n\n" + m_out + "/d/"}));
     EXPECT_EQ(Roots(), (std::vector<std::string>{m_out + "/a/a", m_out + "/c/c"}));
     EXPECT_EQ(m_pDlg->m_arrJobRows, (std::vector<int>{0, 2}));
     EXPECT_TRUE(Saw("total range 0..2"));
@@ -413,6 +536,11 @@ TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
     EXPECT_FALSE(Saw("row 1 Converting"));
     EXPECT_TRUE(Exists(m_out + "/c/c-000.ppm"));
     EXPECT_EQ(ReadFile(m_out + "/b"), "file");
+    const std::string dropped = "Failed: sub folder could not be created";
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", dropped, "", dropped}));
+    EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(1),
+              (m_tmp / "b.pdf" + "\n\nIts sub folder could not be created: " + m_out + "/b/").c_str());
+    EXPECT_EQ(Title(), "Folinex - 2 exported, 2 failed");
 }
 
 TEST_F(ExportDlgTest, EmptyJobEndsTheBatchAtOnce) {
@@ -421,12 +549,14 @@ TEST_F(ExportDlgTest, EmptyJobEndsTheBatchAtOnce) {
     OpenDialog({m_tmp / "a.pdf"}, m_out);
     m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
     Export();
-    EXPECT_EQ(m_boxes, std::vector<std::string>{"Create sub directory failed."});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"Create sub directory failed.\n\n" + m_out + "/a/"});
     EXPECT_TRUE(m_pDlg->m_arrSrcFiles.IsEmpty());
     EXPECT_EQ(EventsFrom("total range 0..0"),
               (std::vector<std::string>{"total range 0..0", "total pos 0", "current pos 0"}));
     EXPECT_TRUE(IsIdle());
     EXPECT_TRUE(Opened().empty());
+    EXPECT_EQ(Statuses(), std::vector<std::string>{"Failed: sub folder could not be created"});
+    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 failed");
 }
 
 TEST_F(ExportDlgTest, StatusFollowsItsDocumentWhenTheListChangesUnderTheBatch) {
@@ -444,23 +574,40 @@ TEST_F(ExportDlgTest, StatusFollowsItsDocumentWhenTheListChangesUnderTheBatch) {
     EXPECT_FALSE(Saw("row 1 Converting"));
 }
 
-TEST_F(ExportDlgTest, FailedMarksStayUntilTheNextExport) {
+TEST_F(ExportDlgTest, FailedRowsGiveTheirReasonAndStayUntilTheNextExport) {
     WritePdf(m_tmp / "good.pdf");
     ASSERT_TRUE(WriteFile(m_tmp / "junk.pdf", "not a PDF"));
     OpenDialog({m_tmp / "good.pdf", m_tmp / "junk.pdf", m_tmp / "missing.pdf"}, m_out);
     Export();
     EXPECT_TRUE(Saw("row 0 Done"));
-    EXPECT_TRUE(Saw("row 1 Failed"));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", "Failed"}));
+    EXPECT_TRUE(Saw("row 1 Failed: damaged"));
+    EXPECT_EQ(Statuses(),
+              (std::vector<std::string>{"", "Failed: damaged", "Failed: cannot be opened"}));
+    // The tooltip has the path and the whole account; a good row's has its path only.
+    const std::string junkTip = m_pDlg->m_listFiles.GetItemToolTip(1).str();
+    EXPECT_EQ(junkTip.rfind(m_tmp / "junk.pdf" + "\n\nThe document is not a PDF", 0), 0u) << junkTip;
+    EXPECT_NE(junkTip.find("No image written."), std::string::npos) << junkTip;
+    EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(0), (m_tmp / "good.pdf").c_str());
+    // The folder still opens, and the title keeps the count until the next Export.
+    EXPECT_EQ(Opened().size(), 1u);
+    EXPECT_EQ(Title(), "Folinex - 1 exported, 2 failed");
 
-    // The next Export clears the marks before its batch begins.
+    // The next Export clears the marks and their tooltips before its batch begins.
     WritePdf(m_tmp / "missing.pdf");
     m_events.clear();
     Export();
     ASSERT_GE(m_events.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(m_events.begin(), m_events.begin() + 3),
               (std::vector<std::string>{"row 1 ", "row 2 ", "total range 0..3"}));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed", ""}));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", "Failed: damaged", ""}));
+    EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(2), (m_tmp / "missing.pdf").c_str());
+    EXPECT_EQ(Title(), "Folinex - 2 exported, 1 failed");
+
+    // All well: the title is the program's name alone.
+    m_pDlg->m_listFiles.DeleteItem(1);
+    Export();
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(Title(), "Folinex");
 }
 
 TEST_F(ExportDlgTest, TotalBarKeepsItsRangeBeyondSixteenBits) {
@@ -510,7 +657,8 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
             dlg.PostMessage(WM_CLOSE);
             ++closes;
         }
-        if (event == "row 0 Done")
+        // The document stops inside (Aborted) or has just ended (Done), as the close comes.
+        if (event == "row 0 Aborted" || event == "row 0 Done")
             bVisibleWhenDone = dlg.IsWindowVisible();
     };
     AfxSetModalDialogHook([&](CDialog* pDialog) {
@@ -530,8 +678,7 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     EXPECT_TRUE(Saw("row 0 Stopping..."));
     EXPECT_TRUE(bVisibleWhenDone);
     EXPECT_FALSE(Saw("row 1 Converting"));
-    EXPECT_EQ(ListFolder(m_out).size(), 40u); // the first document ran to its end
-    EXPECT_TRUE(Opened().empty());            // nothing opens behind a closing dialog
+    EXPECT_TRUE(Opened().empty()); // nothing opens behind a closing dialog
     EXPECT_EQ(g_bKeepConverting, 0);
 }
 

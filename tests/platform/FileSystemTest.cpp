@@ -158,6 +158,15 @@ TEST_F(DocumentsFolder, HonoursXdgConfigHome) {
     EXPECT_EQ(Documents(), m_homeDir + "/Docs");
 }
 
+TEST_F(DocumentsFolder, ProfileIsTheHomeFolderWhateverUserDirsSay) {
+    ASSERT_EQ(mkdir((m_homeDir + "/Docs").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(m_homeDir + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"));
+    char path[MAX_PATH] = "junk";
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
+    EXPECT_EQ(std::string(path), m_homeDir);
+    EXPECT_EQ(Documents(), m_homeDir + "/Docs");
+}
+
 TEST_F(DocumentsFolder, FailsForOtherFoldersAndOverlongPaths) {
     char path[MAX_PATH];
     EXPECT_EQ(SHGetFolderPathA(nullptr, 0x1a, nullptr, 0, path), E_FAIL) << "only documents";

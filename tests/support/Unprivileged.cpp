@@ -1,6 +1,7 @@
 #include "Unprivileged.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,4 +36,23 @@ int RunAsUnprivileged(const std::function<int()>& body) {
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+UnprivilegedScope::UnprivilegedScope() {
+    if (geteuid() != 0)
+        return;
+    // The group first: once the user id is not root, the group can no longer be changed.
+    m_gid = getegid();
+    if (setegid(kNoGroup) != 0 || seteuid(kNobody) != 0) {
+        std::perror("seteuid");
+        std::abort();
+    }
+    m_bSwitched = true;
+}
+
+UnprivilegedScope::~UnprivilegedScope() {
+    if (m_bSwitched && (seteuid(0) != 0 || setegid(m_gid) != 0)) {
+        std::perror("seteuid");
+        std::abort();
+    }
 }

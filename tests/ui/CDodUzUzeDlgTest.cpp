@@ -6,10 +6,12 @@
 #include "SettingsStore.h"
 #include "TempDir.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <cstdlib>
@@ -93,8 +95,12 @@ TEST_F(MainDialogTest, FirstRunShowsTheDefaultsAndStoresThem) {
     EXPECT_EQ(stored.count("Format"), 0u) << "the format is written only when it changes";
 
     // The fixed layout: columns, hidden and disabled controls as the template says.
-    EXPECT_EQ(dlg.m_listFiles.GetColumnWidth(0), 350);
-    EXPECT_EQ(dlg.m_listFiles.GetColumnWidth(1), 80);
+    EXPECT_EQ(dlg.m_listFiles.GetColumnWidth(0), 330);
+    EXPECT_EQ(dlg.m_listFiles.GetColumnWidth(1), 160);
+    // Both columns fit the list beside a vertical scroll bar.
+    auto* list = reinterpret_cast<QAbstractScrollArea*>(dlg.m_listFiles.m_hWnd);
+    EXPECT_LE(330 + 160 + list->verticalScrollBar()->sizeHint().width(),
+              list->width() - 2 * list->frameWidth());
     for (int id : {IDC_COMBO_FORMAT, IDC_CHK_CREATE_SUBFOLDER, IDC_CHK_WIDTH, IDC_EDIT_WIDTH,
                    IDC_CHK_HEIGHT, IDC_EDIT_HEIGHT})
         EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowVisible()) << id;
@@ -227,7 +233,7 @@ TEST_F(MainDialogTest, EnableControlsSwitchesBetweenIdleAndRunning) {
     g_bKeepConverting = TRUE;
     dlg.m_btnAbort.Click();
     EXPECT_EQ(g_bKeepConverting.load(), FALSE) << "Abort clears the continue flag";
-    EXPECT_TRUE(dlg.m_btnAbort.IsWindowEnabled()) << "and stays enabled until the batch ends";
+    EXPECT_FALSE(dlg.m_btnAbort.IsWindowEnabled()) << "and stays disabled until the batch ends";
 
     dlg.EnableControls(TRUE);
     ExpectStates(StatesOf(dlg), idle, "idle again");
@@ -328,11 +334,13 @@ TEST_F(MainDialogTest, Screenshot) {
     Store("LastOutput=/home/user/Pictures/Exported\n");
     CDodUzUzeDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    for (const char* file : {"/home/user/Documents/annual-report.pdf",
-                             "/home/user/Documents/brochure.pdf", "/home/user/Scans/receipts.pdf"})
+    for (const char* file :
+         {"/home/user/Documents/Reports/2026/Quarterly/Finance department/annual-report.pdf",
+          "/home/user/Documents/statement.pdf", "/home/user/Scans/receipts.pdf"})
         dlg.m_listFiles.InsertItem(0, file);
-    dlg.m_listFiles.SetItemText(2, 1, "Done");
-    dlg.m_listFiles.SetItemText(1, 1, "Converting");
+    dlg.m_listFiles.SetItemText(0, 1, "Done");
+    dlg.m_listFiles.SetItemText(1, 1, "Failed: needs a password");
+    dlg.m_listFiles.SetItemText(2, 1, "Converting");
     dlg.m_progressTotal.SetRange32(0, 3);
     dlg.m_progressTotal.SetPos(2);
     QPixmap shot = Widget(dlg)->grab();

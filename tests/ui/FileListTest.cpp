@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTreeView>
 #include <QUrl>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,11 +29,6 @@ Rows RowsOf(CListCtrl& list) {
         rows.push_back(list.GetItemText(i, 0).str());
         EXPECT_EQ(list.GetItemText(i, 1), "") << "the status column starts empty";
     }
-    return rows;
-}
-
-Rows Sorted(Rows rows) {
-    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -63,6 +58,8 @@ protected:
         AfxSetFolderPickerHook(nullptr);
     }
 
+    const std::string m_cwd = QDir::currentPath().toStdString();
+
     // Answers the file dialog with chosen (IDOK), recording how it was asked.
     void AnswerFiles(std::vector<CString> chosen) {
         AfxSetFileDialogHook(
@@ -91,7 +88,7 @@ protected:
     int m_pickerCalls = 0;
 };
 
-TEST_F(FileListTest, AddFilesPutsNewRowsOnTopAndRefusesDuplicates) {
+TEST_F(FileListTest, AddFilesPutsNewRowsOnTopAndRefusesOnlyTheSamePath) {
     struct Case {
         Rows before;
         std::vector<CString> chosen;
@@ -102,19 +99,24 @@ TEST_F(FileListTest, AddFilesPutsNewRowsOnTopAndRefusesDuplicates) {
          {"/d/A.pdf", "/d/B.pdf", "/d/C.pdf"},
          {"/d/C.pdf", "/d/B.pdf", "/d/A.pdf", "/d/X.pdf"},
          "new rows on top, in reverse of the delivered order"},
-        {{"/d/b.pdf", "/d/a.pdf"},
-         {"/D/A.PDF", "/d/c.pdf", "/d/B.pdf"},
-         {"/d/c.pdf", "/d/b.pdf", "/d/a.pdf"},
-         "the same path in another letter case is refused and keeps its place"},
-        {{}, {"/d/a.pdf", "/d/A.pdf", "/d/a.pdf"}, {"/d/a.pdf"}, "duplicates within one selection"},
+        {{"/d/report.pdf"},
+         {"/d/Report.pdf", "/D/report.pdf", "/d/report.pdf"},
+         {"/D/report.pdf", "/d/Report.pdf", "/d/report.pdf"},
+         "names differing in letter case are other documents; the same path keeps its place"},
+        {{}, {"/d/a.pdf", "/d/a.pdf"}, {"/d/a.pdf"}, "duplicates within one selection"},
         {{"/d/a.pdf"},
          {"/d/a.pd", "/d/a.pdf.pdf"},
          {"/d/a.pdf.pdf", "/d/a.pd", "/d/a.pdf"},
          "only the whole text counts: a beginning or an extension is another path"},
         {{"/d/a.pdf"},
-         {"/d/./a.pdf"},
-         {"/d/./a.pdf", "/d/a.pdf"},
-         "another text for the same file is listed twice"},
+         {"/d/./a.pdf", "/d/x/../a.pdf", "//d//a.pdf"},
+         {"/d/a.pdf"},
+         "the same path written with \".\", \"..\" or doubled separators is refused"},
+        {{"/d/./b.pdf"},
+         {"/d/b.pdf", "/e/./f/../c.pdf"},
+         {"/e/c.pdf", "/d/./b.pdf"},
+         "rows are compared in their clean form, and added in it"},
+        {{}, {"rel/a.pdf"}, {m_cwd + "/rel/a.pdf"}, "a relative path is made absolute"},
     };
     for (const Case& c : cases) {
         CDodUzUzeDlg dlg;
@@ -128,6 +130,19 @@ TEST_F(FileListTest, AddFilesPutsNewRowsOnTopAndRefusesDuplicates) {
         EXPECT_TRUE(m_multiSelect);
         EXPECT_EQ(m_fileDialogOwner, dlg.GetSafeHwnd());
     }
+}
+
+TEST_F(FileListTest, LongPathsShowWholeInTheirTooltipAndElideInTheMiddle) {
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const std::string path = "/home/user/" + std::string(300, 'n') + "/Quarterly report.pdf";
+    AnswerFiles({CString(path.c_str()), "/d/short.pdf"});
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 2);
+    EXPECT_EQ(dlg.m_listFiles.GetItemToolTip(1), path.c_str());
+    EXPECT_EQ(dlg.m_listFiles.GetItemToolTip(0), "/d/short.pdf");
+    auto* list = reinterpret_cast<QTreeView*>(dlg.m_listFiles.m_hWnd);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle) << "the file name stays visible";
 }
 
 TEST_F(FileListTest, MenuItemsRunTheCommandsAlsoDuringABatch) {
@@ -188,6 +203,10 @@ TEST_F(FileListTest, AddFolderListsMatchingEntriesOfTheFolderOnly) {
          {"inner"},
          {"B.PDF", "a.pdf", "c.Pdf"},
          "*.pdf in any letter case, nothing else"},
+        {{"k.pdf", "b.pdf", "z.pdf", "a.pdf", "m.pdf", "K.pdf", "a b.pdf", "a10.pdf", "a9.pdf"},
+         {},
+         {"K.pdf", "a b.pdf", "a.pdf", "a10.pdf", "a9.pdf", "b.pdf", "k.pdf", "m.pdf", "z.pdf"},
+         "sorted by name, whatever order the folder keeps"},
         {{}, {"x", "y.PDF", "z"}, {"y.PDF"}, "only sub folders: the one named like a PDF"},
         {{}, {"x", "y"}, {}, "only sub folders, none named like a PDF"},
         {{}, {}, {}, "an empty folder"},
@@ -208,10 +227,11 @@ TEST_F(FileListTest, AddFolderListsMatchingEntriesOfTheFolderOnly) {
         ASSERT_TRUE(dlg.Create());
         AnswerFolder(folder + "/");
         dlg.m_btnAddFolder.SendMessage(BM_CLICK);
+        // Delivered sorted by name (byte order), so each lands on top of the one before.
         Rows expected;
         for (const std::string& name : c.listed)
-            expected.push_back(folder + "/" + name);
-        EXPECT_EQ(Sorted(RowsOf(dlg.m_listFiles)), Sorted(expected)) << c.why;
+            expected.insert(expected.begin(), folder + "/" + name);
+        EXPECT_EQ(RowsOf(dlg.m_listFiles), expected) << c.why;
         EXPECT_EQ(m_pickerTitle, "Select input folder");
         EXPECT_EQ(ReadSetting("LastInput"), (folder + "/").c_str())
             << "stored with its separator, also when nothing matched";
@@ -290,19 +310,16 @@ TEST_F(FileListTest, DroppedFilesAndFoldersAreAddedAsTheCommandsAddThem) {
     mime.setUrls(urls);
     ASSERT_TRUE(DropOnList(dlg, mime));
 
-    Rows rows = RowsOf(dlg.m_listFiles);
-    ASSERT_EQ(rows.size(), 4u) << "p.pdf is already listed as P.pdf; readme.txt is no PDF";
-    EXPECT_EQ(rows[0], in + "/Q.PDF");
-    EXPECT_EQ(Sorted(Rows(rows.begin() + 1, rows.begin() + 3)),
-              Sorted({in + "/docs/in.pdf", in + "/docs/sub.pdf"}))
-        << "the folder's PDF entries, as Add Folder lists them";
-    EXPECT_EQ(rows[3], in + "/P.pdf");
+    // p.pdf is another document than the listed P.pdf, and is dropped twice; readme.txt is no
+    // PDF; the folder's PDF entries come as Add Folder adds them, sorted by name.
+    EXPECT_EQ(RowsOf(dlg.m_listFiles), (Rows{in + "/Q.PDF", in + "/docs/sub.pdf",
+                                             in + "/docs/in.pdf", in + "/p.pdf", in + "/P.pdf"}));
     EXPECT_EQ(ReadSetting("LastInput"), "/earlier/") << "a drop changes no setting";
 
     QMimeData text;
     text.setText(QString::fromStdString(in + "/p.pdf"));
     EXPECT_FALSE(DropOnList(dlg, text)) << "plain text is no file";
-    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 4);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 5);
 }
 
 TEST_F(FileListTest, FilesDroppedAnywhereOnTheDialogAreAddedAsOnTheList) {

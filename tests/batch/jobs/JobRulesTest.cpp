@@ -95,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/out/report/report"},
                    "/out/report (2)/",
                    "/out/report (2)/report (2)"},
-        TargetCase{"two empty titles", "/out", "", false, {"/out/"}, "/out/", "/out/ (2)"}));
+        TargetCase{"two empty titles", "/out", "", false, {"/out/"}, "/out/", "/out/ (2)"},
+        TargetCase{"title \"..\" makes no sub folder in the parent",
+                   "/out",
+                   "..",
+                   true,
+                   {},
+                   "/out/",
+                   "/out/.."},
+        TargetCase{"title \".\" makes no sub folder", "/out", ".", true, {}, "/out/", "/out/."}));
 
 struct ExtensionCase {
     const char* name;
@@ -202,6 +210,110 @@ TEST(ListPdfFiles, FolderThatCannotBeReadFails) {
     EXPECT_EQ(RunAsUnprivileged([&] {
                   CStringArray list;
                   return ListPdfFiles(locked.c_str(), list) ? 1 : 0;
+              }),
+              0);
+}
+
+struct NormalizeCase {
+    const char* reason;
+    const char* path;
+    const char* expected;
+};
+
+void PrintTo(const NormalizeCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
+class NormalizePathTable : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizePathTable, AbsoluteWithoutDotParts) {
+    EXPECT_EQ(NormalizePath(GetParam().path, "/home/me/work"), GetParam().expected)
+        << GetParam().reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NormalizePathTable,
+    ::testing::Values(
+        NormalizeCase{"absolute stays", "/d/Report.pdf", "/d/Report.pdf"},
+        NormalizeCase{"letter case kept", "/D/report.PDF", "/D/report.PDF"},
+        NormalizeCase{"relative joins the current folder", "a.pdf", "/home/me/work/a.pdf"},
+        NormalizeCase{"dot parts go", "/d/./a.pdf", "/d/a.pdf"},
+        NormalizeCase{"dot-dot removes the part before", "/d/x/../a.pdf", "/d/a.pdf"},
+        NormalizeCase{"relative dot-dot", "../a.pdf", "/home/me/a.pdf"},
+        NormalizeCase{"dot-dot of the root is the root", "/../../a.pdf", "/a.pdf"},
+        NormalizeCase{"repeated and trailing separators", "//d///a//", "/d/a"},
+        NormalizeCase{"the root", "/", "/"},
+        NormalizeCase{"names that only start with dots", "/d/..a/.b/...", "/d/..a/.b/..."},
+        NormalizeCase{"empty is the current folder", "", "/home/me/work"}));
+
+struct ResolveCase {
+    const char* reason;
+    const char* text;
+    const char* home;
+    const char* expected;
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
+class ResolveOutputFolderTable : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveOutputFolderTable, TildeAndRelativeTextsMeanTheHomeFolder) {
+    const ResolveCase& c = GetParam();
+    EXPECT_EQ(ResolveOutputFolder(c.text, c.home), c.expected) << c.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ResolveOutputFolderTable,
+    ::testing::Values(
+        ResolveCase{"absolute stays as typed", "/srv/out/", "/home/me", "/srv/out/"},
+        ResolveCase{"tilde alone", "~", "/home/me", "/home/me"},
+        ResolveCase{"tilde and separator", "~/", "/home/me", "/home/me/"},
+        ResolveCase{"below tilde", "~/Pictures/out", "/home/me", "/home/me/Pictures/out"},
+        ResolveCase{"relative is below home", "out", "/home/me", "/home/me/out"},
+        ResolveCase{"relative with dots", "./a/../out", "/home/me/", "/home/me/./a/../out"},
+        ResolveCase{"tilde inside a name is a name", "~x/out", "/home/me", "/home/me/~x/out"},
+        ResolveCase{"empty stays empty", "", "/home/me", ""},
+        ResolveCase{"no home known: unchanged", "out", "", "out"}));
+
+TEST(CheckOutputFolder, TellsMissingFilesFoldersAndPermissions) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "out").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(tmp / "file", "x"));
+    ASSERT_EQ(symlink((tmp / "out").c_str(), (tmp / "link").c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "file").c_str(), (tmp / "filelink").c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "gone").c_str(), (tmp / "dangling").c_str()), 0);
+    struct Row {
+        const char* name;
+        OutputFolderState expected;
+    } rows[] = {
+        {"out", OutputFolderState::Usable},       {"link", OutputFolderState::Usable},
+        {"missing", OutputFolderState::Missing},  {"dangling", OutputFolderState::Missing},
+        {"file", OutputFolderState::NotAFolder},  {"filelink", OutputFolderState::NotAFolder},
+        {"file/x", OutputFolderState::Missing},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CheckOutputFolder((tmp / row.name).c_str()), row.expected) << row.name;
+    EXPECT_EQ(CheckOutputFolder(""), OutputFolderState::Missing);
+
+    // Search without write, and write without search: no file can be created in either.
+    const mode_t modes[] = {0555, 0222};
+    for (mode_t mode : modes) {
+        const std::string folder = tmp / ("locked" + std::to_string(mode));
+        ASSERT_EQ(mkdir(folder.c_str(), mode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+    }
+    ASSERT_EQ(mkdir((tmp / "given").c_str(), 0700), 0);
+    GiveToUnprivileged(tmp / "given");
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  for (size_t k = 0; k < 2; ++k)
+                      if (CheckOutputFolder((tmp / ("locked" + std::to_string(modes[k]))).c_str()) !=
+                          OutputFolderState::NotWritable)
+                          return static_cast<int>(k) + 1;
+                  // A folder of the user's own is usable.
+                  return CheckOutputFolder((tmp / "given").c_str()) == OutputFolderState::Usable ? 0
+                                                                                              : 9;
               }),
               0);
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,28 @@ TEST_F(AfxDialogTest, ListViewRowsColumnsAndSearch) {
     }
     EXPECT_TRUE(dlg.m_list.DeleteAllItems());
     EXPECT_EQ(dlg.m_list.GetItemCount(), 0);
+}
+
+TEST_F(AfxDialogTest, ListViewRowTooltipCoversEveryColumnAndLongTextsElideInTheMiddle) {
+    dlg.m_list.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 120);
+    dlg.m_list.InsertColumn(1, "Status", LVCFMT_LEFT, 80);
+    const std::string path = "/home/user/" + std::string(200, 'd') + "/report.pdf";
+    dlg.m_list.InsertItem(0, path.c_str());
+    dlg.m_list.InsertItem(1, "/b.pdf");
+    EXPECT_EQ(dlg.m_list.GetItemToolTip(0), "") << "none until set";
+    EXPECT_TRUE(dlg.m_list.SetItemToolTip(0, (path + "\n" + std::string(300, 'r')).c_str()));
+    EXPECT_FALSE(dlg.m_list.SetItemToolTip(2, "x")) << "no such row";
+    EXPECT_EQ(dlg.m_list.GetItemToolTip(0), (path + "\n" + std::string(300, 'r')).c_str());
+    EXPECT_EQ(dlg.m_list.GetItemToolTip(1), "");
+    EXPECT_EQ(dlg.m_list.GetItemToolTip(5), "");
+
+    auto* tree = reinterpret_cast<QTreeWidget*>(dlg.m_list.m_hWnd);
+    for (int column : {0, 1})
+        EXPECT_EQ(tree->topLevelItem(0)->toolTip(column).toStdString(),
+                  path + "\n" + std::string(300, 'r'))
+            << "column " << column;
+    // The file name stays visible in a narrow column.
+    EXPECT_EQ(tree->textElideMode(), Qt::ElideMiddle);
 }
 
 TEST_F(AfxDialogTest, ProgressKeepsAFullRangeAndClampsThePosition) {

@@ -1,0 +1,131 @@
+#include "OutcomeText.h"
+
+#include <sstream>
+
+namespace {
+
+// Plural of a counted noun: "1 page", "3 pages".
+std::string Count(int n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The sentence for a document failure, without the engine's or the system's text.
+const char* FailureSentence(DocumentFailure failure) {
+    switch (failure) {
+    case DocumentFailure::None:
+        break;
+    case DocumentFailure::CannotOpen:
+        return "The document cannot be opened";
+    case DocumentFailure::Damaged:
+        return "The document is not a PDF, or is damaged beyond repair";
+    case DocumentFailure::NeedsPassword:
+        return "The document is encrypted and needs a password";
+    case DocumentFailure::EngineNotStarted:
+        return "The PDF engine could not be started";
+    case DocumentFailure::OutputFull:
+        return "The output folder's disk is full";
+    case DocumentFailure::Aborted:
+        return "Stopped on request";
+    case DocumentFailure::TimeLimit:
+        return "Stopped by the time limit";
+    case DocumentFailure::BadPageRange:
+        return "The pages asked for are not in the document";
+    }
+    return "";
+}
+
+// Whether the failure text of this category says more than its sentence (the others only
+// repeat it: "aborted", "time limit reached", "Encryption credentials required").
+bool SaysMore(DocumentFailure failure) {
+    switch (failure) {
+    case DocumentFailure::CannotOpen:
+    case DocumentFailure::Damaged:
+    case DocumentFailure::OutputFull:
+    case DocumentFailure::BadPageRange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::string OutcomeShortReason(const ExportOutcome& outcome) {
+    switch (outcome.failure) {
+    case DocumentFailure::None:
+        break;
+    case DocumentFailure::CannotOpen:
+        return "cannot be opened";
+    case DocumentFailure::Damaged:
+        return "damaged";
+    case DocumentFailure::NeedsPassword:
+        return "needs a password";
+    case DocumentFailure::EngineNotStarted:
+        return "PDF engine not started";
+    case DocumentFailure::OutputFull:
+        return "disk full";
+    case DocumentFailure::Aborted:
+        return "aborted";
+    case DocumentFailure::TimeLimit:
+        return "time limit";
+    case DocumentFailure::BadPageRange:
+        return "no such pages";
+    }
+    // Lost images weigh more than pages drawn only in part.
+    if (outcome.failedImages > 0)
+        return "images not written";
+    if (!outcome.failedPages.empty())
+        return "pages not drawn";
+    return "";
+}
+
+std::string OutcomeStatus(const ExportOutcome& outcome) {
+    if (outcome.IsClean())
+        return "Done";
+    if (outcome.failure == DocumentFailure::Aborted)
+        return "Aborted";
+    return "Failed: " + OutcomeShortReason(outcome);
+}
+
+std::string OutcomeFullText(const ExportOutcome& outcome) {
+    if (outcome.IsClean())
+        return "";
+    std::ostringstream text;
+    if (outcome.failure != DocumentFailure::None) {
+        text << FailureSentence(outcome.failure);
+        // The engine's or the system's own words, where they add to the sentence.
+        std::string own = outcome.failureText;
+        while (!own.empty() && (own.back() == '.' || own.back() == '\n'))
+            own.pop_back();
+        if (!own.empty() && SaysMore(outcome.failure))
+            text << ": " << own;
+        text << ".\n";
+    }
+    if (!outcome.failedPages.empty()) {
+        const PageFailure& first = outcome.failedPages.front();
+        const int failed = static_cast<int>(outcome.failedPages.size());
+        if (outcome.pageCount > 0)
+            text << failed << " of " << Count(outcome.pageCount, "page");
+        else
+            text << Count(failed, "page");
+        text << " not drawn (page " << first.page;
+        if (!first.reason.empty())
+            text << ": " << first.reason;
+        text << ").\n";
+    }
+    if (outcome.failedImages > 0) {
+        text << outcome.failedImages << " of " << Count(outcome.imageCount, "image")
+             << " not written";
+        if (!outcome.firstFailedFile.empty() || !outcome.firstFailedReason.empty()) {
+            text << " (" << outcome.firstFailedFile;
+            if (!outcome.firstFailedFile.empty() && !outcome.firstFailedReason.empty())
+                text << ": ";
+            text << outcome.firstFailedReason << ")";
+        }
+        text << ".\n";
+    }
+    const int written = outcome.WrittenCount();
+    text << (written == 0 ? std::string("No image") : Count(written, "image"))
+         << " written.";
+    return text.str();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Words for what the export of one document did, shared by the dialog and the headless tool: a
+// short reason for a status column and the full account for a tooltip. Pure; no GUI.
+#include "ExportOutcome.h"
+
+#include <string>
+
+// A few words for why the document did not export cleanly: "damaged", "needs a password",
+// "disk full", "aborted", ... ; "" when outcome.IsClean().
+std::string OutcomeShortReason(const ExportOutcome& outcome);
+
+// The list view's status of a finished document: "Done" when clean, "Aborted" when stopped on
+// request, else "Failed: " and the short reason.
+std::string OutcomeStatus(const ExportOutcome& outcome);
+
+// The whole account, one fact a line: the document's failure with the engine's or the system's
+// own text, the pages not drawn and the images not written with the first reason, and what was
+// written. "" when outcome.IsClean().
+std::string OutcomeFullText(const ExportOutcome& outcome);
