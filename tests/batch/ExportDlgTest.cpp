@@ -500,9 +500,7 @@ TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
 }
 
 TEST_F(ExportDlgTest, FolderOpenedIsTheFirstThatReceivedImages) {
-    PdfWriter empty;
-    empty.AddImagePage({});
-    ASSERT_TRUE(empty.WriteTo(m_tmp / "empty.pdf"));
+    WritePdf(m_tmp / "empty.pdf", 0);
     WritePdf(m_tmp / "b.pdf");
     OpenDialog({m_tmp / "empty.pdf", m_tmp / "b.pdf"}, m_out);
     m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
@@ -511,7 +509,8 @@ TEST_F(ExportDlgTest, FolderOpenedIsTheFirstThatReceivedImages) {
     EXPECT_EQ(Title(), "Folinex") << "a document without images exported cleanly";
 
     // Only the empty document: no folder at all.
-    m_pDlg->m_listFiles.DeleteItem(1);
+    m_pDlg->m_listFiles.DeleteAllItems();
+    AddFileToList(m_pDlg->m_listFiles, (m_tmp / "empty.pdf").c_str());
     Export();
     EXPECT_EQ(Opened().size(), 1u);
 }
@@ -604,7 +603,9 @@ TEST_F(ExportDlgTest, FailedRowsGiveTheirReasonAndStayUntilTheNextExport) {
     EXPECT_EQ(Title(), "Folinex - 2 exported, 1 failed");
 
     // All well: the title is the program's name alone.
-    m_pDlg->m_listFiles.DeleteItem(1);
+    m_pDlg->m_listFiles.DeleteAllItems();
+    AddFileToList(m_pDlg->m_listFiles, (m_tmp / "missing.pdf").c_str());
+    AddFileToList(m_pDlg->m_listFiles, (m_tmp / "good.pdf").c_str());
     Export();
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Title(), "Folinex");
