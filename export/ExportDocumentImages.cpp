@@ -162,6 +162,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     } catch (const pdfobjects::OpenException& e) {
         outcome.failure = DocumentFailure::CannotOpen;
         outcome.failureText = e.what();
+        outcome.failureDetail = e.reason();
     } catch (const pdfobjects::EncryptedException& e) {
         outcome.failure = DocumentFailure::NeedsPassword;
         outcome.failureText = e.what();

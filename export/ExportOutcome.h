@@ -53,6 +53,7 @@ struct PageFailure {
 struct ExportOutcome {
     DocumentFailure failure = DocumentFailure::None;
     std::string failureText;  // the engine's or the system's text for failure
+    std::string failureDetail; // the system's reason behind it, when known ("Permission denied")
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;

@@ -94,7 +94,8 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
     if (outcome.failure != DocumentFailure::None) {
         text << FailureSentence(outcome.failure);
         // The engine's or the system's own words, where they add to the sentence.
-        std::string own = outcome.failureText;
+        std::string own =
+            outcome.failureDetail.empty() ? outcome.failureText : outcome.failureDetail;
         while (!own.empty() && (own.back() == '.' || own.back() == '\n'))
             own.pop_back();
         if (!own.empty() && SaysMore(outcome.failure))

@@ -8,6 +8,8 @@
 #include <PDFDoc.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -49,11 +51,12 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
     // folder opens for reading on this system, and would read as a damaged file).
     const int fd = open(path, (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw OpenException();
+        throw OpenException(std::strerror(errno));
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool bFolder = S_ISDIR(st.st_mode);
         close(fd);
-        throw OpenException();
+        throw OpenException(bFolder ? std::strerror(EISDIR) : "not a regular file");
     }
     std::shared_ptr<GooFile> file = GooFile::open(fd); // owns fd from here
     if (!file)

@@ -5,10 +5,16 @@
 
 namespace pdfobjects {
 
-// The file cannot be opened (missing, unreadable, or not writable in read-write mode).
+// The file cannot be opened (missing, unreadable, not a regular file, or not writable in
+// read-write mode). reason() is the system's text for why, when known.
 class OpenException : public std::runtime_error {
 public:
-    OpenException() : std::runtime_error("Unable to open file.") {}
+    explicit OpenException(std::string reason = std::string())
+        : std::runtime_error("Unable to open file."), m_reason(std::move(reason)) {}
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
 };
 
 // The document is encrypted and cannot be read without a password.

@@ -146,6 +146,11 @@ TEST_F(ExportDocumentImagesTest, OutcomesOfDamagedDocumentsAndPages) {
         EXPECT_EQ(c.out, run.out);
         EXPECT_EQ(c.files, Outputs());
         EXPECT_EQ(c.failure, outcome.failure) << outcome.failureText;
+        if (c.failure == DocumentFailure::CannotOpen) {
+            // The system's reason beside the fixed text.
+            EXPECT_EQ(c.input == m_dir.path() ? "Is a directory" : "No such file or directory",
+                      outcome.failureDetail);
+        }
         std::vector<int> failedPages;
         for (const PageFailure& page : outcome.failedPages) {
             failedPages.push_back(page.page);
