@@ -54,6 +54,9 @@ RowConverter::RowConverter(GfxImageColorMap* colorMap)
         m_mode = Table;
     } else if (IsRowConversionExact(colorMap)) {
         m_mode = Line;
+    } else if (CmykRowConverter::Handles(colorMap)) {
+        m_pCmyk = std::make_unique<CmykRowConverter>(colorMap);
+        m_mode = Cmyk;
     } else {
         m_mode = Pixel;
     }
@@ -75,6 +78,9 @@ void RowConverter::Convert(unsigned char* in, unsigned char* out, int count) {
     }
     case Line:
         m_pColorMap->getRGBLine(in, out, count);
+        break;
+    case Cmyk:
+        m_pCmyk->Convert(in, out, count);
         break;
     case Pixel:
         for (int i = 0; i < count; ++i)
