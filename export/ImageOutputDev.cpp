@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 
 #include <CBufferedFileStream.h>
+#include <CZlibFlateStream.h>
 #include <ErrorChannel.h>
 
 #include <Dict.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr size_t kChunkBytes = 64 * 1024;  // bulk reads and writes of raw data
@@ -411,7 +413,8 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
     FinishFile(file, bDataOk, failure);
 }
 
-void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) {
+void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
+                              bool bEngineFlate) {
     const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
     int64_t remaining = static_cast<int64_t>(height) * rowBytes;
     if (height <= 0 || rowBytes <= 0)
@@ -438,7 +441,12 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     char header[64];
     const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
-    str->reset();
+    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
+    if (!bEngineFlate)
+        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+    Stream* source = pZlib ? pZlib.get() : str;
+    source->reset();
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
     std::vector<unsigned char> buffer(
@@ -447,7 +455,9 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     std::string failure;
     while (remaining > 0 && file.Error() == 0) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
-        int got = bAtEnd ? 0 : str->doGetChars(chunk, buffer.data());
+        int got = bAtEnd ? 0 : source->doGetChars(chunk, buffer.data());
+        if (pZlib && pZlib->Failed())
+            break;
         if (got < chunk) {
             if (!bAtEnd) {
                 bAtEnd = true;
@@ -471,11 +481,17 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
             break;
         }
     }
-    str->close();
+    source->close();
+    if (pZlib && pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+        file.Discard();
+        m_pCurrent->bPadded = false;
+        return WritePbm(str, width, height, bInvert, true);
+    }
     FinishFile(file, failure.empty(), failure);
 }
 
-void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap) {
+void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                              bool bEngineFlate) {
     if (m_bListOnly) {
         EndImage(false, "");
         return;
@@ -505,7 +521,11 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     const int headerLength =
         std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
-    EndNotingStream data(str);
+    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
+    if (!bEngineFlate)
+        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+    EndNotingStream data(pZlib ? pZlib.get() : str);
     ImageStream pixels(&data, width, samples, bits);
     pixels.reset();
     RowConverter converter(colorMap);
@@ -517,6 +537,8 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     std::string failure;
     for (int y = 0; y < height && file.Error() == 0; ++y) {
         unsigned char* row = pixels.getLine();
+        if (pZlib && pZlib->Failed())
+            break;
         if (!row) {
             // The pixel reader could not hold one row (its size overflows): nothing to write.
             failure = kRowsTooLong;
@@ -547,6 +569,14 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         if (ShouldStop()) {
             failure = kStopped;
             break;
+        }
+    }
+    if (pZlib) {
+        pZlib->close();
+        if (pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+            file.Discard();
+            m_pCurrent->bPadded = false;
+            return WritePpm(str, width, height, colorMap, true);
         }
     }
     FinishFile(file, failure.empty(), failure);

@@ -54,6 +54,12 @@ void CZlibFlateStream::SetCrossCheck(bool bOn) {
 std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate) {
     if (!flate || flate->getKind() != strFlate || !flate->getNextStream() || !flate->getDict())
         return nullptr;
+    // Inline image data lies in the page's content stream, which must not be read ahead.
+    Stream* bottom = flate->getNextStream();
+    while (bottom->getNextStream())
+        bottom = bottom->getNextStream();
+    if (dynamic_cast<EmbedStream*>(bottom))
+        return nullptr;
     Object params;
     if (!LastFlateParams(flate->getDict(), &params))
         return nullptr;

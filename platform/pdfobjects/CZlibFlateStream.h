@@ -17,7 +17,8 @@ namespace pdfobjects {
 class CZlibFlateStream : public Stream {
 public:
     // A stream giving the bytes of flate, the engine's Flate stream at the end of an image's
-    // filter chain; null when flate is not one (another kind, or parameters not understood).
+    // filter chain; null when flate is not one, or its data is inline in a content stream (read
+    // in blocks here, it would be read past its end).
     // flate is not owned and must outlive the result; the two must not be read at the same time
     // (they share flate's input).
     static std::unique_ptr<CZlibFlateStream> Create(Stream* flate);
