@@ -4,6 +4,7 @@
 #include <GfxState_helpers.h>
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -30,6 +31,7 @@ __attribute__((target("avx2"))) void ConvertAvx2(const double (*values)[256],
     const __m128i top = _mm_set1_epi32(gfxColorComp1);
     const __m128i k255 = _mm_set1_epi32(255);
     const __m128i half = _mm_set1_epi32(32768);
+    const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
 #define mul _mm256_mul_pd
 #define add _mm256_add_pd
 #define w _mm256_set1_pd
@@ -102,15 +104,14 @@ __attribute__((target("avx2"))) void ConvertAvx2(const double (*values)[256],
         r = add(r, mul(w(0.2118), x));
         g = add(g, mul(w(0.2119), x));
         b = add(b, mul(w(0.2235), x));
-        alignas(16) int32_t rgb[3][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(rgb[0]), toBytes(r));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rgb[1]), toBytes(g));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rgb[2]), toBytes(b));
-        for (int i = 0; i < 4; ++i) {
-            out[3 * i] = static_cast<unsigned char>(rgb[0][i]);
-            out[3 * i + 1] = static_cast<unsigned char>(rgb[1][i]);
-            out[3 * i + 2] = static_cast<unsigned char>(rgb[2][i]);
-        }
+        // The four pixels' bytes interleaved as R G B R G B ...: 12 bytes.
+        const __m128i rg = _mm_packus_epi32(toBytes(r), toBytes(g));
+        const __m128i bb = toBytes(b);
+        const __m128i bytes =
+            _mm_shuffle_epi8(_mm_packus_epi16(rg, _mm_packus_epi32(bb, bb)), order);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        const int32_t last = _mm_extract_epi32(bytes, 2);
+        std::memcpy(out + 8, &last, 4);
     }
 #undef mul
 #undef add
