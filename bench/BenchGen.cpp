@@ -1,5 +1,6 @@
 // Writes the benchmark documents into a folder, the same bytes on every run: large RGB JPEGs
-// (with the JPEG files themselves, for the copy baseline), large Flate RGB images, many small
+// (with the JPEG files themselves, for the copy baseline), large Flate RGB images (with their
+// Flate streams, for the inflate baseline), many small
 // images, CMYK JPEGs, 1-bit scans, and one 20000 x 15000 RGB image.
 #include "FixtureData.h"
 #include "PdfWriter.h"
@@ -55,6 +56,13 @@ std::string DeflateRows(int height, size_t rowBytes, MakeRow makeRow) {
     return out;
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const bool bOk = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!f || std::fclose(f) != 0 || !bOk)
+        throw std::runtime_error("cannot write " + path);
+}
+
 void Write(const PdfWriter& pdf, const std::string& path) {
     if (!pdf.WriteTo(path))
         throw std::runtime_error("cannot write " + path);
@@ -81,17 +89,20 @@ int main(int argc, char* argv[]) {
                 pdf.AddImagePage({pdf.AddImage(3000, 2000, kRgb + " /Filter /DCTDecode", jpeg)});
                 char name[64];
                 std::snprintf(name, sizeof name, "/jpeg-rgb/photo-%03d.jpg", i);
-                FILE* f = std::fopen((dir + name).c_str(), "wb");
-                if (!f || std::fwrite(jpeg.data(), 1, jpeg.size(), f) != jpeg.size() || std::fclose(f) != 0)
-                    throw std::runtime_error("cannot write a JPEG");
+                WriteBytes(dir + name, jpeg);
             }
             Write(pdf, dir + "/jpeg-rgb.pdf");
         }
-        { // 8 Flate RGB images of 2400 x 1600.
+        { // 8 Flate RGB images of 2400 x 1600; their Flate streams go beside for the inflate.
             PdfWriter pdf;
-            for (int i = 0; i < 8; ++i)
-                pdf.AddImagePage({pdf.AddImage(2400, 1600, kRgb + " /Filter /FlateDecode",
-                                               DeflateBytes(Picture(2400, 1600, 3, 100 + i)))});
+            mkdir((dir + "/flate-rgb").c_str(), 0755);
+            for (int i = 0; i < 8; ++i) {
+                std::string flate = DeflateBytes(Picture(2400, 1600, 3, 100 + i));
+                pdf.AddImagePage({pdf.AddImage(2400, 1600, kRgb + " /Filter /FlateDecode", flate)});
+                char name[64];
+                std::snprintf(name, sizeof name, "/flate-rgb/image-%03d.zlib", i);
+                WriteBytes(dir + name, flate);
+            }
             Write(pdf, dir + "/flate-rgb.pdf");
         }
         { // 6 CMYK JPEGs of 2000 x 1500.

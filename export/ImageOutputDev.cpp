@@ -1,10 +1,12 @@
 #include "ImageOutputDev.h"
 
 #include "PatternCell.h"
+#include "RowConverter.h"
 
 #include "ImageFile.h"
 
 #include <CBufferedFileStream.h>
+#include <CZlibFlateStream.h>
 #include <ErrorChannel.h>
 
 #include <Dict.h>
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr size_t kChunkBytes = 64 * 1024;  // bulk reads and writes of raw data
@@ -37,94 +40,6 @@ const char kEndsEarly[] = "image data ends early";
 const char kRowsTooLong[] = "its rows are too long";
 const char kFileTooLarge[] = "the file would exceed the size limit";
 const char kStopped[] = "stopped";
-
-// The fixed-point channel value 0..65536 as a byte: 0 -> 0, 32768 -> 128, 65536 -> 255.
-inline unsigned char ChannelToByte(int v) {
-    return static_cast<unsigned char>((static_cast<int64_t>(v) * 255 + 32768) >> 16);
-}
-
-void PixelToRgb(GfxImageColorMap* colorMap, const unsigned char* pixel, unsigned char* out) {
-    GfxRGB rgb;
-    colorMap->getRGB(pixel, &rgb);
-    out[0] = ChannelToByte(rgb.r);
-    out[1] = ChannelToByte(rgb.g);
-    out[2] = ChannelToByte(rgb.b);
-}
-
-// The colour map's own row conversion gives the per-pixel bytes only for RGB spaces read with
-// their default decode range (the conversion test checks this); CMYK and decode arrays differ.
-bool IsRowConversionExact(GfxImageColorMap* colorMap) {
-    if (!colorMap->useRGBLine() || colorMap->getNumPixelComps() != 3)
-        return false;
-    switch (colorMap->getColorSpace()->getMode()) {
-    case csDeviceRGB:
-    case csCalRGB:
-    case csICCBased:
-        break;
-    default:
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (colorMap->getDecodeLow(i) != 0.0 || colorMap->getDecodeHigh(i) != 1.0)
-            return false;
-    }
-    return true;
-}
-
-// Converts rows of an image to RGB bytes, the same bytes as converting pixel by pixel through the
-// colour map, but faster: a table for single-component images, the colour map's own row
-// conversion where it has one, the pixel-by-pixel conversion otherwise.
-class RowConverter {
-public:
-    explicit RowConverter(GfxImageColorMap* colorMap)
-        : m_pColorMap(colorMap), m_nComps(colorMap->getNumPixelComps()) {
-        if (m_nComps == 1) {
-            int values = colorMap->getBits() >= 8 ? 256 : 1 << colorMap->getBits();
-            m_table.resize(static_cast<size_t>(values) * 3);
-            for (int v = 0; v < values; ++v) {
-                unsigned char pixel = static_cast<unsigned char>(v);
-                PixelToRgb(colorMap, &pixel, &m_table[static_cast<size_t>(v) * 3]);
-            }
-            m_mode = Table;
-        } else if (IsRowConversionExact(colorMap)) {
-            m_mode = Line;
-        } else {
-            m_mode = Pixel;
-        }
-    }
-
-    // in: count pixels of m_nComps bytes; out: count * 3 bytes.
-    void Convert(unsigned char* in, unsigned char* out, int count) {
-        switch (m_mode) {
-        case Table: {
-            const size_t values = m_table.size() / 3;
-            for (int i = 0; i < count; ++i) {
-                size_t v = in[i];
-                // Rows only hold values below 2^bits; a stray one goes through the colour map.
-                if (v < values)
-                    std::memcpy(out + 3 * i, &m_table[v * 3], 3);
-                else
-                    PixelToRgb(m_pColorMap, in + i, out + 3 * i);
-            }
-            break;
-        }
-        case Line:
-            m_pColorMap->getRGBLine(in, out, count);
-            break;
-        case Pixel:
-            for (int i = 0; i < count; ++i)
-                PixelToRgb(m_pColorMap, in + static_cast<size_t>(i) * m_nComps, out + 3 * i);
-            break;
-        }
-    }
-
-private:
-    enum Mode { Table, Line, Pixel };
-    GfxImageColorMap* m_pColorMap;
-    int m_nComps;
-    Mode m_mode = Pixel;
-    std::vector<unsigned char> m_table;
-};
 } // namespace
 
 namespace {
@@ -498,7 +413,8 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
     FinishFile(file, bDataOk, failure);
 }
 
-void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) {
+void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
+                              bool bEngineFlate) {
     const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
     int64_t remaining = static_cast<int64_t>(height) * rowBytes;
     if (height <= 0 || rowBytes <= 0)
@@ -525,7 +441,12 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     char header[64];
     const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
-    str->reset();
+    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
+    if (!bEngineFlate)
+        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+    Stream* source = pZlib ? pZlib.get() : str;
+    source->reset();
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
     std::vector<unsigned char> buffer(
@@ -534,7 +455,9 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     std::string failure;
     while (remaining > 0 && file.Error() == 0) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
-        int got = bAtEnd ? 0 : str->doGetChars(chunk, buffer.data());
+        int got = bAtEnd ? 0 : source->doGetChars(chunk, buffer.data());
+        if (pZlib && pZlib->Failed())
+            break;
         if (got < chunk) {
             if (!bAtEnd) {
                 bAtEnd = true;
@@ -558,11 +481,17 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
             break;
         }
     }
-    str->close();
+    source->close();
+    if (pZlib && pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+        file.Discard();
+        m_pCurrent->bPadded = false;
+        return WritePbm(str, width, height, bInvert, true);
+    }
     FinishFile(file, failure.empty(), failure);
 }
 
-void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap) {
+void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                              bool bEngineFlate) {
     if (m_bListOnly) {
         EndImage(false, "");
         return;
@@ -592,7 +521,11 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     const int headerLength =
         std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
-    EndNotingStream data(str);
+    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
+    if (!bEngineFlate)
+        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+    EndNotingStream data(pZlib ? pZlib.get() : str);
     ImageStream pixels(&data, width, samples, bits);
     pixels.reset();
     RowConverter converter(colorMap);
@@ -604,6 +537,8 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     std::string failure;
     for (int y = 0; y < height && file.Error() == 0; ++y) {
         unsigned char* row = pixels.getLine();
+        if (pZlib && pZlib->Failed())
+            break;
         if (!row) {
             // The pixel reader could not hold one row (its size overflows): nothing to write.
             failure = kRowsTooLong;
@@ -634,6 +569,14 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         if (ShouldStop()) {
             failure = kStopped;
             break;
+        }
+    }
+    if (pZlib) {
+        pZlib->close();
+        if (pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+            file.Discard();
+            m_pCurrent->bPadded = false;
+            return WritePpm(str, width, height, colorMap, true);
         }
     }
     FinishFile(file, failure.empty(), failure);

@@ -97,8 +97,11 @@ private:
     bool ShouldStop();
 
     void WriteJpeg(Stream* str);
-    void WritePbm(Stream* str, int width, int height, bool bInvert);
-    void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap);
+    // Flate data goes through zlib unless bEngineFlate; where zlib fails, the image is written
+    // again from its start with bEngineFlate.
+    void WritePbm(Stream* str, int width, int height, bool bInvert, bool bEngineFlate = false);
+    void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                  bool bEngineFlate = false);
 
     std::string m_strRoot;
     bool m_bDumpJpeg;

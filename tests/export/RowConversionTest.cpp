@@ -238,4 +238,61 @@ TEST(RowConversionTest, LargeJpegAndBilevelImagesGiveTheByteWiseResult) {
     EXPECT_TRUE(expected == ExportedFiles(dir));
 }
 
+// Flate images are inflated by zlib where it decodes them, and written again by the engine's own
+// decoder where it does not: either way the files are the engine's bytes, and nothing else is
+// left in the folder.
+TEST(RowConversionTest, FlateImagesGiveTheEnginesBytesWhateverTheirData) {
+    TempDir dir;
+    PdfWriter pdf;
+    const int width = 97, height = 13;
+    const std::string rgb = PseudoRandomBytes(width * 3 * height, 21);
+    const std::string flate = DeflateBytes(rgb);
+    const std::string rgbEntries = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+    std::string badSum = flate;
+    badSum.back() = static_cast<char>(badSum.back() ^ 1);
+    // PNG predictor rows: a type byte (some invalid) and the row.
+    const std::string predicted = PseudoRandomBytes((1 + width * 3) * height, 22);
+    const std::string bilevel = PseudoRandomBytes((width + 7) / 8 * height, 23);
+    const std::string grey1 = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode";
+    pdf.AddImagePage({
+        pdf.AddImage(width, height, rgbEntries, flate),
+        pdf.AddImage(width, height, rgbEntries, flate.substr(0, flate.size() / 2)),
+        pdf.AddImage(width, height, rgbEntries, flate.substr(0, flate.size() - 4)),
+        pdf.AddImage(width, height, rgbEntries, badSum),
+        pdf.AddImage(width, height, rgbEntries, DeflateBytes(rgb.substr(0, rgb.size() / 3))),
+        pdf.AddImage(width, height, rgbEntries, flate + "trailing bytes"),
+        pdf.AddImage(width, height, rgbEntries, DeflateBytes("a") + flate),
+        pdf.AddImage(width, height, rgbEntries, ""),
+        pdf.AddImage(width, height,
+                     rgbEntries + " /DecodeParms << /Predictor 15 /Colors 3 /Columns 97 >>",
+                     DeflateBytes(predicted)),
+        pdf.AddImage(width, height,
+                     rgbEntries + " /DecodeParms << /Predictor 15 /Colors 3 /Columns 97 >>",
+                     DeflateBytes(predicted).substr(0, 300)),
+        pdf.AddImage(width, height,
+                     "/ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                     "/Filter [/ASCII85Decode /FlateDecode]",
+                     Ascii85Encode(flate)),
+        pdf.AddImage(width, height, grey1, DeflateBytes(bilevel)),
+        pdf.AddImage(width, height, grey1, DeflateBytes(bilevel).substr(0, 40)),
+        pdf.AddImage(width, height, "/ImageMask true /Filter /FlateDecode",
+                     DeflateBytes(bilevel).substr(0, 40)),
+    });
+    // An inline Flate image, then an image after it: its data must not be read past its end.
+    const std::string inlineFlate = DeflateBytes("\x10\x20\x30\x40\x50\x60");
+    ASSERT_EQ(std::string::npos, inlineFlate.find("EI"));
+    pdf.AddPage("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /Fl ID " + inlineFlate +
+                    " EI Q q 10 0 0 10 0 0 cm /Im0 Do Q",
+                "<< /XObject << /Im0 " +
+                    PdfWriter::Ref(pdf.AddImage(width, height, rgbEntries, flate)) + " >> >>");
+    ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
+    RunExport(dir / "doc.pdf", dir / "doc");
+    std::vector<std::string> expected = ReferenceFiles(dir / "doc.pdf");
+    ASSERT_EQ(16u, expected.size());
+    std::vector<std::string> exported = ExportedFiles(dir);
+    ASSERT_EQ(expected.size(), exported.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(expected[i] == exported[i]) << "image " << i;
+}
+
 } // namespace

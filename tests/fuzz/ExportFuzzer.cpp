@@ -3,6 +3,8 @@
 #include "ExportDocumentImages.h"
 #include "ImageOutputDev.h"
 
+#include <CZlibFlateStream.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     limits.maxFileBytes = int64_t(64) << 20;
     limits.maxPaddingBytes = int64_t(16) << 20;
     ImageOutputDev::SetLimits(limits);
+    // Every Flate image read through zlib is decoded again by the engine's decoder and compared.
+    pdfobjects::CZlibFlateStream::SetCrossCheck(true);
     return 0;
 }
 

@@ -1,0 +1,213 @@
+#include "CZlibFlateStream.h"
+
+#include "CStoredBlockStream.h"
+
+#include <Dict.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace pdfobjects {
+
+namespace {
+constexpr int kInBytes = 64 * 1024;
+constexpr int kOutBytes = 64 * 1024;
+std::atomic<bool> g_bCrossCheck{false};
+
+bool IsFlateName(const Object& name) {
+    return name.isName("FlateDecode") || name.isName("Fl");
+}
+
+// The decode parameters the engine gave the last filter of dict's chain, as its stream
+// construction picks them (full or abbreviated keys, one entry per filter in arrays); false when
+// that filter is not FlateDecode.
+bool LastFlateParams(Dict* dict, Object* params) {
+    Object filter = dict->lookup("Filter");
+    if (filter.isNull())
+        filter = dict->lookup("F");
+    Object all = dict->lookup("DecodeParms");
+    if (all.isNull())
+        all = dict->lookup("DP");
+    if (filter.isName()) {
+        if (!IsFlateName(filter))
+            return false;
+        *params = std::move(all);
+        return true;
+    }
+    if (!filter.isArray() || filter.arrayGetLength() < 1)
+        return false;
+    const int last = filter.arrayGetLength() - 1;
+    if (!IsFlateName(filter.arrayGet(last)))
+        return false;
+    *params = all.isArray() ? all.arrayGet(last) : Object(objNull);
+    return true;
+}
+} // namespace
+
+void CZlibFlateStream::SetCrossCheck(bool bOn) {
+    g_bCrossCheck = bOn;
+}
+
+std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate) {
+    if (!flate || flate->getKind() != strFlate || !flate->getNextStream() || !flate->getDict())
+        return nullptr;
+    // Inline image data lies in the page's content stream, which must not be read ahead.
+    Stream* bottom = flate->getNextStream();
+    while (bottom->getNextStream())
+        bottom = bottom->getNextStream();
+    if (dynamic_cast<EmbedStream*>(bottom))
+        return nullptr;
+    Object params;
+    if (!LastFlateParams(flate->getDict(), &params))
+        return nullptr;
+    std::unique_ptr<CZlibFlateStream> stream(new CZlibFlateStream(flate, std::move(params)));
+    if (!stream->m_bInit)
+        return nullptr;
+    return stream;
+}
+
+CZlibFlateStream::CZlibFlateStream(Stream* flate, Object&& params)
+    : m_pFlate(flate), m_pRaw(flate->getNextStream()), m_bCrossCheck(g_bCrossCheck) {
+    if (inflateInit(&m_z) != Z_OK)
+        return;
+    m_bInit = true;
+    m_in.resize(kInBytes);
+    m_out.resize(kOutBytes);
+    // Without a predictor (the engine applies none for 1 or a value that is not an integer) the
+    // inflated bytes are the result; with one, the engine's own Flate decoder over them as stored
+    // blocks applies it, from the same parameters.
+    if (!params.isDict())
+        return;
+    Object predictor = params.dictLookup("Predictor");
+    if (!predictor.isInt() || predictor.getInt() == 1)
+        return;
+    auto* framing =
+        new CStoredBlockStream([this](unsigned char* out, int n) { return Inflate(out, n); });
+    Dict* dict = new Dict(flate->getDict()->getXRef());
+    Object dictObj(dict);
+    dict->add("Filter", Object(objName, "FlateDecode"));
+    dict->add("DecodeParms", std::move(params));
+    Stream* decoder = framing->addFilters(dict);
+    m_pPredicted.reset(decoder);
+    if (decoder == framing || decoder->getKind() != strFlate) {
+        m_pPredicted.reset();
+        inflateEnd(&m_z);
+        m_bInit = false;
+    }
+}
+
+CZlibFlateStream::~CZlibFlateStream() {
+    m_pPredicted.reset();
+    if (m_bInit)
+        inflateEnd(&m_z);
+}
+
+void CZlibFlateStream::reset() {
+    m_pRaw->reset();
+    inflateReset(&m_z);
+    m_z.avail_in = 0;
+    m_bRawEnd = m_bEnd = m_bFailed = false;
+    m_outPos = m_outEnd = 0;
+    m_nRead = 0;
+    m_crc = crc32(0, nullptr, 0);
+    if (m_pPredicted)
+        m_pPredicted->reset();
+}
+
+void CZlibFlateStream::close() {
+    if (m_pPredicted)
+        m_pPredicted->close();
+    m_pRaw->close();
+    if (m_bCrossCheck && !m_bFailed)
+        CrossCheck();
+}
+
+int CZlibFlateStream::Inflate(unsigned char* out, int n) {
+    if (m_bEnd || m_bFailed || n <= 0)
+        return 0;
+    m_z.next_out = out;
+    m_z.avail_out = static_cast<uInt>(n);
+    while (m_z.avail_out > 0) {
+        if (m_z.avail_in == 0 && !m_bRawEnd) {
+            const int got = m_pRaw->doGetChars(kInBytes, m_in.data());
+            if (got > 0) {
+                m_z.next_in = m_in.data();
+                m_z.avail_in = static_cast<uInt>(got);
+            } else {
+                m_bRawEnd = true;
+            }
+        }
+        const int rc = inflate(&m_z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            // Bytes after the end are ignored, as the engine's decoder ignores them.
+            m_bEnd = true;
+            break;
+        }
+        if (rc == Z_OK || (rc == Z_BUF_ERROR && m_z.avail_in == 0 && !m_bRawEnd))
+            continue;
+        // Rejected data, or the data ended inside the deflate stream.
+        m_bFailed = true;
+        break;
+    }
+    return n - static_cast<int>(m_z.avail_out);
+}
+
+int CZlibFlateStream::ReadDecoded(unsigned char* out, int n) {
+    const int got = m_pPredicted ? m_pPredicted->doGetChars(n, out) : Inflate(out, n);
+    if (m_bFailed)
+        return 0;
+    if (m_bCrossCheck && got > 0) {
+        m_crc = crc32(m_crc, out, static_cast<uInt>(got));
+        m_nRead += static_cast<unsigned>(got);
+    }
+    return got;
+}
+
+bool CZlibFlateStream::FillOut() {
+    m_outPos = 0;
+    const int got = ReadDecoded(m_out.data(), kOutBytes);
+    m_outEnd = static_cast<size_t>(std::max(got, 0));
+    return m_outEnd > 0;
+}
+
+int CZlibFlateStream::getChars(int nChars, unsigned char* buffer) {
+    int done = 0;
+    if (m_outPos < m_outEnd) {
+        done = static_cast<int>(std::min<size_t>(m_outEnd - m_outPos, static_cast<size_t>(nChars)));
+        std::memcpy(buffer, &m_out[m_outPos], static_cast<size_t>(done));
+        m_outPos += static_cast<size_t>(done);
+    }
+    while (done < nChars) {
+        const int got = ReadDecoded(buffer + done, nChars - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void CZlibFlateStream::CrossCheck() {
+    // The engine's decoder over the same input, up to as many bytes as were read here.
+    std::vector<unsigned char> buffer(kOutBytes);
+    uLong crc = crc32(0, nullptr, 0);
+    unsigned long long left = m_nRead;
+    m_pFlate->reset();
+    while (left > 0) {
+        const int want = static_cast<int>(std::min<unsigned long long>(left, buffer.size()));
+        const int got = m_pFlate->doGetChars(want, buffer.data());
+        if (got <= 0)
+            break;
+        crc = crc32(crc, buffer.data(), static_cast<uInt>(got));
+        left -= static_cast<unsigned>(got);
+    }
+    m_pFlate->close();
+    if (left != 0 || crc != m_crc) {
+        std::fprintf(stderr, "zlib and the engine's Flate decoder differ\n");
+        std::abort();
+    }
+}
+
+} // namespace pdfobjects

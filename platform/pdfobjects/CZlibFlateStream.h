@@ -1,0 +1,83 @@
+#pragma once
+// The Flate layer of an image decoded with zlib in place of the engine's own decoder, which is
+// several times slower. A PNG or TIFF predictor is still the engine's: the inflated bytes are
+// handed to a decoder of the engine's own, built from the same parameters, as stored blocks. The
+// bytes read are the engine's bytes for every stream zlib decodes to its end or that the reader
+// leaves before its end; where zlib rejects the data, or the data ends before the deflate stream
+// does, Failed() turns true and the image must be read again from the engine's own stream.
+#include <Object.h>
+#include <Stream.h>
+
+#include <memory>
+#include <vector>
+#include <zlib.h>
+
+namespace pdfobjects {
+
+class CZlibFlateStream : public Stream {
+public:
+    // A stream giving the bytes of flate, the engine's Flate stream at the end of an image's
+    // filter chain; null when flate is not one, or its data is inline in a content stream (read
+    // in blocks here, it would be read past its end).
+    // flate is not owned and must outlive the result; the two must not be read at the same time
+    // (they share flate's input).
+    static std::unique_ptr<CZlibFlateStream> Create(Stream* flate);
+    ~CZlibFlateStream() override;
+
+    // True once the bytes read since reset() may differ from the engine's: zlib rejected the
+    // data, or the data ended inside the deflate stream. Reading then gives no more bytes.
+    bool Failed() const { return m_bFailed; }
+
+    // Process-wide, for the fuzzer: when on, close() after a read that did not fail decodes the
+    // same stream with the engine's decoder and aborts the process if its bytes differ.
+    static void SetCrossCheck(bool bOn);
+
+    StreamKind getKind() const override { return strFlate; }
+    void reset() override;
+    void close() override;
+    int getChar() override { return m_outPos < m_outEnd || FillOut() ? m_out[m_outPos++] : EOF; }
+    int lookChar() override { return m_outPos < m_outEnd || FillOut() ? m_out[m_outPos] : EOF; }
+    int getUnfilteredChar() override { return m_pRaw->getUnfilteredChar(); }
+    void unfilteredReset() override { m_pRaw->unfilteredReset(); }
+    Goffset getPos() override { return m_pRaw->getPos(); }
+    void setPos(Goffset /*pos*/, int /*dir*/ = 0) override {}
+    bool isBinary(bool /*last*/ = true) const override { return m_pRaw->isBinary(false); }
+    BaseStream* getBaseStream() override { return m_pRaw->getBaseStream(); }
+    Stream* getUndecodedStream() override { return m_pRaw->getUndecodedStream(); }
+    Dict* getDict() override { return m_pRaw->getDict(); }
+    Object* getDictObject() override { return m_pRaw->getDictObject(); }
+    Stream* getNextStream() const override { return m_pRaw; }
+
+private:
+    CZlibFlateStream(Stream* flate, Object&& predictorParams);
+
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override;
+
+    // Inflates up to n bytes into out; fewer only at the end of the deflate stream or on failure.
+    int Inflate(unsigned char* out, int n);
+    // Reads the next bytes into m_out; false when there are none.
+    bool FillOut();
+    // The bytes after the inflate: straight from zlib, or through the engine's predictor.
+    int ReadDecoded(unsigned char* out, int n);
+    // Compares the bytes read (m_nRead, m_crc) with the engine's decoding; aborts on a difference.
+    void CrossCheck();
+
+    Stream* m_pFlate;
+    Stream* m_pRaw;                       // the deflate data (flate's input)
+    std::unique_ptr<Stream> m_pPredicted; // the engine's predictor over our inflated bytes
+    z_stream m_z{};
+    bool m_bInit = false;
+    std::vector<unsigned char> m_in;
+    bool m_bRawEnd = false;
+    bool m_bEnd = false;
+    bool m_bFailed = false;
+    std::vector<unsigned char> m_out; // for getChar and lookChar
+    size_t m_outPos = 0;
+    size_t m_outEnd = 0;
+    bool m_bCrossCheck = false;
+    unsigned long long m_nRead = 0; // bytes handed out since reset (cross-check only)
+    uLong m_crc = 0;
+};
+
+} // namespace pdfobjects
