@@ -3,6 +3,7 @@
 #include "PatternCell.h"
 
 #include "ImageFile.h"
+#include "Jbig2Decoder.h"
 
 #include <CBufferedFileStream.h>
 #include <ErrorChannel.h>
@@ -214,6 +215,61 @@ std::string FilterNames(Stream* str) {
     return names;
 }
 
+// All of str's data, up to maxBytes; false when it holds more.
+bool ReadAll(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out) {
+    out.clear();
+    str->reset();
+    std::vector<unsigned char> chunk(kChunkBytes);
+    int got;
+    bool bFits = true;
+    while (bFits && (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
+        bFits = static_cast<int64_t>(out.size()) + got <= maxBytes;
+        if (bFits)
+            out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+    }
+    str->close();
+    return bFits;
+}
+
+// The JBIG2Globals stream of str's JBIG2 filter (the last one named), as the engine finds it:
+// DecodeParms (or DP) holds the parameters of a single filter, or one entry per filter.
+Object Jbig2Globals(Stream* str) {
+    Dict* dict = str->getDict();
+    if (!dict)
+        return Object(objNull);
+    Object filter = dict->lookup("Filter");
+    if (filter.isNull())
+        filter = dict->lookup("F");
+    Object parms = dict->lookup("DecodeParms");
+    if (parms.isNull())
+        parms = dict->lookup("DP");
+    if (filter.isArray()) {
+        Object own(objNull);
+        for (int i = 0; i < filter.arrayGetLength(); ++i) {
+            Object item = filter.arrayGet(i);
+            if (item.isName("JBIG2Decode"))
+                own = parms.isArray() ? parms.arrayGet(i) : Object(objNull);
+        }
+        parms = std::move(own);
+    }
+    return parms.isDict() ? parms.dictLookup("JBIG2Globals") : Object(objNull);
+}
+
+// Bytes held in memory, read as a stream.
+class HeldBytes {
+protected:
+    explicit HeldBytes(std::vector<unsigned char>&& bytes) : m_bytes(std::move(bytes)) {}
+    std::vector<unsigned char> m_bytes;
+};
+
+class BytesStream : private HeldBytes, public MemStream {
+public:
+    explicit BytesStream(std::vector<unsigned char>&& bytes)
+        : HeldBytes(std::move(bytes)),
+          MemStream(reinterpret_cast<const char*>(m_bytes.data()), 0,
+                    static_cast<Goffset>(m_bytes.size()), Object(objNull)) {}
+};
+
 // Samples per pixel that the engine's JPEG 2000 decoder hands over: with /SMaskInData it keeps
 // the opacity channel beside the colour, so every component of the code stream (its SIZ marker
 // segment) arrives; otherwise the colour map's count.
@@ -358,6 +414,8 @@ void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLi
         ++m_pOutcome->written[static_cast<int>(record.kind)];
         if (record.bPadded)
             ++m_pOutcome->paddedImages;
+        if (record.bSecondDecoder)
+            ++m_pOutcome->secondDecoderImages;
         return;
     }
     record.failure = reason;
@@ -526,6 +584,8 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
     str->reset();
+    std::unique_ptr<Stream> redecoded = DecodeJbig2Again(str);
+    Stream* data = redecoded ? redecoded.get() : str;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
     std::vector<unsigned char> buffer(
@@ -534,7 +594,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     std::string failure;
     while (remaining > 0 && file.Error() == 0) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
-        int got = bAtEnd ? 0 : str->doGetChars(chunk, buffer.data());
+        int got = bAtEnd ? 0 : data->doGetChars(chunk, buffer.data());
         if (got < chunk) {
             if (!bAtEnd) {
                 bAtEnd = true;
@@ -560,6 +620,29 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     }
     str->close();
     FinishFile(file, failure.empty(), failure);
+}
+
+std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(Stream* str) {
+    Stream* encoded = str->getNextStream();
+    if (str->getKind() != strJBIG2 || !encoded || !pdfobjects::HasEngineError())
+        return nullptr;
+    const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> globals;
+    if (!ReadAll(encoded, maxBytes, data))
+        return nullptr;
+    Object globalsStream = Jbig2Globals(str);
+    if (globalsStream.isStream() && !ReadAll(globalsStream.getStream(), maxBytes, globals))
+        return nullptr;
+    Jbig2Decoder decoder(maxBytes);
+    Jbig2Decoder::Bitmap bitmap;
+    if (!decoder.Decode(data.data(), data.size(), globals.data(), globals.size(), bitmap))
+        return nullptr;
+    // The engine's filter hands over its page bitmap row by row with 0 for black.
+    for (unsigned char& byte : bitmap.rows)
+        byte ^= 0xFF;
+    m_pCurrent->bSecondDecoder = true;
+    return std::make_unique<BytesStream>(std::move(bitmap.rows));
 }
 
 void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
         int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
         int64_t maxRowBytes = int64_t(64) << 20;      // one row of an image as the reader holds it
         int64_t maxFileBytes = -1;                    // any one file; -1: no limit
+        // The second JBIG2 decoder's memory for one image, and the most data it is given.
+        int64_t maxJbig2DecoderBytes = int64_t(256) << 20;
     };
     // Process-wide, read at construction (tests and the fuzzer lower them). Any thread.
     static void SetLimits(const Limits& limits);
@@ -98,6 +101,10 @@ private:
 
     void WriteJpeg(Stream* str);
     void WritePbm(Stream* str, int width, int height, bool bInvert);
+    // After the engine reported an error while decoding str's JBIG2 data (its bitmap then often
+    // comes out blank): that data decoded again by the second decoder, as bytes that the engine's
+    // filter would hand over; null when there was no error or the second decoder failed too.
+    std::unique_ptr<Stream> DecodeJbig2Again(Stream* str);
     void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap);
 
     std::string m_strRoot;

@@ -1,0 +1,139 @@
+// JBIG2 images the engine reports errors on are decoded again by the second decoder, whose
+// bitmap is written instead when it decodes them cleanly; anything else is written as the engine
+// alone writes it, warning included.
+#include "ExportRun.h"
+#include "ImageOutputDev.h"
+#include "Jbig2Fixtures.h"
+#include "PdfWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kBilevel = "/ColorSpace /DeviceGray /BitsPerComponent 1";
+const std::string kMask = "/ImageMask true";
+
+// Sets the export's limits for its lifetime.
+class LimitsScope {
+public:
+    explicit LimitsScope(const ImageOutputDev::Limits& limits)
+        : m_saved(ImageOutputDev::GetLimits()) {
+        ImageOutputDev::SetLimits(limits);
+    }
+    ~LimitsScope() { ImageOutputDev::SetLimits(m_saved); }
+
+private:
+    ImageOutputDev::Limits m_saved;
+};
+
+// A PBM file with every pixel flipped: a stencil mask's file holds 0 where the mask paints, so
+// its negative shows the picture.
+std::string Negative(std::string pbm) {
+    const size_t data = pbm.find('\n', pbm.find('\n') + 1) + 1;
+    for (size_t i = data; i < pbm.size(); ++i)
+        pbm[i] = static_cast<char>(~pbm[i]);
+    return pbm;
+}
+
+std::vector<std::string> Blank(int rows) {
+    return std::vector<std::string>(static_cast<size_t>(rows), std::string(25, '.'));
+}
+
+// The face followed by blank rows of blocks.
+std::vector<std::string> FaceThenBlank(int extraRows) {
+    std::vector<std::string> out = FaceSketch();
+    for (int i = 0; i < extraRows; ++i)
+        out.push_back(std::string(25, '.'));
+    return out;
+}
+
+TEST(Jbig2FallbackTest, TheSecondDecoderReplacesOnlyABitmapTheEngineReportedAnErrorOn) {
+    const std::string halftone = Jbig2FixtureData(kJbig2Halftone);
+    const std::string refinement = Jbig2FixtureData(kJbig2Refinement);
+    const std::vector<std::string> segments = Jbig2Segments(halftone);
+    ASSERT_EQ(3u, segments.size()); // page information, pattern dictionary, halftone region
+    const std::string withoutPatterns = segments[0] + segments[2];
+    struct Case {
+        const char* reason;
+        std::string data;
+        std::string globals; // the JBIG2Globals stream's data; empty: none
+        std::string entries; // besides the filter
+        int height;
+        const char* warning; // how the engine's first error starts; null: no error
+        bool bSecondDecoder;
+        std::vector<std::string> picture;    // sketch of the file written (of its negative for a
+                                             // stencil mask)
+        std::vector<std::string> engineOnly; // the same for what the engine alone writes
+    } cases[] = {
+        {"a halftone region: blank from the engine", halftone, "", kBilevel, 400,
+         "Bad pattern bitmap", true, FaceSketch(), Blank(25)},
+        {"a text region at the top-right corner: blank from the engine",
+         Jbig2FixtureData(kJbig2TopRight), "", kBilevel, 400,
+         "Previous segment handler read too many bytes", true, FaceSketch(), Blank(25)},
+        {"the pattern dictionary in JBIG2Globals", withoutPatterns, segments[1], kBilevel,
+         400, "Bad pattern bitmap", true, FaceSketch(), Blank(25)},
+        {"a damaged JBIG2Globals stream: both decoders fail, the engine's bitmap stays",
+         withoutPatterns, segments[1].substr(0, 100), kBilevel, 400, "", false, Blank(25),
+         Blank(25)},
+        {"a page without regions, which both decoders decode: untouched", segments[0], "",
+         kBilevel, 400, nullptr, false, Blank(25), Blank(25)},
+        {"a refinement region: the engine decodes it, untouched", refinement, "", kBilevel,
+         400, nullptr, false, FaceSketch(), FaceSketch()},
+        {"a refinement region and a broken halftone region: both decoders fail, the engine's "
+         "face stays",
+         refinement + segments[2], "", kBilevel, 400,
+         "Bad symbol dictionary reference in JBIG2 halftone segment", false, FaceSketch(),
+         FaceSketch()},
+        {"a stencil mask keeps the engine's polarity", halftone, "", kMask, 400,
+         "Bad pattern bitmap", true, FaceSketch(), Blank(25)},
+        {"a stencil mask the engine decodes", refinement, "", kMask, 400, nullptr, false,
+         FaceSketch(), FaceSketch()},
+        {"declared taller than the page: padded as ever", halftone, "", kBilevel, 440,
+         "Bad pattern bitmap", true, FaceThenBlank(3), Blank(28)},
+    };
+    TempDir in;
+    TempDir out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        PdfWriter pdf;
+        std::string filter = " /Filter /JBIG2Decode";
+        if (!c.globals.empty())
+            filter += " /DecodeParms << /JBIG2Globals " +
+                      PdfWriter::Ref(pdf.AddStream("", c.globals)) + " >>";
+        pdf.AddImagePage({pdf.AddImage(399, c.height, c.entries + filter, c.data)});
+        ASSERT_TRUE(pdf.WriteTo(in / "doc.pdf"));
+        std::string files[2];
+        for (bool bEngineOnly : {false, true}) {
+            SCOPED_TRACE(bEngineOnly ? "the engine alone" : "both decoders");
+            ImageOutputDev::Limits limits;
+            if (bEngineOnly)
+                limits.maxJbig2DecoderBytes = 0; // the second decoder refuses every image
+            LimitsScope scope(limits);
+            ExportOptions options;
+            options.bRecordImages = true;
+            ExportOutcome outcome;
+            ASSERT_EQ(0, RunExport(in / "doc.pdf", out / "doc", options, outcome).result);
+            ASSERT_EQ(1u, outcome.images.size());
+            const ImageRecord& image = outcome.images[0];
+            EXPECT_TRUE(image.bWritten);
+            EXPECT_EQ(c.warning == nullptr, image.warning.empty()) << image.warning;
+            if (c.warning) {
+                EXPECT_EQ(0u, image.warning.rfind(c.warning, 0)) << image.warning;
+            }
+            EXPECT_EQ(c.bSecondDecoder && !bEngineOnly, image.bSecondDecoder);
+            EXPECT_EQ(c.bSecondDecoder && !bEngineOnly ? 1 : 0, outcome.secondDecoderImages);
+            EXPECT_EQ(image.warning.empty() ? 0 : 1, outcome.warnedImages);
+            EXPECT_EQ(c.height > 400, image.bPadded);
+            files[bEngineOnly] = ReadFile(out / "doc-000.pbm");
+            const bool bMask = c.entries == kMask;
+            EXPECT_EQ(bEngineOnly ? c.engineOnly : c.picture,
+                      SketchPbm(bMask ? Negative(files[bEngineOnly]) : files[bEngineOnly]));
+        }
+        if (!c.bSecondDecoder) {
+            EXPECT_EQ(files[1], files[0]) << "not byte for byte what the engine alone writes";
+        }
+    }
+}
+
+} // namespace
