@@ -380,6 +380,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.number = m_nImage;
     record.kind = kind;
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
+    record.bInline = bInline;
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -394,7 +395,6 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         record.filters = FilterNames(str);
         if (!bInline && str->getBaseStream())
             record.storedSize = str->getBaseStream()->getLength();
-        record.bInline = bInline;
         record.bStencilMask = bMask;
         record.bAnnotation = m_bInAnnotations;
     }
@@ -584,6 +584,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
     file.Write(header, static_cast<size_t>(headerLength));
     str->reset();
+    // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known here.
     std::unique_ptr<Stream> redecoded = DecodeJbig2Again(str);
     Stream* data = redecoded ? redecoded.get() : str;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
@@ -623,8 +624,11 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
 }
 
 std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(Stream* str) {
+    // An inline image's data is read from the content stream itself: reading it again could
+    // move the page's parser past what follows.
     Stream* encoded = str->getNextStream();
-    if (str->getKind() != strJBIG2 || !encoded || !pdfobjects::HasEngineError())
+    if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline ||
+        !pdfobjects::HasEngineError())
         return nullptr;
     const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
     std::vector<unsigned char> data;

@@ -103,7 +103,8 @@ private:
     void WritePbm(Stream* str, int width, int height, bool bInvert);
     // After the engine reported an error while decoding str's JBIG2 data (its bitmap then often
     // comes out blank): that data decoded again by the second decoder, as bytes that the engine's
-    // filter would hand over; null when there was no error or the second decoder failed too.
+    // filter would hand over; null when there was no error, the image is inline, or the second
+    // decoder failed too.
     std::unique_ptr<Stream> DecodeJbig2Again(Stream* str);
     void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap);
 

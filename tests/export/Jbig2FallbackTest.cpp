@@ -36,6 +36,27 @@ std::string Negative(std::string pbm) {
     return pbm;
 }
 
+// Exports the one image of input with both decoders, or with the engine alone: its outcome and
+// the bytes of its file.
+struct Exported {
+    ExportOutcome outcome;
+    std::string file;
+};
+
+Exported ExportOneImage(const std::string& input, const TempDir& out, bool bEngineOnly) {
+    ImageOutputDev::Limits limits;
+    if (bEngineOnly)
+        limits.maxJbig2DecoderBytes = 0; // the second decoder refuses every image
+    LimitsScope scope(limits);
+    ExportOptions options;
+    options.bRecordImages = true;
+    Exported exported;
+    EXPECT_EQ(0, RunExport(input, out / "doc", options, exported.outcome).result);
+    EXPECT_EQ(1u, exported.outcome.images.size());
+    exported.file = ReadFile(out / "doc-000.pbm");
+    return exported;
+}
+
 std::vector<std::string> Blank(int rows) {
     return std::vector<std::string>(static_cast<size_t>(rows), std::string(25, '.'));
 }
@@ -106,34 +127,44 @@ TEST(Jbig2FallbackTest, TheSecondDecoderReplacesOnlyABitmapTheEngineReportedAnEr
         std::string files[2];
         for (bool bEngineOnly : {false, true}) {
             SCOPED_TRACE(bEngineOnly ? "the engine alone" : "both decoders");
-            ImageOutputDev::Limits limits;
-            if (bEngineOnly)
-                limits.maxJbig2DecoderBytes = 0; // the second decoder refuses every image
-            LimitsScope scope(limits);
-            ExportOptions options;
-            options.bRecordImages = true;
-            ExportOutcome outcome;
-            ASSERT_EQ(0, RunExport(in / "doc.pdf", out / "doc", options, outcome).result);
-            ASSERT_EQ(1u, outcome.images.size());
-            const ImageRecord& image = outcome.images[0];
+            const Exported exported = ExportOneImage(in / "doc.pdf", out, bEngineOnly);
+            ASSERT_EQ(1u, exported.outcome.images.size());
+            const ImageRecord& image = exported.outcome.images[0];
             EXPECT_TRUE(image.bWritten);
             EXPECT_EQ(c.warning == nullptr, image.warning.empty()) << image.warning;
             if (c.warning) {
                 EXPECT_EQ(0u, image.warning.rfind(c.warning, 0)) << image.warning;
             }
-            EXPECT_EQ(c.bSecondDecoder && !bEngineOnly, image.bSecondDecoder);
-            EXPECT_EQ(c.bSecondDecoder && !bEngineOnly ? 1 : 0, outcome.secondDecoderImages);
-            EXPECT_EQ(image.warning.empty() ? 0 : 1, outcome.warnedImages);
+            const bool bSecond = c.bSecondDecoder && !bEngineOnly;
+            EXPECT_EQ(bSecond, image.bSecondDecoder);
+            EXPECT_EQ(bSecond ? 1 : 0, exported.outcome.secondDecoderImages);
+            EXPECT_EQ(image.warning.empty() ? 0 : 1, exported.outcome.warnedImages);
             EXPECT_EQ(c.height > 400, image.bPadded);
-            files[bEngineOnly] = ReadFile(out / "doc-000.pbm");
+            files[bEngineOnly] = exported.file;
             const bool bMask = c.entries == kMask;
             EXPECT_EQ(bEngineOnly ? c.engineOnly : c.picture,
-                      SketchPbm(bMask ? Negative(files[bEngineOnly]) : files[bEngineOnly]));
+                      SketchPbm(bMask ? Negative(exported.file) : exported.file));
         }
         if (!c.bSecondDecoder) {
             EXPECT_EQ(files[1], files[0]) << "not byte for byte what the engine alone writes";
         }
     }
+}
+
+// Inline image data is read from the content stream itself, so it is not read a second time.
+TEST(Jbig2FallbackTest, AnInlineImageKeepsTheEnginesBitmap) {
+    TempDir in;
+    TempDir out;
+    PdfWriter pdf;
+    pdf.AddPage("q BI /W 399 /H 400 /IM true /F /JBIG2Decode ID " +
+                Jbig2FixtureData(kJbig2Halftone) + "\nEI Q");
+    ASSERT_TRUE(pdf.WriteTo(in / "doc.pdf"));
+    const Exported both = ExportOneImage(in / "doc.pdf", out, false);
+    const Exported engineOnly = ExportOneImage(in / "doc.pdf", out, true);
+    ASSERT_EQ(1u, both.outcome.images.size());
+    EXPECT_FALSE(both.outcome.images[0].warning.empty());
+    EXPECT_FALSE(both.outcome.images[0].bSecondDecoder);
+    EXPECT_EQ(engineOnly.file, both.file);
 }
 
 } // namespace
