@@ -64,8 +64,8 @@ struct Jbig2Decoder::Allocator {
         const size_t old = SizeOf(p);
         if (size > old && !self->Fits(size - old))
             return nullptr;
-        void* moved =
-            self->Store(std::realloc(static_cast<unsigned char*>(p) - kHeader, kHeader + size), size);
+        void* moved = self->Store(
+            std::realloc(static_cast<unsigned char*>(p) - kHeader, kHeader + size), size);
         if (moved)
             self->Count(static_cast<int64_t>(size) - static_cast<int64_t>(old));
         return moved;
@@ -103,7 +103,7 @@ struct Contexts {
 };
 } // namespace
 
-Jbig2Decoder::Jbig2Decoder(int64_t maxMemoryBytes) : m_nMax(maxMemoryBytes) {}
+Jbig2Decoder::Jbig2Decoder(int64_t maxMemoryBytes) : m_nMax(std::max<int64_t>(maxMemoryBytes, 0)) {}
 
 bool Jbig2Decoder::Decode(const unsigned char* data, size_t size, const unsigned char* globals,
                           size_t globalsSize, Bitmap& out) {

@@ -17,8 +17,8 @@ public:
         std::vector<unsigned char> rows;
     };
 
-    // maxMemoryBytes: what the decoder may hold at once (> 0); more is refused, which fails the
-    // decoding. The returned bitmap is not counted.
+    // maxMemoryBytes: what the decoder may hold at once (0 or less: nothing); more is refused,
+    // which fails the decoding. The returned bitmap is not counted.
     explicit Jbig2Decoder(int64_t maxMemoryBytes);
 
     // Decodes the first page of data, an embedded JBIG2 stream (no file header), with the global

@@ -185,11 +185,12 @@ std::vector<Seed> Seeds() {
                  Jbig2Segments(Jbig2FixtureData(kJbig2Halftone));
              PdfWriter pdf;
              const int globals = pdf.AddStream("", segments.at(1));
-             pdf.AddImagePage({pdf.AddImage(
-                 399, 400,
-                 "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
-                 "/DecodeParms << /JBIG2Globals " + PdfWriter::Ref(globals) + " >>",
-                 segments.at(0) + segments.at(2))});
+             pdf.AddImagePage(
+                 {pdf.AddImage(399, 400,
+                               "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                               "/DecodeParms << /JBIG2Globals " +
+                                   PdfWriter::Ref(globals) + " >>",
+                               segments.at(0) + segments.at(2))});
              return pdf.Build();
          }},
         {"jbig2_mask",

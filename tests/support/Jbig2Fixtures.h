@@ -5,8 +5,8 @@
 #include <vector>
 
 // Names of the fixture files.
-extern const char kJbig2Halftone[];  // a halftone region the engine cannot decode
-extern const char kJbig2TopRight[];  // a text region the engine cannot decode
+extern const char kJbig2Halftone[];   // a halftone region the engine cannot decode
+extern const char kJbig2TopRight[];   // a text region the engine cannot decode
 extern const char kJbig2Refinement[]; // a refinement region only the engine decodes
 
 // Path of the fixture file name.
