@@ -38,6 +38,7 @@ const char kEndsEarly[] = "image data ends early";
 const char kRowsTooLong[] = "its rows are too long";
 const char kFileTooLarge[] = "the file would exceed the size limit";
 const char kStopped[] = "stopped";
+const char kJbig2TooLarge[] = "its JBIG2 data declares too many pixels";
 
 // The fixed-point channel value 0..65536 as a byte: 0 -> 0, 32768 -> 128, 65536 -> 255.
 inline unsigned char ChannelToByte(int v) {
@@ -215,7 +216,7 @@ std::string FilterNames(Stream* str) {
     return names;
 }
 
-// All of str's data, up to maxBytes; false when it holds more.
+// str's data, up to maxBytes; false when it holds more (out then holds the first maxBytes).
 bool ReadAll(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out) {
     out.clear();
     str->reset();
@@ -223,9 +224,9 @@ bool ReadAll(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out) {
     int got;
     bool bFits = true;
     while (bFits && (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
-        bFits = static_cast<int64_t>(out.size()) + got <= maxBytes;
-        if (bFits)
-            out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+        const int64_t room = std::max<int64_t>(maxBytes - static_cast<int64_t>(out.size()), 0);
+        bFits = got <= room;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + std::min<int64_t>(got, room));
     }
     str->close();
     return bFits;
@@ -577,6 +578,14 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
         EndImage(false, kFileTooLarge, true);
         return;
     }
+    Jbig2Input jbig2;
+    const std::string jbig2Refusal = ReadJbig2(str, jbig2);
+    if (!jbig2Refusal.empty()) {
+        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                                jbig2Refusal.c_str());
+        EndImage(false, jbig2Refusal, true);
+        return;
+    }
     ImageFile file;
     if (!OpenFile(file))
         return;
@@ -585,7 +594,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     file.Write(header, static_cast<size_t>(headerLength));
     str->reset();
     // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known here.
-    std::unique_ptr<Stream> redecoded = DecodeJbig2Again(str);
+    std::unique_ptr<Stream> redecoded = DecodeJbig2Again(jbig2);
     Stream* data = redecoded ? redecoded.get() : str;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
@@ -623,24 +632,29 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert) 
     FinishFile(file, failure.empty(), failure);
 }
 
-std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(Stream* str) {
-    // An inline image's data is read from the content stream itself: reading it again could
-    // move the page's parser past what follows.
+std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
     Stream* encoded = str->getNextStream();
-    if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline ||
-        !pdfobjects::HasEngineError())
-        return nullptr;
+    if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline)
+        return "";
     const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
-    std::vector<unsigned char> data;
-    std::vector<unsigned char> globals;
-    if (!ReadAll(encoded, maxBytes, data))
+    input.bComplete = ReadAll(encoded, maxBytes, input.data);
+    Object globals = Jbig2Globals(str);
+    if (globals.isStream())
+        input.bComplete = ReadAll(globals.getStream(), maxBytes, input.globals) && input.bComplete;
+    const uint64_t pixels = Jbig2Decoder::DeclaredPixels(
+        input.data.data(), input.data.size(), input.globals.data(), input.globals.size());
+    return pixels > static_cast<uint64_t>(std::max<int64_t>(m_limits.maxJbig2Pixels, 0))
+               ? kJbig2TooLarge
+               : "";
+}
+
+std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input) {
+    if (!input.bComplete || !pdfobjects::HasEngineError())
         return nullptr;
-    Object globalsStream = Jbig2Globals(str);
-    if (globalsStream.isStream() && !ReadAll(globalsStream.getStream(), maxBytes, globals))
-        return nullptr;
-    Jbig2Decoder decoder(maxBytes);
+    Jbig2Decoder decoder(m_limits.maxJbig2DecoderBytes);
     Jbig2Decoder::Bitmap bitmap;
-    if (!decoder.Decode(data.data(), data.size(), globals.data(), globals.size(), bitmap))
+    if (!decoder.Decode(input.data.data(), input.data.size(), input.globals.data(),
+                        input.globals.size(), bitmap))
         return nullptr;
     // The engine's filter hands over its page bitmap row by row with 0 for black.
     for (unsigned char& byte : bitmap.rows)
@@ -666,6 +680,9 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     else if (m_limits.maxFileBytes >= 0 &&
              static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
         refusal = kFileTooLarge;
+    Jbig2Input jbig2;
+    if (refusal.empty())
+        refusal = ReadJbig2(str, jbig2); // JBIG2 data of more than one bit per pixel
     if (!refusal.empty()) {
         pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
                                 refusal.c_str());

@@ -103,6 +103,100 @@ struct Contexts {
 };
 } // namespace
 
+namespace {
+uint64_t Add(uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t Mul(uint64_t a, uint64_t b) {
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Adds to total the pixels that the segments in [data, data + size) declare.
+void AddDeclaredPixels(const unsigned char* data, size_t size, uint64_t& total) {
+    const auto number = [&](size_t at, size_t bytes) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value = value << 8 | data[at + i];
+        return value;
+    };
+    size_t at = 0;
+    while (size - at >= 6) {
+        // Number, flags (type, size of the page association), referred-to segments (a count
+        // with retention bits in one byte, or in four followed by a bit per segment), their
+        // numbers, page association, data length.
+        const uint32_t segment = number(at, 4);
+        const unsigned flags = data[at + 4];
+        size_t pos = at + 5;
+        uint64_t refs = data[pos] >> 5;
+        if (refs == 7) {
+            if (size - pos < 4)
+                return;
+            refs = number(pos, 4) & 0x1FFFFFFF;
+            pos += 4 + (refs + 8) / 8;
+        } else {
+            pos += 1;
+        }
+        pos += refs * (segment <= 256 ? 1 : segment <= 65536 ? 2 : 4);
+        pos += flags & 0x40 ? 4 : 1;
+        if (pos > size || size - pos < 4)
+            return;
+        const uint32_t length = number(pos, 4);
+        pos += 4;
+        // The fixed fields read below; a segment without them adds nothing.
+        const size_t avail = std::min<size_t>(size - pos, length);
+        switch (flags & 0x3F) {
+        case 48: // page information: width, height (unknown: striped, by its largest stripe)
+            if (avail >= 19) {
+                const uint32_t height = number(pos + 4, 4);
+                total =
+                    Add(total, Mul(number(pos, 4),
+                                   height == 0xFFFFFFFF ? number(pos + 17, 2) & 0x7FFF : height));
+            }
+            break;
+        case 16: // pattern dictionary: flags, cell width and height, largest grey value
+            if (avail >= 7)
+                total = Add(total, Mul(Mul(data[pos + 1], data[pos + 2]),
+                                       uint64_t(number(pos + 3, 4)) + 1));
+            break;
+        case 20:
+        case 22:
+        case 23: // halftone region: region, flags, grid width and height
+            if (avail >= 26)
+                total = Add(total, Mul(Mul(number(pos + 18, 4), number(pos + 22, 4)), 32));
+            [[fallthrough]];
+        case 4:
+        case 6:
+        case 7:
+        case 36:
+        case 38:
+        case 39:
+        case 40:
+        case 42:
+        case 43: // regions: width and height first
+            if (avail >= 8)
+                total = Add(total, Mul(number(pos, 4), number(pos + 4, 4)));
+            break;
+        default:
+            break;
+        }
+        if (size - pos <= length)
+            return;
+        at = pos + length;
+    }
+}
+} // namespace
+
+uint64_t Jbig2Decoder::DeclaredPixels(const unsigned char* data, size_t size,
+                                      const unsigned char* globals, size_t globalsSize) {
+    uint64_t total = 0;
+    AddDeclaredPixels(globals, globalsSize, total);
+    AddDeclaredPixels(data, size, total);
+    return total;
+}
+
 Jbig2Decoder::Jbig2Decoder(int64_t maxMemoryBytes) : m_nMax(std::max<int64_t>(maxMemoryBytes, 0)) {}
 
 bool Jbig2Decoder::Decode(const unsigned char* data, size_t size, const unsigned char* globals,

@@ -27,6 +27,13 @@ public:
     // Error() telling why.
     bool Decode(const unsigned char* data, size_t size, const unsigned char* globals,
                 size_t globalsSize, Bitmap& out);
+    // The pixels that any decoder of data with globals produces at least, summed from what the
+    // segments declare: the page, every region, the pattern dictionaries' bitmaps and the
+    // halftone grids (counted once per possible bit plane). Reads segment headers and the fixed
+    // fields after them only; a segment cut short ends the count. Saturates at UINT64_MAX.
+    static uint64_t DeclaredPixels(const unsigned char* data, size_t size,
+                                   const unsigned char* globals, size_t globalsSize);
+
     // The first error of the last Decode; empty after a success.
     const std::string& Error() const { return m_strError; }
     // The most the last Decode held at once, in bytes (the bitmap handed out excluded).

@@ -65,4 +65,47 @@ TEST(Jbig2DecoderTest, DecodesCleanDataAndFailsOnAnyError) {
     }
 }
 
+// Bytes with those at offset replaced by a big-endian value of size bytes.
+std::string Patched(std::string bytes, size_t offset, uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        bytes[offset + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+    return bytes;
+}
+
+TEST(Jbig2DecoderTest, CountsThePixelsTheSegmentsDeclare) {
+    const std::string halftone = Jbig2FixtureData(kJbig2Halftone);
+    const std::vector<std::string> segments = Jbig2Segments(halftone);
+    ASSERT_EQ(3u, segments.size()); // page information, pattern dictionary, halftone region
+    // Segment data starts after an 11-byte header (12 for the region, which refers to one).
+    const uint64_t page = 399 * 400;
+    const uint64_t patterns = (139 + 1) * 16 * 16;
+    const uint64_t region = 399 * 400 + 43 * 41 * 32; // and its grid, once per bit plane
+    struct Case {
+        const char* reason;
+        std::string data;
+        std::string globals;
+        uint64_t pixels;
+    } cases[] = {
+        {"page, pattern dictionary, halftone region", halftone, "", page + patterns + region},
+        {"the pattern dictionary among the global segments", segments[0] + segments[2], segments[1],
+         page + patterns + region},
+        {"page, generic region, refinement region", Jbig2FixtureData(kJbig2Refinement), "",
+         3 * page},
+        {"16.5 million patterns of 16 x 16", Patched(halftone, 30 + 11 + 3, 16515211, 4), "",
+         page + uint64_t(16515212) * 256 + region},
+        {"a striped page of unknown height: its largest stripe",
+         Patched(Patched(segments[0], 11 + 4, 0xFFFFFFFF, 4), 11 + 17, 0x8000 | 100, 2), "",
+         399 * 100},
+        {"a grid of 2^64 cells saturates",
+         Patched(halftone, 30 + 11 + 567 + 12 + 18, 0xFFFFFFFFFFFFFFFF, 8), "", UINT64_MAX},
+        {"cut inside the pattern dictionary's fields", halftone.substr(0, 30 + 11 + 3), "", page},
+        {"no data", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EXPECT_EQ(c.pixels, Jbig2Decoder::DeclaredPixels(Bytes(c.data), c.data.size(),
+                                                         Bytes(c.globals), c.globals.size()));
+    }
+}
+
 } // namespace

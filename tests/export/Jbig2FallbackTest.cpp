@@ -151,6 +151,37 @@ TEST(Jbig2FallbackTest, TheSecondDecoderReplacesOnlyABitmapTheEngineReportedAnEr
     }
 }
 
+// The engine decodes every pixel that JBIG2 data declares, however little data there is: more
+// than the limit is refused before it starts.
+TEST(Jbig2FallbackTest, DataDeclaringMorePixelsThanTheLimitIsRefused) {
+    TempDir in;
+    TempDir out;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(399, 400, kBilevel + " /Filter /JBIG2Decode",
+                                   Jbig2FixtureData(kJbig2Halftone))});
+    ASSERT_TRUE(pdf.WriteTo(in / "doc.pdf"));
+    const int64_t declared = 411456; // page, pattern dictionary, halftone region and grid
+    for (int64_t limit : {declared, declared - 1}) {
+        SCOPED_TRACE(limit);
+        ImageOutputDev::Limits limits;
+        limits.maxJbig2Pixels = limit;
+        LimitsScope scope(limits);
+        ExportOptions options;
+        options.bRecordImages = true;
+        ExportOutcome outcome;
+        const ExportRun run = RunExport(in / "doc.pdf", out / "doc", options, outcome);
+        ASSERT_EQ(1u, outcome.images.size());
+        const bool bRefused = limit < declared;
+        EXPECT_EQ(bRefused ? 1 : 0, run.result);
+        EXPECT_EQ(!bRefused, outcome.images[0].bWritten);
+        EXPECT_EQ(bRefused ? "its JBIG2 data declares too many pixels" : "",
+                  outcome.images[0].failure);
+        EXPECT_EQ(bRefused ? 1 : 0, outcome.refusedByLimit);
+        EXPECT_EQ(!bRefused, !ListFolder(out.path()).empty());
+        std::remove((out / "doc-000.pbm").c_str());
+    }
+}
+
 // Inline image data is read from the content stream itself, so it is not read a second time.
 TEST(Jbig2FallbackTest, AnInlineImageKeepsTheEnginesBitmap) {
     TempDir in;
