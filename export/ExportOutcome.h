@@ -43,6 +43,9 @@ struct ImageRecord {
     bool bPadded = false;     // its data ended early and was padded to the declared size
     std::string failure;      // why it was not written; empty when written (or only listed)
     std::string warning;      // the engine's first error text while decoding it; empty if none
+    bool bSecondDecoder = false; // JBIG2 data the engine reported an error on (see warning),
+                                 // decoded without error by the second JBIG2 decoder, whose
+                                 // bitmap is the one written
 };
 
 struct PageFailure {
@@ -63,6 +66,7 @@ struct ExportOutcome {
     int refusedByLimit = 0;     // of those, refused by a size or count limit
     int paddedImages = 0;
     int warnedImages = 0;       // images during whose decoding the engine reported an error
+    int secondDecoderImages = 0; // of those, written from the second JBIG2 decoder's bitmap
     std::string firstFailedFile;   // the first image file not written, and why
     std::string firstFailedReason;
     int suppressedErrors = 0;   // engine error lines not printed (over the per-document cap)

@@ -4,6 +4,7 @@
 #include "RowConverter.h"
 
 #include "ImageFile.h"
+#include "Jbig2Decoder.h"
 
 #include <CBufferedFileStream.h>
 #include <CZlibFlateStream.h>
@@ -40,6 +41,7 @@ const char kEndsEarly[] = "image data ends early";
 const char kRowsTooLong[] = "its rows are too long";
 const char kFileTooLarge[] = "the file would exceed the size limit";
 const char kStopped[] = "stopped";
+const char kJbig2TooLarge[] = "its JBIG2 data declares too many pixels";
 } // namespace
 
 namespace {
@@ -128,6 +130,61 @@ std::string FilterNames(Stream* str) {
     }
     return names;
 }
+
+// str's data, up to maxBytes; false when it holds more (out then holds the first maxBytes).
+bool ReadAll(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out) {
+    out.clear();
+    str->reset();
+    std::vector<unsigned char> chunk(kChunkBytes);
+    int got;
+    bool bFits = true;
+    while (bFits && (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
+        const int64_t room = std::max<int64_t>(maxBytes - static_cast<int64_t>(out.size()), 0);
+        bFits = got <= room;
+        out.insert(out.end(), chunk.begin(), chunk.begin() + std::min<int64_t>(got, room));
+    }
+    str->close();
+    return bFits;
+}
+
+// The JBIG2Globals stream of str's JBIG2 filter (the last one named), as the engine finds it:
+// DecodeParms (or DP) holds the parameters of a single filter, or one entry per filter.
+Object Jbig2Globals(Stream* str) {
+    Dict* dict = str->getDict();
+    if (!dict)
+        return Object(objNull);
+    Object filter = dict->lookup("Filter");
+    if (filter.isNull())
+        filter = dict->lookup("F");
+    Object parms = dict->lookup("DecodeParms");
+    if (parms.isNull())
+        parms = dict->lookup("DP");
+    if (filter.isArray()) {
+        Object own(objNull);
+        for (int i = 0; i < filter.arrayGetLength(); ++i) {
+            Object item = filter.arrayGet(i);
+            if (item.isName("JBIG2Decode"))
+                own = parms.isArray() ? parms.arrayGet(i) : Object(objNull);
+        }
+        parms = std::move(own);
+    }
+    return parms.isDict() ? parms.dictLookup("JBIG2Globals") : Object(objNull);
+}
+
+// Bytes held in memory, read as a stream.
+class HeldBytes {
+protected:
+    explicit HeldBytes(std::vector<unsigned char>&& bytes) : m_bytes(std::move(bytes)) {}
+    std::vector<unsigned char> m_bytes;
+};
+
+class BytesStream : private HeldBytes, public MemStream {
+public:
+    explicit BytesStream(std::vector<unsigned char>&& bytes)
+        : HeldBytes(std::move(bytes)),
+          MemStream(reinterpret_cast<const char*>(m_bytes.data()), 0,
+                    static_cast<Goffset>(m_bytes.size()), Object(objNull)) {}
+};
 
 // Samples per pixel that the engine's JPEG 2000 decoder hands over: with /SMaskInData it keeps
 // the opacity channel beside the colour, so every component of the code stream (its SIZ marker
@@ -239,6 +296,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.number = m_nImage;
     record.kind = kind;
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
+    record.bInline = bInline;
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -253,7 +311,6 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         record.filters = FilterNames(str);
         if (!bInline && str->getBaseStream())
             record.storedSize = str->getBaseStream()->getLength();
-        record.bInline = bInline;
         record.bStencilMask = bMask;
         record.bAnnotation = m_bInAnnotations;
     }
@@ -273,6 +330,8 @@ void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLi
         ++m_pOutcome->written[static_cast<int>(record.kind)];
         if (record.bPadded)
             ++m_pOutcome->paddedImages;
+        if (record.bSecondDecoder)
+            ++m_pOutcome->secondDecoderImages;
         return;
     }
     record.failure = reason;
@@ -435,6 +494,14 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         EndImage(false, kFileTooLarge, true);
         return;
     }
+    Jbig2Input jbig2;
+    const std::string jbig2Refusal = ReadJbig2(str, jbig2);
+    if (!jbig2Refusal.empty()) {
+        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                                jbig2Refusal.c_str());
+        EndImage(false, jbig2Refusal, true);
+        return;
+    }
     ImageFile file;
     if (!OpenFile(file))
         return;
@@ -447,6 +514,9 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         pZlib = pdfobjects::CZlibFlateStream::Create(str);
     Stream* source = pZlib ? pZlib.get() : str;
     source->reset();
+    // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known here.
+    std::unique_ptr<Stream> redecoded = DecodeJbig2Again(jbig2);
+    Stream* data = redecoded ? redecoded.get() : source;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
     std::vector<unsigned char> buffer(
@@ -455,7 +525,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     std::string failure;
     while (remaining > 0 && file.Error() == 0) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
-        int got = bAtEnd ? 0 : source->doGetChars(chunk, buffer.data());
+        int got = bAtEnd ? 0 : data->doGetChars(chunk, buffer.data());
         if (pZlib && pZlib->Failed())
             break;
         if (got < chunk) {
@@ -490,6 +560,37 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     FinishFile(file, failure.empty(), failure);
 }
 
+std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
+    Stream* encoded = str->getNextStream();
+    if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline)
+        return "";
+    const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
+    input.bComplete = ReadAll(encoded, maxBytes, input.data);
+    Object globals = Jbig2Globals(str);
+    if (globals.isStream())
+        input.bComplete = ReadAll(globals.getStream(), maxBytes, input.globals) && input.bComplete;
+    const uint64_t pixels = Jbig2Decoder::DeclaredPixels(
+        input.data.data(), input.data.size(), input.globals.data(), input.globals.size());
+    return pixels > static_cast<uint64_t>(std::max<int64_t>(m_limits.maxJbig2Pixels, 0))
+               ? kJbig2TooLarge
+               : "";
+}
+
+std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input) {
+    if (!input.bComplete || !pdfobjects::HasEngineError())
+        return nullptr;
+    Jbig2Decoder decoder(m_limits.maxJbig2DecoderBytes);
+    Jbig2Decoder::Bitmap bitmap;
+    if (!decoder.Decode(input.data.data(), input.data.size(), input.globals.data(),
+                        input.globals.size(), bitmap))
+        return nullptr;
+    // The engine's filter hands over its page bitmap row by row with 0 for black.
+    for (unsigned char& byte : bitmap.rows)
+        byte ^= 0xFF;
+    m_pCurrent->bSecondDecoder = true;
+    return std::make_unique<BytesStream>(std::move(bitmap.rows));
+}
+
 void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                               bool bEngineFlate) {
     if (m_bListOnly) {
@@ -508,6 +609,9 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     else if (m_limits.maxFileBytes >= 0 &&
              static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
         refusal = kFileTooLarge;
+    Jbig2Input jbig2;
+    if (refusal.empty())
+        refusal = ReadJbig2(str, jbig2); // JBIG2 data of more than one bit per pixel
     if (!refusal.empty()) {
         pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
                                 refusal.c_str());

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
         int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
         int64_t maxRowBytes = int64_t(64) << 20;      // one row of an image as the reader holds it
         int64_t maxFileBytes = -1;                    // any one file; -1: no limit
+        // The second JBIG2 decoder's memory for one image, and the most data it is given.
+        int64_t maxJbig2DecoderBytes = int64_t(256) << 20;
+        // Pixels that a JBIG2 image's segments declare (page, regions, patterns): the engine
+        // decodes them all, however little data there is.
+        int64_t maxJbig2Pixels = int64_t(1) << 31;
     };
     // Process-wide, read at construction (tests and the fuzzer lower them). Any thread.
     static void SetLimits(const Limits& limits);
@@ -100,6 +106,20 @@ private:
     // Flate data goes through zlib unless bEngineFlate; where zlib fails, the image is written
     // again from its start with bEngineFlate.
     void WritePbm(Stream* str, int width, int height, bool bInvert, bool bEngineFlate = false);
+    // The raw data of a JBIG2 image and of its JBIG2Globals, read before the engine decodes it.
+    struct Jbig2Input {
+        bool bComplete = false; // all of it, within the second decoder's cap
+        std::vector<unsigned char> data;
+        std::vector<unsigned char> globals;
+    };
+    // For a JBIG2 image that is not inline (its data is the content stream's), reads input;
+    // returns a refusal when its segments declare more pixels than the limit, else "".
+    std::string ReadJbig2(Stream* str, Jbig2Input& input);
+    // After the engine reported an error while decoding the JBIG2 data in input (its bitmap then
+    // often comes out blank): that data decoded again by the second decoder, as bytes that the
+    // engine's filter would hand over; null when there was no error, input is not complete, or
+    // the second decoder failed too.
+    std::unique_ptr<Stream> DecodeJbig2Again(const Jbig2Input& input);
     void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                   bool bEngineFlate = false);
 

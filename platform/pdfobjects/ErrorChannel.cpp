@@ -74,6 +74,11 @@ std::string TakeFirstEngineError() {
     return text;
 }
 
+bool HasEngineError() {
+    std::lock_guard<std::mutex> lock(g_budgetMutex);
+    return g_bHasFirst;
+}
+
 void ReportErrorText(int64_t position, const char* message) {
     if (g_bErrorsQuiet.load(std::memory_order_relaxed))
         return;

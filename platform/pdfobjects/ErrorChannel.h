@@ -31,6 +31,9 @@ int EndErrorBudget();
 // the first engine error since then ("" when none) and forgets it. Exporting thread.
 void MarkEngineErrors();
 std::string TakeFirstEngineError();
+// True when an engine error came since MarkEngineErrors or the last TakeFirstEngineError;
+// forgets nothing. Exporting thread.
+bool HasEngineError();
 
 // Quiet setting: while true nothing is written. Process-wide, false at start-up; any thread.
 void SetErrorsQuiet(bool bQuiet);

@@ -2,6 +2,7 @@
 // every kind of image the export writes, its filters, colour spaces and drawing paths.
 // Usage: folinex_fuzz_seeds FOLDER (created when missing; existing seeds are replaced).
 #include "FixtureData.h"
+#include "Jbig2Fixtures.h"
 #include "PdfWriter.h"
 
 #include <cstdio>
@@ -175,6 +176,27 @@ std::vector<Seed> Seeds() {
          [] {
              std::string bytes = OneImage(2, 1, kGrey8, "\x01\x02");
              return bytes.substr(0, bytes.find("xref\n"));
+         }},
+        {"jbig2_globals",
+         [] {
+             // A halftone region the engine reports an error on, so that the second decoder
+             // runs, with its pattern dictionary in JBIG2Globals.
+             const std::vector<std::string> segments =
+                 Jbig2Segments(Jbig2FixtureData(kJbig2Halftone));
+             PdfWriter pdf;
+             const int globals = pdf.AddStream("", segments.at(1));
+             pdf.AddImagePage(
+                 {pdf.AddImage(399, 400,
+                               "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode "
+                               "/DecodeParms << /JBIG2Globals " +
+                                   PdfWriter::Ref(globals) + " >>",
+                               segments.at(0) + segments.at(2))});
+             return pdf.Build();
+         }},
+        {"jbig2_mask",
+         [] {
+             return OneImage(399, 400, "/ImageMask true /Filter /JBIG2Decode",
+                             Jbig2FixtureData(kJbig2Refinement));
          }},
         {"encrypted",
          [] {
