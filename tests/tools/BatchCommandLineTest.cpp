@@ -187,7 +187,8 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
 }
 
 // A tree of documents with colliding titles, a loop and a duplicate: every -j writes the same
-// files and prints the same lines, in input order.
+// files and prints the same lines (a document's diagnostics just before its status line), in
+// input order.
 TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
     TempDir tmp;
     for (const char* folder : {"in", "in/a", "in/b", "in/b/c"})
@@ -205,7 +206,7 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
         for (bool bMirror : {false, true}) {
             SCOPED_TRACE(std::string("-j ") + jobs + (bMirror ? " --mirror" : ""));
             const std::string out = tmp / (std::string("out") + jobs + (bMirror ? "m" : ""));
-            std::vector<std::string> args{"--quiet", "-r", "--json", "-j", jobs, "-o", out,
+            std::vector<std::string> args{"--verbose", "-r", "--json", "-j", jobs, "-o", out,
                                           tmp / "in", tmp / "in/a/x.pdf"};
             if (bMirror)
                 args.push_back("--mirror");
@@ -223,7 +224,11 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
                 EXPECT_EQ(first.size(), 13u);
                 EXPECT_EQ(first.count("x (4)-000.ppm"), 1u) << "four x titles, (4) for the last";
                 EXPECT_EQ(first.count("document-000.ppm"), 1u) << "-dash.pdf";
-                EXPECT_EQ(Lines(err).size(), 8u) << err;
+                int statusLines = 0;
+                for (const std::string& line : Lines(err))
+                    statusLines += line.rfind("Done: ", 0) == 0 || line.rfind("Failed: ", 0) == 0;
+                EXPECT_EQ(statusLines, 8) << err;
+                EXPECT_NE(err.find("\nPage 3:\n"), std::string::npos) << "--verbose: " << err;
             } else if (!bMirror) {
                 EXPECT_EQ(Tree(out), first);
                 EXPECT_EQ(err, firstErr);

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sched.h>
 #include <string>
@@ -137,7 +138,14 @@ public:
         DrawProgress(index, 0);
     }
     void OnPageDone(size_t index, int page) override { DrawProgress(index, page); }
-    void OnWorkerLine(const std::string& line) override { m_console.ErrLine(line); }
+    void OnWorkerLine(size_t index, const std::string& line) override {
+        // A document's lines go just before its status line, so the output is the same for
+        // every number of workers; those of the next document to report go out at once.
+        const size_t k = m_exported[index];
+        m_pendingLines[k].push_back(line);
+        if (k == m_nNext)
+            PrintPendingLines(k);
+    }
     void OnFinished(size_t index, const ExportOutcome* outcome,
                     const std::string& crash) override {
         const size_t k = m_exported[index];
@@ -153,6 +161,7 @@ public:
             const std::unique_ptr<Result>& result = m_results[m_nNext];
             if (!result && !bAll)
                 break;
+            PrintPendingLines(m_nNext);
             if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
                 m_reporter.Report(job.input, job.root, result->bOutcome ? &result->outcome : nullptr,
@@ -161,6 +170,9 @@ public:
             m_results[m_nNext].reset();
             ++m_nNext;
         }
+        // The document now at the head may be running: its lines so far go out now.
+        if (m_nNext < m_results.size())
+            PrintPendingLines(m_nNext);
     }
 
 private:
@@ -169,6 +181,15 @@ private:
         ExportOutcome outcome;
         std::string failure;
     };
+
+    void PrintPendingLines(size_t k) {
+        const auto pending = m_pendingLines.find(k);
+        if (pending == m_pendingLines.end())
+            return;
+        for (const std::string& line : pending->second)
+            m_console.ErrLine(line);
+        m_pendingLines.erase(pending);
+    }
 
     void DrawProgress(size_t index, int page) {
         const size_t k = m_exported[index];
@@ -183,6 +204,7 @@ private:
     CReporter& m_reporter;
     std::vector<size_t> m_exported; // plan entries handed to the pool, by pool job number
     std::vector<std::unique_ptr<Result>> m_results; // by plan entry, until printed
+    std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
     size_t m_nNext = 0;
     int m_pageCount = 0;
 };

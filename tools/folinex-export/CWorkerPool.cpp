@@ -198,13 +198,13 @@ void CWorkerPool::ReadErrors(Worker& worker, bool bFlush) {
         while ((end = worker.errorText.find('\n', start)) != std::string::npos) {
             // Empty lines only separate the export's announcements.
             if (end > start)
-                m_client.OnWorkerLine(worker.errorText.substr(start, end - start));
+                m_client.OnWorkerLine(worker.job, worker.errorText.substr(start, end - start));
             start = end + 1;
         }
         worker.errorText.erase(0, start);
     }
     if (bFlush && !worker.errorText.empty()) {
-        m_client.OnWorkerLine(worker.errorText);
+        m_client.OnWorkerLine(worker.job, worker.errorText);
         worker.errorText.clear();
     }
 }

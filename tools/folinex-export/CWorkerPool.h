@@ -24,8 +24,9 @@ public:
         // In the coordinator, on its thread, as the workers report:
         virtual void OnPages(size_t index, int pageCount) = 0;
         virtual void OnPageDone(size_t index, int page) = 0;
-        // One line (without its end) that a worker wrote to standard error.
-        virtual void OnWorkerLine(const std::string& line) = 0;
+        // One line (without its end) that a worker wrote to standard error while it ran job
+        // index (or after it).
+        virtual void OnWorkerLine(size_t index, const std::string& line) = 0;
         // Job index ended: outcome, or null with crash saying why its worker ended without one.
         virtual void OnFinished(size_t index, const ExportOutcome* outcome,
                                const std::string& crash) = 0;
