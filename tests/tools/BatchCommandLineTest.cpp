@@ -305,7 +305,20 @@ TEST(ExportToolRun, PagesAreSelectedAndNumberedFromZero) {
     ToolRun outside = RunTool({"--pages", "2,9", "-o", tmp / "out2", tmp / "a.pdf"});
     EXPECT_EQ(outside.status, 1);
     EXPECT_EQ(outside.err, "Failed: " + tmp / "a.pdf" +
-                               ": the pages asked for are not in the document (it has 5 pages)\n");
+                               ": pages 9-9 are not in the document (it has 5 pages)\n");
+}
+
+TEST(ExportToolRun, TimeLimitFailsEachDocumentAndTheBatchGoesOn) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 3);
+    WritePdf(tmp / "b.pdf", 3);
+    // A limit already past when the export starts: the stop does not depend on timing.
+    ToolRun run =
+        RunTool({"--timeout", "0.000000001", "-o", tmp / "out", tmp / "a.pdf", tmp / "b.pdf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": time limit reached\nFailed: " +
+                           tmp / "b.pdf" + ": time limit reached\n");
+    EXPECT_TRUE(ListFolder(tmp / "out").empty());
 }
 
 TEST(ExportToolRun, PasswordOpensEncryptedDocumentsAndIsNeverPrinted) {

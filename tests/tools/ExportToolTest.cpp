@@ -221,7 +221,8 @@ TEST(ExportToolTest, BothStreamsOnOnePipeNeverRunTogether) {
         const bool bPage = line == "Page 1:" || line == "Page 2:";
         const bool bJson = line.size() > 2 && line.front() == '{' && line.back() == '}';
         const bool bStatus = line.rfind("Done: ", 0) == 0 || line.rfind("Failed: junk.pdf: ", 0) == 0;
-        const bool bEngine = line.rfind("Error", 0) == 0;
+        // The engine's lines, and the export's own "exception - " announcement with --verbose.
+        const bool bEngine = line.rfind("Error", 0) == 0 || line.rfind("exception - ", 0) == 0;
         EXPECT_TRUE(bPage || bJson || bStatus || bEngine) << "[" << line << "]";
         done += bStatus;
         json += bJson;

@@ -63,6 +63,8 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
     case DocumentFailure::TimeLimit:
         return "time limit reached";
     case DocumentFailure::BadPageRange:
+        if (!outcome.failureText.empty())
+            return outcome.failureText;
         return "the pages asked for are not in the document (it has " +
                std::to_string(outcome.pageCount) + (outcome.pageCount == 1 ? " page)" : " pages)");
     }
