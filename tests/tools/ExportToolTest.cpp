@@ -245,8 +245,8 @@ void ExpectOnlyWholeImages(const std::string& folder, int width) {
 
 TEST(ExportToolTest, StopSignalDuringParallelJobsLeavesNoPartialFileOrProcess) {
     TempDir dir;
-    constexpr int kWidth = 1200;
-    WriteBigDocuments(dir / "in", 24, kWidth);
+    constexpr int kWidth = 800;
+    WriteBigDocuments(dir / "in", 16, kWidth);
     const struct {
         int signal;
         bool bWholeGroup; // as a terminal's Ctrl-C; else the coordinator alone (kill PID)
@@ -269,12 +269,62 @@ TEST(ExportToolTest, StopSignalDuringParallelJobsLeavesNoPartialFileOrProcess) {
         const std::vector<std::string> lines = Lines(run.err);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ("Interrupted", lines.back());
-        EXPECT_LT(lines.size(), 24u) << "the run stopped early";
+        EXPECT_LT(lines.size(), 16u) << "the run stopped early";
         // No worker is left behind: the process group is empty.
         EXPECT_EQ(-1, kill(-run.group, 0));
         EXPECT_EQ(ESRCH, errno);
         ExpectOnlyWholeImages(dir / out, kWidth);
     }
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const std::string& name : ListFolder("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A worker killed from outside fails only the document it was exporting (if any), with the
+// reason; a new worker takes over and the run ends normally.
+TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
+    TempDir dir;
+    constexpr int kWidth = 600;
+    WriteBigDocuments(dir / "in", 6, kWidth);
+    bool bKilled = false;
+    ToolRun run = RunTool({"-j", "2", "-o", "out", "in"}, dir.path(), Stdout::Pipe,
+                          [&](const std::string& err, pid_t pid) {
+                              if (bKilled || err.find("Done: ") == std::string::npos)
+                                  return;
+                              const std::vector<pid_t> workers = ChildrenOf(pid);
+                              if (!workers.empty())
+                                  bKilled = kill(workers.front(), SIGKILL) == 0;
+                          });
+    ASSERT_TRUE(bKilled) << run.err;
+    int done = 0, killed = 0;
+    for (const std::string& line : Lines(run.err)) {
+        if (line.rfind("Done: ", 0) == 0)
+            ++done;
+        else if (line.find(": its export process was killed by signal 9") != std::string::npos)
+            ++killed;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(6, done + killed) << run.err;
+    EXPECT_LE(killed, 1);
+    EXPECT_EQ(killed == 1 ? 1 : 0, run.status);
+    EXPECT_EQ(static_cast<size_t>(done), ListFolder(dir / "out").size());
+    ExpectOnlyWholeImages(dir / "out", kWidth);
 }
 
 } // namespace

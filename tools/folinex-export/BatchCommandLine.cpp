@@ -134,7 +134,7 @@ public:
         ExportOne(m_opt, job.input, job.root, progress, outcome);
     }
     void OnPages(size_t index, int pageCount) override {
-        m_pageCount = pageCount;
+        m_pageCounts[index] = pageCount;
         DrawProgress(index, 0);
     }
     void OnPageDone(size_t index, int page) override { DrawProgress(index, page); }
@@ -148,6 +148,7 @@ public:
     }
     void OnFinished(size_t index, const ExportOutcome* outcome,
                     const std::string& crash) override {
+        m_pageCounts.erase(index);
         const size_t k = m_exported[index];
         m_results[k] = std::make_unique<Result>(
             Result{outcome != nullptr, outcome ? *outcome : ExportOutcome(), crash});
@@ -195,7 +196,7 @@ private:
         const size_t k = m_exported[index];
         m_console.Progress("[" + std::to_string(k + 1) + "/" + std::to_string(m_plan.size()) +
                            "] " + m_plan[k].input + ": page " + std::to_string(page) + "/" +
-                           std::to_string(m_pageCount));
+                           std::to_string(m_pageCounts[index]));
     }
 
     const ToolOptions& m_opt;
@@ -206,7 +207,7 @@ private:
     std::vector<std::unique_ptr<Result>> m_results; // by plan entry, until printed
     std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
     size_t m_nNext = 0;
-    int m_pageCount = 0;
+    std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
 };
 
 // The stop check of the single-document form.
