@@ -91,8 +91,8 @@ CWorkerPool::~CWorkerPool() {
         CloseFd(worker.toWorker);
         CloseFd(worker.fromWorker);
         CloseFd(worker.errors);
-        if (worker.pid > 0)
-            waitpid(worker.pid, nullptr, 0);
+        while (worker.pid > 0 && waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 }
 
@@ -255,8 +255,9 @@ void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
     CloseFd(worker.toWorker);
     CloseFd(worker.fromWorker);
     int status = 0;
-    if (worker.pid > 0)
-        waitpid(worker.pid, &status, 0);
+    // A stop signal may interrupt the wait; the worker must still be reaped.
+    while (worker.pid > 0 && waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
     worker.pid = -1;
     ReadErrors(worker, true);
     CloseFd(worker.errors);
