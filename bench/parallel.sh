@@ -4,17 +4,16 @@
 # The two run alternately, $RUNS times each, so that both meet the same load; the figures are
 # medians, the speed-up the median of the pairs' ratios (target on 2 cores: at least 1.7). The
 # files of both must be byte for byte the same.
-# Usage: bench/parallel.sh [--regenerate]   (build folder: $FOLINEX_BENCH_BUILD, default build/bench)
+# Usage: bench/parallel.sh [--regenerate]   (builds the bench preset in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${FOLINEX_BENCH_BUILD:-build/bench}
+build=build/bench # the bench preset's folder
 data=$build/bench-data
 out=$build/parallel-out
 RUNS=${RUNS:-5}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFOLINEX_BUILD_BENCH=ON \
-  -DFOLINEX_BUILD_TESTS=OFF -DFOLINEX_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" --target folinex-export folinex-bench-gen -j"$(nproc)" >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" >/dev/null
 export_tool=$build/tools/folinex-export
 
 if [ "${1:-}" = "--regenerate" ] || [ ! -f "$data/mixed/doc-39.pdf" ]; then

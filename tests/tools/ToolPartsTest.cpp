@@ -5,7 +5,7 @@
 #include "InputCollection.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
-#include "OutcomeText.h"
+#include "StatusLine.h"
 #include "PageRanges.h"
 #include "TempDir.h"
 #include "ToolCommandLine.h"
@@ -320,7 +320,7 @@ ExportOutcome Written(int jpg, int pbm, int ppm) {
     return o;
 }
 
-TEST(OutcomeText, StatusLinesComeFromTheRecordOnly) {
+TEST(StatusLine, ComesFromTheRecordOnly) {
     ExportOutcome noImages = Written(0, 0, 0);
     ExportOutcome padded = Written(0, 0, 2);
     padded.paddedImages = 1;

@@ -10,7 +10,7 @@
 #include "InputCollection.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
-#include "OutcomeText.h"
+#include "StatusLine.h"
 #include "ToolCommandLine.h"
 
 #include <algorithm>

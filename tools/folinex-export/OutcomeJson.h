@@ -2,7 +2,7 @@
 // Outcome records as JSON: the --json report (one object per document, JSON Lines) and the
 // encoding that carries an outcome from a worker process to the coordinator.
 #include "ExportOutcome.h"
-#include "OutcomeText.h"
+#include "StatusLine.h"
 
 #include <string>
 

@@ -42,5 +42,5 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
 
 // The text of --help.
 const char* ToolUsage();
-// "folinex-export 1.0.0 (Poppler 22.12.0)".
+// "folinex-export VERSION (Poppler VERSION)", e.g. "folinex-export 1.0 (Poppler 22.12.0)".
 std::string ToolVersion();

@@ -1,4 +1,4 @@
-#include "OutcomeText.h"
+#include "StatusLine.h"
 
 #include <algorithm>
 
