@@ -1,7 +1,8 @@
 // Writes the benchmark documents into a folder, the same bytes on every run: large RGB JPEGs
 // (with the JPEG files themselves, for the copy baseline), large Flate RGB images (with their
-// Flate streams, for the inflate baseline), many small
-// images, CMYK JPEGs, 1-bit scans, and one 20000 x 15000 RGB image.
+// Flate streams, for the inflate baseline), many small images, CMYK JPEGs, 1-bit scans, and one
+// 20000 x 15000 RGB image. With "mixed" after the folder: only mixed/, 40 smaller documents of
+// those kinds for the parallel jobs benchmark.
 #include "FixtureData.h"
 #include "PdfWriter.h"
 
@@ -73,13 +74,71 @@ const std::string kRgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
 
 } // namespace
 
+// 40 documents of one to ten pages, five kinds in turn, each exported in a fraction of a second.
+void WriteMixed(const std::string& dir) {
+    mkdir(dir.c_str(), 0755);
+    for (int d = 0; d < 40; ++d) {
+        PdfWriter pdf;
+        const unsigned seed = 1000 + static_cast<unsigned>(d) * 10;
+        switch (d % 5) {
+        case 0: // RGB JPEGs
+            for (unsigned i = 0; i < 2; ++i)
+                pdf.AddImagePage({pdf.AddImage(1600, 1200, kRgb + " /Filter /DCTDecode",
+                                               EncodeJpeg(1600, 1200, 3, Picture(1600, 1200, 3, seed + i, 48), 90))});
+            break;
+        case 1: // Flate RGB
+            for (unsigned i = 0; i < 2; ++i)
+                pdf.AddImagePage({pdf.AddImage(1200, 900, kRgb + " /Filter /FlateDecode",
+                                               DeflateBytes(Picture(1200, 900, 3, seed + i)))});
+            break;
+        case 2: // CMYK JPEG
+            pdf.AddImagePage({pdf.AddImage(
+                1000, 750, "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode",
+                EncodeJpeg(1000, 750, 4, Picture(1000, 750, 4, seed), 85))});
+            break;
+        case 3: // many small images
+            for (unsigned page = 0; page < 10; ++page) {
+                std::vector<int> images;
+                for (unsigned i = 0; i < 50; ++i)
+                    images.push_back(pdf.AddImage(24, 24, kRgb, Picture(24, 24, 3, seed + page * 50 + i)));
+                pdf.AddImagePage(images);
+            }
+            break;
+        default: { // 1-bit scans
+            const size_t rowBytes = (2480 + 7) / 8;
+            for (unsigned i = 0; i < 2; ++i) {
+                std::string noise = PseudoRandomBytes(rowBytes * 64, seed + i);
+                std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
+                    for (size_t x = 0; x < rowBytes; ++x)
+                        row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
+                });
+                pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
+            }
+            break;
+        }
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "/doc-%02d.pdf", d);
+        Write(pdf, dir + name);
+    }
+}
+
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER\n");
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "mixed")) {
+        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER [mixed]\n");
         return 64;
     }
     const std::string dir = argv[1];
     mkdir(dir.c_str(), 0755);
+    if (argc == 3) {
+        try {
+            WriteMixed(dir + "/mixed");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "folinex-bench-gen: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     mkdir((dir + "/jpeg-rgb").c_str(), 0755);
     try {
         { // 40 RGB JPEGs of 3000 x 2000, one a page; the JPEG files go beside for the copy.

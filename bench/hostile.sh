@@ -28,7 +28,7 @@ for doc in many-images many-pages huge-mask huge-rgb padding-grey long-row; do
   rm -rf "$out"; mkdir -p "$out"; sync
   status=0
   /usr/bin/time -f "%e %U %S %M" -o "$out.time" \
-    "$build/tools/folinex-export" --quiet --root "$out/x" "$data/$doc.pdf" >/dev/null || status=$?
+    "$build/tools/folinex-export" --quiet --root "$out/x" "$data/$doc.pdf" >/dev/null 2>&1 || status=$?
   read -r wall user sys kb <"$out.time"
   rm -f "$out.time"
   files=$(find "$out" -type f | wc -l)

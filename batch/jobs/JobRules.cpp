@@ -41,9 +41,30 @@ JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool 
     }
 }
 
+namespace {
+bool IsUsableTitle(const CString& title) {
+    if (title.IsEmpty())
+        return false;
+    const char first = title.GetAt(0);
+    return first != '-' && first != ' ' && first != '.';
+}
+} // namespace
+
+CString DocumentTitle(const CString& inputPath) {
+    const CString title = GetPathTitle(inputPath);
+    if (IsUsableTitle(title))
+        return title;
+    const std::string path = inputPath.GetString();
+    const size_t separator = path.rfind(PATH_SEPARATOR);
+    const CString name = path.substr(separator == std::string::npos ? 0 : separator + 1);
+    if (IsUsableTitle(name))
+        return name;
+    return "document";
+}
+
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
                           std::set<CString>& takenRoots, CString& root, JobTarget* pTarget) {
-    JobTarget target = MakeJobTarget(outputFolder, GetPathTitle(inputPath), bSubFolder, takenRoots);
+    JobTarget target = MakeJobTarget(outputFolder, DocumentTitle(inputPath), bSubFolder, takenRoots);
     if (pTarget)
         *pTarget = target;
     if (bSubFolder && !IsPathAccessible(target.strFolder) &&

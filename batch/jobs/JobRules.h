@@ -24,13 +24,19 @@ CString MakeDocumentFolder(const CString& outputFolder, const CString& name, boo
 JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool bSubFolder,
                         const std::set<CString>& takenRoots);
 
+// The title that names a document's images: GetPathTitle of inputPath; when that is empty or
+// starts with '-', ' ' or '.', the file name itself (the part after the last separator); when
+// that is so too, "document". Image files never start with a dash (read as an option), a space or
+// a dot (hidden), and a document without extension still gets its name. Any thread.
+CString DocumentTitle(const CString& inputPath);
+
 // Outcome of PrepareJob.
 enum class JobPreparation {
     Ready,          // root set; the document belongs in the job
     SubFolderFailed // its sub folder could not be created; the document is dropped
 };
 
-// Builds the root of the document at inputPath (title by GetPathTitle) with MakeJobTarget and,
+// Builds the root of the document at inputPath (title by DocumentTitle) with MakeJobTarget and,
 // when bSubFolder, creates its sub folder unless that path is already accessible. On Ready the
 // root is added to takenRoots. pTarget, when given, receives the target tried (also on failure:
 // its strFolder is the sub folder that could not be created). Runs on any thread; touches only

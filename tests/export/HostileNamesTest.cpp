@@ -119,7 +119,9 @@ TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {
         // Single-document form into the same folder, under another title.
         ToolRun single = RunTool({"--root", n.name + "/single", "--", input}, dir.path());
         EXPECT_EQ(0, single.status) << single.err;
-        std::vector<std::string> expected{input, n.name + "/" + n.name + "/" + n.name + "-000.pbm",
+        // A title that would start with a dash names the images "document" instead.
+        const std::string title = n.name[0] == '-' ? "document" : n.name;
+        std::vector<std::string> expected{input, n.name + "/" + title + "/" + title + "-000.pbm",
                                           n.name + "/single-000.pbm"};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, FilesBelow(dir.path()));
@@ -136,7 +138,7 @@ TEST(HostileNames, ABatchGoesOnPastDamagedDocuments) {
     WriteMaskDocument(dir / "z.pdf");
     ToolRun run = RunTool({"-o", "out", "a.pdf", "empty.pdf", "text.pdf", "z.pdf"}, dir.path());
     EXPECT_EQ(1, run.status) << run.err;
-    EXPECT_EQ(0u, run.err.find("Done: a.pdf")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Done: a.pdf")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Failed: empty.pdf")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Failed: text.pdf")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Done: z.pdf")) << run.err;

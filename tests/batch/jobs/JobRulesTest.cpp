@@ -128,6 +128,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"apdf", false}, ExtensionCase{"a.pd", false},
                       ExtensionCase{"", false}));
 
+TEST(DocumentTitle, NeverEmptyHiddenOrReadAsAnOption) {
+    const struct {
+        const char* path;
+        const char* title;
+        const char* reason;
+    } rows[] = {
+        {"/in/report.pdf", "report", "the file title"},
+        {"/in/report", "report", "no extension: the file name"},
+        {"/in.d/report", "report", "last dot in a folder name: the file name"},
+        {"/in/-rf.pdf", "document", "a dash, in the title and the name"},
+        {"/in/ a.pdf", "document", "a leading space"},
+        {"/in/.hidden.pdf", "document", "a leading dot"},
+        {"/in/.pdf", "document", "nothing before the extension"},
+        {"/in/a -b.pdf", "a -b", "a dash inside is harmless"},
+        {"/in/", "document", "no file name at all"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DocumentTitle(row.path), row.title) << row.reason;
+}
+
+TEST(PrepareJob, UnusableTitleBecomesDocumentWithTheCollisionRule) {
+    TempDir tmp;
+    std::set<CString> taken;
+    CString first, second;
+    ASSERT_EQ(PrepareJob(tmp.path().c_str(), "/a/-x.pdf", true, taken, first),
+              JobPreparation::Ready);
+    ASSERT_EQ(PrepareJob(tmp.path().c_str(), "/a/.pdf", true, taken, second),
+              JobPreparation::Ready);
+    EXPECT_EQ(first, (tmp / "document/document").c_str());
+    EXPECT_EQ(second, (tmp / "document (2)/document (2)").c_str());
+}
+
 TEST(PrepareJob, SameTitlesGetDistinctRootsAndSubFolders) {
     TempDir tmp;
     std::set<CString> taken;

@@ -1,0 +1,413 @@
+// The folinex-export run in this process (its workers forked from it): inputs, output roots with
+// the collision rule, status lines from the outcome records, the JSON report and the listing,
+// page selection, passwords, parallel jobs and exit statuses.
+#include "BatchCommandLine.h"
+
+#include "ErrorChannel.h"
+#include "PdfEngine.h"
+#include "PdfWriter.h"
+#include "TempDir.h"
+#include "Unprivileged.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
+    args.insert(args.begin(), "folinex-export");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    ToolRun run;
+    run.status = RunExportTool(static_cast<int>(argv.size()), argv.data(),
+                               {out, err, bTerminal, bTerminal});
+    pdfobjects::SetErrorsQuiet(false);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// A PDF of pageCount pages, page n drawing one 1x1 grey image of value n.
+void WritePdf(const std::string& path, int pageCount = 1) {
+    PdfWriter pdf;
+    for (int n = 1; n <= pageCount; ++n)
+        pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(1, static_cast<char>(n)))});
+    ASSERT_TRUE(pdf.WriteTo(path));
+}
+
+// Every file below folder with its bytes, relative paths sorted.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf");
+    ASSERT_TRUE(WriteFile(tmp / "file", "x"));
+    const struct {
+        std::vector<std::string> args;
+        const char* errStart;
+    } rows[] = {
+        {{}, "folinex-export: no INPUT given\nTry 'folinex-export --help'.\n"},
+        {{"--bogus", "A"}, "folinex-export: unknown option --bogus\n"},
+        {{"-o", "FILE", "A"},
+         "folinex-export: cannot use the output folder FILE: Not a directory\n"},
+        {{"-o", "FILE/sub", "A"},
+         "folinex-export: cannot use the output folder FILE/sub: Not a directory\n"},
+        {{"--files-from", "MISSING", "-o", "OUT"},
+         "folinex-export: cannot read the list MISSING: No such file or directory\n"},
+        {{"--password-file", "MISSING", "A"},
+         "folinex-export: cannot read the password file MISSING: No such file or directory\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args;
+        std::string expected = row.errStart;
+        for (const std::string& a : row.args) {
+            std::string arg = a;
+            for (const auto& [name, path] :
+                 {std::pair<std::string, std::string>{"A", tmp / "a.pdf"},
+                  {"FILE", tmp / "file"}, {"MISSING", tmp / "missing"}, {"OUT", tmp / "out"}}) {
+                if (arg.rfind(name, 0) == 0) {
+                    arg = path + arg.substr(name.size());
+                    const size_t at = expected.find(a);
+                    if (at != std::string::npos)
+                        expected.replace(at, a.size(), arg);
+                }
+            }
+            args.push_back(arg);
+        }
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 2) << expected;
+        EXPECT_EQ(run.err.substr(0, expected.size()), expected);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ListFolder(tmp.path()), (std::vector<std::string>{"a.pdf", "file"})) << expected;
+    }
+}
+
+TEST(ExportToolRun, HelpAndVersionGoToStandardOutput) {
+    ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.find("Usage: folinex-export [OPTION]..."), 0u);
+    EXPECT_EQ(help.err, "");
+    ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("folinex-export 1.", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+}
+
+TEST(ExportToolRun, FilesAndFoldersWithTheCollisionRule) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "in1").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "in2").c_str(), 0755), 0);
+    WritePdf(tmp / "in1/report.pdf");
+    WritePdf(tmp / "in2/report.pdf", 2);
+    WritePdf(tmp / "in2/B.PDF");
+    ASSERT_TRUE(WriteFile(tmp / "in2/notes.txt", "x"));
+    const std::string out = tmp / "out/deep/er"; // every missing level is created
+
+    ToolRun run = RunTool({"-o", out, tmp / "in1/report.pdf", tmp / "in2", tmp / "in1/report.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Sorted folder entries; the same file given twice is exported once.
+    EXPECT_EQ(run.err, "Done: " + tmp / "in1/report.pdf" + " -> " + out + "/report (1 image: 1 ppm)\n" +
+                           "Done: " + tmp / "in2/B.PDF" + " -> " + out + "/B (1 image: 1 ppm)\n" +
+                           "Done: " + tmp / "in2/report.pdf" + " -> " + out +
+                           "/report (2) (2 images: 2 ppm)\n");
+    EXPECT_EQ(run.out, "") << "standard output carries only what was asked for";
+    EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"B-000.ppm", "report (2)-000.ppm",
+                                                         "report (2)-001.ppm", "report-000.ppm"}));
+    // Files of an earlier run are replaced, not avoided.
+    ToolRun again = RunTool({"-o", out + "/", tmp / "in1/report.pdf"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err.find("Done: " + tmp / "in1/report.pdf" + " -> " + out + "/report ("), 0u);
+    EXPECT_EQ(ListFolder(out).size(), 4u);
+}
+
+TEST(ExportToolRun, FailuresCarryTheOutcomesReasonAndTheRestIsExported) {
+    TempDir tmp;
+    WritePdf(tmp / "good.pdf");
+    ASSERT_TRUE(WriteFile(tmp / "junk.pdf", "not a PDF at all"));
+    ASSERT_EQ(mkdir((tmp / "empty").c_str(), 0755), 0);
+    const std::string out = tmp / "out";
+    ToolRun run = RunTool({"--quiet", "-o", out, tmp / "missing.pdf", tmp / "junk.pdf",
+                           tmp / "empty", tmp / "good.pdf"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 4u) << run.err;
+    EXPECT_EQ(lines[0].rfind("Failed: " + tmp / "missing.pdf" + ": cannot be opened", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("Failed: " + tmp / "junk.pdf" + ": ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].find("could not be written"), std::string::npos) << "no guessed reason";
+    EXPECT_EQ(lines[2], "Failed: " + tmp / "empty" + ": no PDF files in " + tmp / "empty");
+    EXPECT_EQ(lines[3], "Done: " + tmp / "good.pdf" + " -> " + out + "/good (1 image: 1 ppm)");
+    EXPECT_EQ(ListFolder(out), std::vector<std::string>{"good-000.ppm"});
+}
+
+TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf");
+    WritePdf(tmp / "b.pdf");
+    const std::string out = tmp / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(out + "/a", "a file where the sub folder would go"));
+    ToolRun run = RunTool({"--subfolders", "-o", out, tmp / "a.pdf", tmp / "b.pdf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot create its sub folder in " + out +
+                           "/\nDone: " + tmp / "b.pdf" + " -> " + out +
+                           "/b/b (1 image: 1 ppm)\n");
+    EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
+}
+
+// A tree of documents with colliding titles, a loop and a duplicate: every -j writes the same
+// files and prints the same lines (a document's diagnostics just before its status line), in
+// input order.
+TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
+    TempDir tmp;
+    for (const char* folder : {"in", "in/a", "in/b", "in/b/c"})
+        ASSERT_EQ(mkdir((tmp / folder).c_str(), 0755), 0);
+    int n = 0;
+    for (const char* file : {"in/x.pdf", "in/a/x.pdf", "in/a/y.pdf", "in/b/x.pdf", "in/b/c/x.PDF",
+                             "in/b/c/z.pdf", "in/b/c/-dash.pdf"})
+        WritePdf(tmp / file, 1 + n++ % 3);
+    ASSERT_TRUE(WriteFile(tmp / "in/b/bad.pdf", "%PDF-1.4 broken"));
+    ASSERT_EQ(symlink((tmp / "in").c_str(), (tmp / "in/b/c/loop").c_str()), 0);
+
+    std::map<std::string, std::string> first;
+    std::string firstErr, firstOut;
+    for (const char* jobs : {"1", "2", "5"}) {
+        for (bool bMirror : {false, true}) {
+            SCOPED_TRACE(std::string("-j ") + jobs + (bMirror ? " --mirror" : ""));
+            const std::string out = tmp / (std::string("out") + jobs + (bMirror ? "m" : ""));
+            std::vector<std::string> args{"--verbose", "-r", "--json", "-j", jobs, "-o", out,
+                                          tmp / "in", tmp / "in/a/x.pdf"};
+            if (bMirror)
+                args.push_back("--mirror");
+            ToolRun run = RunTool(args);
+            EXPECT_EQ(run.status, 1) << run.err;
+            // Roots differ only in the output folder's name.
+            std::string err = run.err, jsonLines = run.out;
+            for (std::string* text : {&err, &jsonLines})
+                for (size_t at; (at = text->find(out)) != std::string::npos;)
+                    text->replace(at, out.size(), "OUT");
+            if (!bMirror && std::string(jobs) == "1") {
+                first = Tree(out);
+                firstErr = err;
+                firstOut = jsonLines;
+                EXPECT_EQ(first.size(), 13u);
+                EXPECT_EQ(first.count("x (4)-000.ppm"), 1u) << "four x titles, (4) for the last";
+                EXPECT_EQ(first.count("document-000.ppm"), 1u) << "-dash.pdf";
+                int statusLines = 0;
+                for (const std::string& line : Lines(err))
+                    statusLines += line.rfind("Done: ", 0) == 0 || line.rfind("Failed: ", 0) == 0;
+                EXPECT_EQ(statusLines, 8) << err;
+                EXPECT_NE(err.find("\nPage 3:\n"), std::string::npos) << "--verbose: " << err;
+            } else if (!bMirror) {
+                EXPECT_EQ(Tree(out), first);
+                EXPECT_EQ(err, firstErr);
+                EXPECT_EQ(jsonLines, firstOut);
+            } else {
+                const std::map<std::string, std::string> tree = Tree(out);
+                EXPECT_EQ(tree.size(), 13u);
+                EXPECT_EQ(tree.count("x-000.ppm") + tree.count("a/x-000.ppm") +
+                              tree.count("b/x-000.ppm") + tree.count("b/c/x-000.ppm"),
+                          4u)
+                    << "mirrored folders keep the titles apart";
+            }
+        }
+    }
+}
+
+TEST(ExportToolRun, JsonLinesParseBack) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 2);
+    ASSERT_TRUE(WriteFile(tmp / "junk.pdf", "junk"));
+    ToolRun run = RunTool({"--quiet", "--json", "-o", tmp / "out", tmp / "a.pdf", tmp / "junk.pdf"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const nlohmann::json a = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(a["input"], tmp / "a.pdf");
+    EXPECT_EQ(a["root"], tmp / "out/a");
+    EXPECT_EQ(a["status"], "done");
+    EXPECT_TRUE(a["reason"].is_null());
+    EXPECT_EQ(a["pages"], 2);
+    ASSERT_EQ(a["images"].size(), 2u);
+    EXPECT_EQ(a["images"][1]["page"], 2);
+    EXPECT_EQ(a["images"][1]["file"], tmp / "out/a-001.ppm");
+    EXPECT_EQ(a["images"][1]["written"], true);
+    EXPECT_EQ(a["images"][1]["bytes"], static_cast<int64_t>(ReadFile(tmp / "out/a-001.ppm").size()));
+    const nlohmann::json junk = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(junk["status"], "failed");
+    EXPECT_TRUE(junk["reason"].is_string());
+    EXPECT_EQ(junk["images"].size(), 0u);
+}
+
+TEST(ExportToolRun, ListingWritesNoFile) {
+    TempDir tmp;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F"),
+                      pdf.AddImage(2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                   std::string(6, 'x'))});
+    ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
+    const std::string out = tmp / "out";
+    ToolRun tsv = RunTool({"--list", "-o", out, tmp / "a.pdf"});
+    EXPECT_EQ(tsv.status, 0) << tsv.err;
+    const std::vector<std::string> rows = Lines(tsv.out);
+    ASSERT_EQ(rows.size(), 2u) << tsv.out;
+    EXPECT_EQ(rows[0].rfind("1\t0\t" + out + "/a-000.pbm\tpbm\t8\t1\t", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("1\t1\t" + out + "/a-001.ppm\tppm\t2\t1\t", 0), 0u) << rows[1];
+    EXPECT_EQ(tsv.err, "Listed: " + tmp / "a.pdf" + " (2 images: 1 pbm, 1 ppm)\n");
+    ToolRun table = RunTool({"--list", "-o", out, tmp / "a.pdf"}, true);
+    EXPECT_EQ(table.out.rfind("page  number  file", 0), 0u) << table.out;
+    ToolRun json = RunTool({"--list", "--json", "-o", out, tmp / "a.pdf"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["images"].size(), 2u);
+    EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST(ExportToolRun, PagesAreSelectedAndNumberedFromZero) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 5);
+    ToolRun run = RunTool({"--pages", "4-,2", "-o", tmp / "out", tmp / "a.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ListFolder(tmp / "out"),
+              (std::vector<std::string>{"a-000.ppm", "a-001.ppm", "a-002.ppm"}));
+    // Page n's image holds the grey value n.
+    EXPECT_EQ(ReadFile(tmp / "out/a-000.ppm"), "P6\n1 1\n255\n\x02\x02\x02");
+    EXPECT_EQ(ReadFile(tmp / "out/a-002.ppm"), "P6\n1 1\n255\n\x05\x05\x05");
+    ToolRun outside = RunTool({"--pages", "2,9", "-o", tmp / "out2", tmp / "a.pdf"});
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_EQ(outside.err, "Failed: " + tmp / "a.pdf" +
+                               ": pages 9-9 are not in the document (it has 5 pages)\n");
+}
+
+TEST(ExportToolRun, TimeLimitFailsEachDocumentAndTheBatchGoesOn) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 3);
+    WritePdf(tmp / "b.pdf", 3);
+    // A limit already past when the export starts: the stop does not depend on timing.
+    ToolRun run =
+        RunTool({"--timeout", "0.000000001", "-o", tmp / "out", tmp / "a.pdf", tmp / "b.pdf"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": time limit reached\nFailed: " +
+                           tmp / "b.pdf" + ": time limit reached\n");
+    EXPECT_TRUE(ListFolder(tmp / "out").empty());
+}
+
+TEST(ExportToolRun, PasswordOpensEncryptedDocumentsAndIsNeverPrinted) {
+    TempDir tmp;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    pdf.EncryptWithPassword("s3cret-word");
+    ASSERT_TRUE(pdf.WriteTo(tmp / "locked.pdf"));
+    ASSERT_TRUE(WriteFile(tmp / "pw", "s3cret-word\r\nsecond line"));
+    ASSERT_TRUE(WriteFile(tmp / "wrong", "guess\n"));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errStart;
+    } rows[] = {
+        {{}, 1, "Failed: " + tmp / "locked.pdf" + ": needs a password\n"},
+        {{"--password-file", tmp / "wrong"}, 1,
+         "Failed: " + tmp / "locked.pdf" + ": the password given does not open it\n"},
+        {{"--password", "s3cret-word"}, 0, "Done: "},
+        {{"--password-file", tmp / "pw", "--json", "--verbose"}, 0, ""},
+    };
+    int k = 0;
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        const std::string out = tmp / ("out" + std::to_string(k++));
+        for (const std::string& a : {std::string("-o"), out, tmp / "locked.pdf"})
+            args.push_back(a);
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.errStart), std::string::npos) << run.err;
+        EXPECT_EQ((run.out + run.err).find("s3cret"), std::string::npos);
+        if (row.status == 0) {
+            EXPECT_EQ(ReadFile(out + "/locked-000.pbm"), "P4\n8 1\n\x0F");
+        }
+    }
+}
+
+TEST(ExportToolRun, FilesFromListsWithLineOrNulEnds) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf");
+    WritePdf(tmp / "b\nc.pdf");
+    ASSERT_TRUE(WriteFile(tmp / "list", tmp / "a.pdf" + "\n\n" + tmp / "a.pdf" + "\n"));
+    ASSERT_TRUE(WriteFile(tmp / "list0", tmp / "b\nc.pdf" + std::string(1, '\0') + tmp / "a.pdf"));
+    ToolRun lines = RunTool({"--files-from", tmp / "list", "-o", tmp / "o1"});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(ListFolder(tmp / "o1"), std::vector<std::string>{"a-000.ppm"});
+    ToolRun nul = RunTool({"-0", "--files-from", tmp / "list0", "-o", tmp / "o2"});
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_EQ(ListFolder(tmp / "o2"), (std::vector<std::string>{"a-000.ppm", "b\nc-000.ppm"}));
+}
+
+TEST(ExportToolRun, EngineThatCannotStartExitsWithThree) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf");
+    pdfobjects::SetNextInitFailure(5); // seen by the forked worker's first export
+    ToolRun run = RunTool({"-j", "1", "-o", tmp / "out", tmp / "a.pdf"});
+    pdfobjects::SetNextInitFailure(0);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": the PDF engine could not be started\n");
+}
+
+TEST(ExportToolRun, ProgressLineIsWipedBeforeEveryOtherLine) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 2);
+    ASSERT_TRUE(WriteFile(tmp / "junk.pdf", "junk"));
+    ToolRun plain = RunTool({"-o", tmp.path(), tmp / "a.pdf"});
+    EXPECT_EQ(plain.err.find('\r'), std::string::npos);
+    ToolRun tty = RunTool({"-j", "1", "-o", tmp.path(), tmp / "a.pdf", tmp / "junk.pdf"}, true);
+    EXPECT_NE(tty.err.find("\r\033[K[1/2] " + tmp / "a.pdf" + ": page 2/2"), std::string::npos)
+        << tty.err;
+    EXPECT_NE(tty.err.find("\r\033[KDone: " + tmp / "a.pdf"), std::string::npos) << tty.err;
+    // A progress line is only ever followed by a wipe: never by a line end or other text.
+    const std::regex progress(R"(\[\d+/\d+\] [^\r\n]*: page \d+/\d+)");
+    for (auto it = std::sregex_iterator(tty.err.begin(), tty.err.end(), progress);
+         it != std::sregex_iterator(); ++it) {
+        const size_t end = static_cast<size_t>(it->position() + it->length());
+        EXPECT_EQ(tty.err.compare(end, 4, "\r\033[K"), 0) << it->str();
+    }
+    EXPECT_NE(tty.err.find("Error"), std::string::npos) << "the engine's lines are relayed";
+}
+
+TEST(ExportToolRun, RootFormExportsOneDocumentInThisProcess) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 2);
+    ToolRun run = RunTool({"--pages", "2", "--json", "--root", tmp / "r", tmp / "a.pdf"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Done: " + tmp / "a.pdf" + " -> " + tmp / "r" + " (1 image: 1 ppm)\n");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["root"], tmp / "r");
+    EXPECT_EQ(ReadFile(tmp / "r-000.ppm"), "P6\n1 1\n255\n\x02\x02\x02");
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// The folinex-export executable: command lines and exit statuses, its two streams (a reader that
+// goes away, both streams on one pipe), and SIGINT or SIGTERM during a parallel run.
+#include "FixtureData.h"
+#include "PdfWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Stdout { Pipe, Closed, OneLine, MergedWithStderr };
+
+struct ToolRun {
+    int status = -1;   // exit status, or 128 + signal when killed
+    bool bExited = false;
+    std::string out;
+    std::string err;
+    pid_t group = -1;  // the run's own process group
+};
+
+// Runs the tool with args in folder cwd, in a process group of its own, standard input closed.
+// onErr is called with standard error read so far, and may act on the run (its pid).
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
+                Stdout mode = Stdout::Pipe,
+                const std::function<void(const std::string&, pid_t)>& onErr = nullptr) {
+    int outPipe[2], errPipe[2];
+    EXPECT_EQ(0, pipe2(outPipe, O_CLOEXEC));
+    EXPECT_EQ(0, pipe2(errPipe, O_CLOEXEC));
+    if (mode == Stdout::Closed)
+        close(outPipe[0]); // a reader that went away before the first line
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(mode == Stdout::MergedWithStderr ? errPipe[1] : outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(FOLINEX_EXPORT_TOOL)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(FOLINEX_EXPORT_TOOL, argv.data());
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ToolRun run;
+    run.group = pid;
+    int outFd = mode == Stdout::Closed ? -1 : outPipe[0];
+    int errFd = errPipe[0];
+    while (outFd >= 0 || errFd >= 0) {
+        pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !fds[k].revents)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[k].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                close(fds[k].fd);
+                (k == 0 ? outFd : errFd) = -1;
+                continue;
+            }
+            std::string& text = k == 0 ? run.out : run.err;
+            text.append(buffer, static_cast<size_t>(got));
+            if (k == 0 && mode == Stdout::OneLine && text.find('\n') != std::string::npos) {
+                close(outFd); // as `| head -1` does
+                outFd = -1;
+            }
+            if (k == 1 && onErr)
+                onErr(run.err, pid);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.bExited = WIFEXITED(status);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ExportToolTest, CommandLinesAndExitStatuses) {
+    TempDir dir;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    ASSERT_TRUE(pdf.WriteTo(dir / "-dash.pdf"));
+    struct {
+        const char* reason;
+        std::vector<std::string> args;
+        int status;
+        std::string outStart; // the start of standard output
+        std::string errStart; // the start of standard error
+        std::vector<std::string> files;
+    } cases[] = {
+        {"help", {"--help"}, 0, "Usage: folinex-export", "", {}},
+        {"version", {"--version"}, 0, "folinex-export 1.", "", {}},
+        {"no arguments", {}, 2, "", "folinex-export: no INPUT given", {}},
+        {"no root: the batch form", {"a.pdf"}, 1, "", "Failed: a.pdf: cannot be opened", {}},
+        {"root without value", {"a.pdf", "--root"}, 2, "", "folinex-export: --root needs", {}},
+        {"unknown option", {"--fast", "a.pdf"}, 2, "", "folinex-export: unknown option --fast", {}},
+        {"unknown option in the single-document form",
+         {"--fast", "--root", "r", "a.pdf"},
+         2,
+         "",
+         "folinex-export: unknown option --fast",
+         {}},
+        {"two inputs", {"--root", "r", "a.pdf", "b.pdf"}, 2, "", "folinex-export: only one", {}},
+        {"an input named like an option, after --",
+         {"--root", "out", "--", "-dash.pdf"},
+         0,
+         "",
+         "Done: -dash.pdf -> out (1 image: 1 pbm)\n",
+         {"out-000.pbm"}},
+        {"--root=VALUE, announcements only with --verbose, on standard error",
+         {"--verbose", "--root=eq", "--", "-dash.pdf"},
+         0,
+         "",
+         "\nPage 1:\nDone: -dash.pdf -> eq (1 image: 1 pbm)\n",
+         {"eq-000.pbm"}},
+        {"a missing input fails with the outcome's reason",
+         {"--root", "m", "missing.pdf"},
+         1,
+         "",
+         "Failed: missing.pdf: cannot be opened",
+         {}},
+        {"--quiet keeps the reason of an image that was not written",
+         {"--quiet", "--root", "no/such/r", "--", "-dash.pdf"},
+         1,
+         "",
+         "Failed: -dash.pdf: 1 of 1 image not written (no/such/r-000.pbm: No such file or "
+         "directory)\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ToolRun run = RunTool(c.args, dir.path());
+        EXPECT_EQ(c.status, run.status) << run.err;
+        EXPECT_EQ(0u, run.out.find(c.outStart)) << run.out;
+        if (c.outStart.empty()) {
+            EXPECT_EQ("", run.out);
+        }
+        if (c.errStart.empty()) {
+            EXPECT_EQ("", run.err);
+        } else {
+            EXPECT_EQ(0u, run.err.find(c.errStart)) << run.err;
+        }
+        for (const std::string& file : c.files)
+            EXPECT_EQ("P4\n8 1\n\x0F", ReadFile(dir / file));
+    }
+}
+
+// Documents whose one page draws a width x width RGB image (Flate), a few per second.
+void WriteBigDocuments(const std::string& folder, int count, int width) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string data = DeflateBytes(PseudoRandomBytes(static_cast<size_t>(width) * width * 3, 7));
+    for (int k = 0; k < count; ++k) {
+        PdfWriter pdf;
+        pdf.AddImagePage({pdf.AddImage(width, width,
+                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                       data)});
+        char name[32];
+        std::snprintf(name, sizeof name, "/doc%02d.pdf", k);
+        ASSERT_TRUE(pdf.WriteTo(folder + name));
+    }
+}
+
+TEST(ExportToolTest, AReaderThatGoesAwayDoesNotStopTheRun) {
+    TempDir dir;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
+        ASSERT_TRUE(pdf.WriteTo(dir / name));
+    for (Stdout mode : {Stdout::Closed, Stdout::OneLine}) {
+        SCOPED_TRACE(mode == Stdout::Closed ? "closed before the first line" : "| head -1");
+        const std::string out = mode == Stdout::Closed ? "out1" : "out2";
+        ToolRun run = RunTool({"--json", "-j", "2", "-o", out, "a.pdf", "b.pdf", "c.pdf", "d.pdf"},
+                              dir.path(), mode);
+        EXPECT_TRUE(run.bExited) << "not killed by SIGPIPE";
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(4u, Lines(run.err).size()) << run.err;
+        EXPECT_EQ(4u, ListFolder(dir / out).size());
+    }
+}
+
+TEST(ExportToolTest, BothStreamsOnOnePipeNeverRunTogether) {
+    TempDir dir;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\xF0")});
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        ASSERT_TRUE(pdf.WriteTo(dir / name));
+    ASSERT_TRUE(WriteFile(dir / "junk.pdf", "junk"));
+    ToolRun run = RunTool({"--verbose", "--json", "-j", "2", "-o", "out", "a.pdf", "junk.pdf",
+                           "b.pdf", "c.pdf"},
+                          dir.path(), Stdout::MergedWithStderr);
+    EXPECT_EQ(1, run.status);
+    int done = 0, json = 0;
+    for (const std::string& line : Lines(run.err)) {
+        const bool bPage = line == "Page 1:" || line == "Page 2:";
+        const bool bJson = line.size() > 2 && line.front() == '{' && line.back() == '}';
+        const bool bStatus = line.rfind("Done: ", 0) == 0 || line.rfind("Failed: junk.pdf: ", 0) == 0;
+        // The engine's lines, and the export's own "exception - " announcement with --verbose.
+        const bool bEngine = line.rfind("Error", 0) == 0 || line.rfind("exception - ", 0) == 0;
+        EXPECT_TRUE(bPage || bJson || bStatus || bEngine) << "[" << line << "]";
+        done += bStatus;
+        json += bJson;
+    }
+    EXPECT_EQ(4, done);
+    EXPECT_EQ(4, json);
+}
+
+// Every file in folder is a whole PPM of width x width, and nothing else is there.
+void ExpectOnlyWholeImages(const std::string& folder, int width) {
+    const size_t size = ("P6\n" + std::to_string(width) + " " + std::to_string(width) + "\n255\n").size() +
+                        static_cast<size_t>(width) * width * 3;
+    for (const std::string& name : ListFolder(folder)) {
+        struct stat st;
+        ASSERT_EQ(0, stat((folder + "/" + name).c_str(), &st));
+        EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << name;
+        EXPECT_EQ(name.size(), std::string("doc00-000.ppm").size()) << name;
+    }
+}
+
+TEST(ExportToolTest, StopSignalDuringParallelJobsLeavesNoPartialFileOrProcess) {
+    TempDir dir;
+    constexpr int kWidth = 800;
+    WriteBigDocuments(dir / "in", 16, kWidth);
+    const struct {
+        int signal;
+        bool bWholeGroup; // as a terminal's Ctrl-C; else the coordinator alone (kill PID)
+    } rows[] = {{SIGINT, true}, {SIGTERM, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(strsignal(row.signal));
+        const std::string out = "out" + std::to_string(row.signal);
+        bool bSent = false;
+        ToolRun run = RunTool({"-j", "2", "-o", out, "in"}, dir.path(), Stdout::Pipe,
+                              [&](const std::string& err, pid_t pid) {
+                                  // Once one document is done, the others are still running.
+                                  if (!bSent && err.find("Done: ") != std::string::npos) {
+                                      bSent = true;
+                                      kill(row.bWholeGroup ? -pid : pid, row.signal);
+                                  }
+                              });
+        ASSERT_TRUE(bSent) << run.err;
+        EXPECT_TRUE(run.bExited);
+        EXPECT_EQ(128 + row.signal, run.status) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("Interrupted", lines.back());
+        EXPECT_LT(lines.size(), 16u) << "the run stopped early";
+        // No worker is left behind: the process group is empty.
+        EXPECT_EQ(-1, kill(-run.group, 0));
+        EXPECT_EQ(ESRCH, errno);
+        ExpectOnlyWholeImages(dir / out, kWidth);
+    }
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const std::string& name : ListFolder("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == pid)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A worker killed from outside fails only the document it was exporting (if any), with the
+// reason; a new worker takes over and the run ends normally.
+TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
+    TempDir dir;
+    constexpr int kWidth = 600;
+    WriteBigDocuments(dir / "in", 6, kWidth);
+    bool bKilled = false;
+    ToolRun run = RunTool({"-j", "2", "-o", "out", "in"}, dir.path(), Stdout::Pipe,
+                          [&](const std::string& err, pid_t pid) {
+                              if (bKilled || err.find("Done: ") == std::string::npos)
+                                  return;
+                              const std::vector<pid_t> workers = ChildrenOf(pid);
+                              if (!workers.empty())
+                                  bKilled = kill(workers.front(), SIGKILL) == 0;
+                          });
+    ASSERT_TRUE(bKilled) << run.err;
+    int done = 0, killed = 0;
+    for (const std::string& line : Lines(run.err)) {
+        if (line.rfind("Done: ", 0) == 0)
+            ++done;
+        else if (line.find(": its export process was killed by signal 9") != std::string::npos)
+            ++killed;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_EQ(6, done + killed) << run.err;
+    EXPECT_LE(killed, 1);
+    EXPECT_EQ(killed == 1 ? 1 : 0, run.status);
+    EXPECT_EQ(static_cast<size_t>(done), ListFolder(dir / "out").size());
+    ExpectOnlyWholeImages(dir / "out", kWidth);
+}
+
+} // namespace

@@ -1,0 +1,490 @@
+// The pure parts of folinex-export: page ranges, the command line, path lists, mirrored
+// folders, input collection, the job plan, status lines from outcome records, the JSON report
+// and the worker encoding, and the listing.
+#include "ImageListing.h"
+#include "InputCollection.h"
+#include "JobPlan.h"
+#include "OutcomeJson.h"
+#include "StatusLine.h"
+#include "PageRanges.h"
+#include "TempDir.h"
+#include "ToolCommandLine.h"
+#include "Unprivileged.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string RangesText(const std::vector<PageRange>& ranges) {
+    std::string text;
+    for (const PageRange& r : ranges)
+        text += (text.empty() ? "" : " ") + std::to_string(r.first) + ":" + std::to_string(r.last);
+    return text;
+}
+
+TEST(PageRanges, ParsedSortedAndMerged) {
+    const struct {
+        const char* text;
+        const char* ranges; // first:last, 0 = to the end; empty: refused
+        const char* reason;
+    } rows[] = {
+        {"1-3,7,10-", "1:3 7:7 10:0", "the three forms"},
+        {"7,1-3", "1:3 7:7", "document order"},
+        {"1-3,2-5,6", "1:6", "overlapping and adjacent merge"},
+        {"4-,2,9", "2:2 4:0", "an open range takes all after it"},
+        {"5-5", "5:5", "a one-page range"},
+        {"2147483647", "2147483647:2147483647", "the largest page"},
+        {"", "", "empty"},
+        {"0", "", "pages count from 1"},
+        {"3-1", "", "reversed"},
+        {"1,,2", "", "empty item"},
+        {"1-3,", "", "trailing comma"},
+        {"-3", "", "no first page"},
+        {"1 - 3", "", "blanks"},
+        {"a", "", "not a number"},
+        {"2147483648", "", "too large"},
+    };
+    for (const auto& row : rows) {
+        std::vector<PageRange> ranges{{9, 9}};
+        std::string error;
+        const bool bOk = ParsePageRanges(row.text, ranges, error);
+        EXPECT_EQ(bOk, *row.ranges != '\0') << row.reason;
+        if (bOk)
+            EXPECT_EQ(RangesText(ranges), row.ranges) << row.reason;
+        else
+            EXPECT_NE(error.find("bad page range"), std::string::npos) << row.reason << error;
+    }
+}
+
+CommandLineAction Parse(std::vector<std::string> args, ToolOptions& opt, std::string& error) {
+    args.insert(args.begin(), "folinex-export");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return ParseToolCommandLine(static_cast<int>(argv.size()), argv.data(), opt, error);
+}
+
+TEST(ToolCommandLine, BadUsageTable) {
+    const struct {
+        std::vector<std::string> args;
+        const char* errorPart;
+    } rows[] = {
+        {{}, "no INPUT given"},
+        {{"-o"}, "-o needs a value"},
+        {{"--output="}, "-o needs a non-empty value"},
+        {{"-j", "0", "a"}, "--jobs needs a number from 1"},
+        {{"--jobs=x", "a"}, "--jobs needs a number"},
+        {{"a", "--pages", "3-1"}, "--pages: bad page range \"3-1\""},
+        {{"a", "--timeout", "0"}, "--timeout needs a number of seconds above 0"},
+        {{"a", "--timeout=-1"}, "--timeout needs"},
+        {{"a", "--password"}, "--password needs a value"},
+        {{"a", "--password=x", "--password-file", "f"}, "exclude each other"},
+        {{"--pasword=secret", "a"}, "unknown option --pasword"},
+        {{"--root", "r", "a", "b"}, "only one input is taken with --root; extra: b"},
+        {{"--root", "r"}, "no INPUT.pdf given"},
+        {{"--root", "r", "-o", "out", "a"}, "-o does not apply"},
+        {{"--root=r", "-j2", "a"}, "--jobs does not apply"},
+        {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
+        {{"-0", "a"}, "-0 applies to --files-from only"},
+    };
+    for (const auto& row : rows) {
+        ToolOptions opt;
+        std::string error;
+        EXPECT_EQ(Parse(row.args, opt, error), CommandLineAction::BadUsage) << row.errorPart;
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+        EXPECT_EQ(error.find("secret"), std::string::npos) << "a password is never echoed";
+    }
+}
+
+TEST(ToolCommandLine, OptionsAndTheirValueForms) {
+    ToolOptions opt;
+    std::string error;
+    ASSERT_EQ(Parse({"-oOUT", "-j3", "--pages=2-", "--password", "pw", "--timeout", "2.5",
+                     "--files-from", "-", "-0", "-r", "--mirror", "--subfolders", "--list",
+                     "--json", "--quiet", "--verbose", "--", "-a.pdf", "--json"},
+                    opt, error),
+              CommandLineAction::Run)
+        << error;
+    EXPECT_EQ(opt.outputFolder, "OUT");
+    EXPECT_EQ(opt.jobs, 3);
+    EXPECT_EQ(RangesText(opt.pages), "2:0");
+    EXPECT_EQ(opt.password, "pw");
+    EXPECT_TRUE(opt.bPasswordGiven);
+    EXPECT_DOUBLE_EQ(opt.timeoutSeconds, 2.5);
+    EXPECT_EQ(opt.filesFrom, "-");
+    EXPECT_TRUE(opt.bNullSeparated && opt.bRecursive && opt.bMirror && opt.bSubFolders &&
+                opt.bList && opt.bJson && opt.bQuiet && opt.bVerbose);
+    EXPECT_EQ(opt.inputs, (std::vector<std::string>{"-a.pdf", "--json"}));
+
+    ToolOptions other;
+    ASSERT_EQ(Parse({"--jobs", "2", "--output", "o", "--root=r", "-"}, other, error),
+              CommandLineAction::BadUsage); // -o does not go with --root
+    ToolOptions root;
+    ASSERT_EQ(Parse({"--root=r", "--password-file=f", "x.pdf"}, root, error),
+              CommandLineAction::Run);
+    EXPECT_TRUE(root.bRootForm && root.bPasswordGiven);
+    EXPECT_EQ(root.root, "r");
+    EXPECT_EQ(root.passwordFile, "f");
+    ToolOptions files;
+    EXPECT_EQ(Parse({"--files-from", "list"}, files, error), CommandLineAction::Run)
+        << "a list alone is enough input";
+    ToolOptions help;
+    EXPECT_EQ(Parse({"--bogus", "--help"}, help, error), CommandLineAction::BadUsage)
+        << "an unknown option is reported before help";
+    EXPECT_EQ(Parse({"--help", "--version"}, help, error), CommandLineAction::Help);
+}
+
+TEST(ToolCommandLine, HelpNamesEveryOption) {
+    const std::string usage = ToolUsage();
+    for (const char* option :
+         {"-o, --output", "--subfolders", "--mirror", "--root", "-r, --recursive", "--files-from",
+          "-0, --null", "--pages", "--password ", "--password-file", "--timeout", "--list",
+          "--json", "-j, --jobs", "--quiet", "--verbose", "-h, --help", "--version", "--  "})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(ToolVersion().rfind("folinex-export 1.", 0), 0u) << ToolVersion();
+    EXPECT_NE(ToolVersion().find(" (Poppler "), std::string::npos) << ToolVersion();
+}
+
+TEST(PathLists, SplitByLineOrNul) {
+    EXPECT_EQ(SplitPathList("a.pdf\nb c.pdf\r\n\n d.pdf", false),
+              (std::vector<std::string>{"a.pdf", "b c.pdf", " d.pdf"}));
+    EXPECT_EQ(SplitPathList(std::string("a\nb.pdf\0\0c.pdf\0", 16), true),
+              (std::vector<std::string>{"a\nb.pdf", "c.pdf"}));
+    EXPECT_TRUE(SplitPathList("", false).empty());
+}
+
+TEST(MirrorFolder, OfAFileGivenByName) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = std::string(cwd).substr(1) + "/";
+    const std::string parent = here.substr(0, here.rfind('/', here.size() - 2) + 1);
+    const struct {
+        std::string path;
+        std::string folder;
+        const char* reason;
+    } rows[] = {
+        {"x.pdf", "", "the current folder"},
+        {"in/a/b/x.pdf", "in/a/b/", "relative, as written"},
+        {"./in//a/./x.pdf", "in/a/", "dots and doubled separators go"},
+        {"in/a/../b/x.pdf", "in/b/", "a .. inside"},
+        {"/data/a/x.pdf", "data/a/", "absolute: without the leading /"},
+        {"/../x.pdf", "", ".. above the root stays there"},
+        {"../x.pdf", parent, "outside the current folder: its absolute folder"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(MirrorFolderOfFile(row.path), row.folder) << row.reason;
+}
+
+std::vector<std::string> Paths(const std::vector<InputEntry>& entries) {
+    std::vector<std::string> paths;
+    for (const InputEntry& e : entries)
+        paths.push_back(e.path + (e.mirrorFolder.empty() ? "" : " @" + e.mirrorFolder) +
+                        (e.failure.empty() ? "" : " !" + e.failure));
+    return paths;
+}
+
+TEST(CollectInputs, FoldersRecursionLinksAndDuplicates) {
+    TempDir tmp;
+    const std::string in = tmp / "in";
+    for (const char* folder : {"in", "in/b", "in/b/c", "in/a.pdf", "empty", "empty/sub"})
+        ASSERT_EQ(mkdir((tmp / folder).c_str(), 0755), 0);
+    for (const char* file : {"in/z.PDF", "in/b/y.pdf", "in/b/c/x.pdf", "in/a.pdf/w.pdf",
+                             "in/note.txt", "empty/sub/t.txt"})
+        ASSERT_TRUE(WriteFile(tmp / file, "x"));
+    // A loop back to the top, and a second name for y.pdf.
+    ASSERT_EQ(symlink(in.c_str(), (in + "/b/loop").c_str()), 0);
+    ASSERT_EQ(symlink((in + "/b/y.pdf").c_str(), (in + "/b/c/also-y.pdf").c_str()), 0);
+
+    EXPECT_EQ(Paths(CollectInputs({in}, false)), (std::vector<std::string>{in + "/z.PDF"}))
+        << "not recursive: folders, also one named like a PDF file, are skipped";
+    EXPECT_EQ(Paths(CollectInputs({in + "/", in + "/b/y.pdf"}, true)),
+              (std::vector<std::string>{in + "/a.pdf/w.pdf @a.pdf/", in + "/b/c/also-y.pdf @b/c/",
+                                        in + "/b/c/x.pdf @b/c/", in + "/z.PDF"}))
+        << "depth first in name order (b/c before b/y.pdf); the loop is searched once, and "
+           "y.pdf stays at its first name";
+    EXPECT_EQ(Paths(CollectInputs({tmp / "empty", "missing.pdf", tmp / "empty"}, true)),
+              (std::vector<std::string>{tmp / "empty !no PDF files in " + tmp / "empty",
+                                        "missing.pdf"}))
+        << "a folder without PDF files fails; a missing file is left to its export";
+}
+
+TEST(CollectInputs, FolderThatCannotBeReadFails) {
+    TempDir tmp;
+    const std::string locked = tmp / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(locked + "/a.pdf", "x"));
+    ASSERT_EQ(mkdir((tmp / "top").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(locked.c_str(), (tmp / "top/locked").c_str()), 0);
+    GiveToUnprivileged(tmp / "top");
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  const std::vector<InputEntry> direct = CollectInputs({locked}, false);
+                  const std::vector<InputEntry> below = CollectInputs({tmp / "top"}, true);
+                  const std::string reason = "cannot read the folder: Permission denied";
+                  if (direct.size() != 1 || direct[0].failure != reason)
+                      return 1;
+                  // The sub folder fails, and the folder above it has no PDF files.
+                  if (below.size() != 2 || below[0].failure != reason ||
+                      below[1].failure.find("no PDF files") != 0)
+                      return 2;
+                  return 0;
+              }),
+              0);
+}
+
+TEST(JobPlan, MirroredFoldersTitlesAndCollisionsDecidedUpFront) {
+    TempDir tmp;
+    const std::string out = tmp / "out";
+    const std::vector<InputEntry> entries = {
+        {"in/a/x.pdf", "a/", ""},
+        {"in/b/x.pdf", "b/", ""},
+        {"in/a/x.PDF", "a/", ""},
+        {"bad", "", "no PDF files in bad"},
+        {"-rf.pdf", "", ""},
+        {"other/x.pdf", "", ""},
+    };
+    std::vector<std::string> roots;
+    for (const PlannedJob& job : PlanJobs(entries, out, false, true, false))
+        roots.push_back(job.root.empty() ? "!" + job.failure : job.root);
+    EXPECT_EQ(roots, (std::vector<std::string>{out + "/a/x", out + "/b/x", out + "/a/x (2)",
+                                               "!no PDF files in bad", out + "/document",
+                                               out + "/x"}));
+    EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{})
+        << "planning a listing touches nothing";
+
+    roots.clear();
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    for (const PlannedJob& job : PlanJobs(entries, out + "/", true, false, true))
+        roots.push_back(job.root.empty() ? "!" + job.failure : job.root);
+    EXPECT_EQ(roots[0], out + "/x/x");
+    EXPECT_EQ(roots[1], out + "/x (2)/x (2)");
+    EXPECT_EQ(roots[5], out + "/x (4)/x (4)");
+
+    ASSERT_TRUE(WriteFile(out + "/a", "a file where a mirrored folder goes"));
+    const std::vector<PlannedJob> blocked = PlanJobs({entries[0], entries[1]}, out, false, true, true);
+    EXPECT_EQ(blocked[0].failure, "cannot create the folder " + out + "/a/: Not a directory");
+    EXPECT_EQ(blocked[1].root, out + "/b/x");
+}
+
+TEST(JobPlan, OutputFolderCreatedOrRefusedWithTheSystemsReason) {
+    TempDir tmp;
+    std::string error;
+    EXPECT_TRUE(PrepareOutputFolder(tmp / "a/b/c", true, error)) << error;
+    ASSERT_TRUE(WriteFile(tmp / "file", "x"));
+    EXPECT_FALSE(PrepareOutputFolder(tmp / "file", true, error));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_FALSE(PrepareOutputFolder(tmp / "file/sub", true, error));
+    EXPECT_EQ(error, "Not a directory");
+    EXPECT_FALSE(PrepareOutputFolder(tmp / "missing", false, error)) << "a listing creates none";
+    const std::string locked = tmp / "locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  std::string why;
+                  if (PrepareOutputFolder(locked, true, why) || why != "Permission denied")
+                      return 1;
+                  if (PrepareOutputFolder(locked + "/sub", true, why) || why != "Permission denied")
+                      return 2;
+                  return 0;
+              }),
+              0);
+}
+
+ImageRecord Image(int page, int number, ImageKind kind) {
+    ImageRecord image;
+    image.page = page;
+    image.number = number;
+    image.kind = kind;
+    image.file = "out/a-00" + std::to_string(number) + "." + ImageKindExtension(kind);
+    image.width = 640;
+    image.height = 480;
+    image.colorSpace = kind == ImageKind::Pbm ? "" : "DeviceRGB";
+    image.bitsPerComponent = kind == ImageKind::Pbm ? 1 : 8;
+    image.filters = kind == ImageKind::Jpeg ? "FlateDecode,DCTDecode" : "";
+    image.storedSize = kind == ImageKind::Jpeg ? 5000 : -1;
+    image.bStencilMask = kind == ImageKind::Pbm;
+    image.bWritten = true;
+    image.bytes = 1234;
+    return image;
+}
+
+ExportOutcome Written(int jpg, int pbm, int ppm) {
+    ExportOutcome o;
+    o.pageCount = o.pagesDrawn = 3;
+    o.written[0] = jpg;
+    o.written[1] = pbm;
+    o.written[2] = ppm;
+    o.imageCount = jpg + pbm + ppm;
+    return o;
+}
+
+TEST(StatusLine, ComesFromTheRecordOnly) {
+    ExportOutcome noImages = Written(0, 0, 0);
+    ExportOutcome padded = Written(0, 0, 2);
+    padded.paddedImages = 1;
+    padded.warnedImages = 2;
+    ExportOutcome pages = Written(1, 0, 0);
+    pages.failedPages = {{2, "contents cannot be read"}};
+    ExportOutcome manyPages = Written(0, 0, 0);
+    for (int p : {2, 4, 6, 8, 10, 12, 14})
+        manyPages.failedPages.push_back({p, "bad"});
+    ExportOutcome images = Written(0, 0, 37);
+    images.imageCount = 40;
+    images.failedImages = 3;
+    images.firstFailedFile = "out/a-017.ppm";
+    images.firstFailedReason = "Permission denied";
+    ExportOutcome full = images;
+    full.failure = DocumentFailure::OutputFull;
+    full.failureText = "No space left on device";
+    full.firstFailedReason = "No space left on device";
+    auto failed = [](DocumentFailure failure, const char* text) {
+        ExportOutcome o;
+        o.failure = failure;
+        o.failureText = text;
+        o.pageCount = 12;
+        return o;
+    };
+    const struct {
+        ExportOutcome outcome;
+        bool bPassword;
+        const char* line;
+    } rows[] = {
+        {Written(10, 0, 2), false, "Done: in.pdf -> out/a (12 images: 10 jpg, 2 ppm)"},
+        {Written(0, 1, 0), false, "Done: in.pdf -> out/a (1 image: 1 pbm)"},
+        {noImages, false, "Done: in.pdf -> out/a (no images)"},
+        {padded, false, "Done: in.pdf -> out/a (2 images: 2 ppm; 1 padded; 2 with decoding errors)"},
+        {pages, false,
+         "Done with problems: in.pdf -> out/a (1 image: 1 jpg; page 2 failed: contents cannot be "
+         "read)"},
+        {manyPages, false,
+         "Done with problems: in.pdf -> out/a (no images; pages 2, 4, 6, 8, 10 and 2 more failed "
+         "(page 2: bad))"},
+        {images, false,
+         "Failed: in.pdf: 3 of 40 images not written (out/a-017.ppm: Permission denied)"},
+        {full, false,
+         "Failed: in.pdf: 3 of 40 images not written (out/a-017.ppm: No space left on device)"},
+        {failed(DocumentFailure::NeedsPassword, "Incorrect password"), false,
+         "Failed: in.pdf: needs a password"},
+        {failed(DocumentFailure::NeedsPassword, ""), true,
+         "Failed: in.pdf: the password given does not open it"},
+        {failed(DocumentFailure::CannotOpen, "No such file or directory"), false,
+         "Failed: in.pdf: cannot be opened: No such file or directory"},
+        {failed(DocumentFailure::Damaged, "Couldn't read xref table"), false,
+         "Failed: in.pdf: cannot be read as a PDF document: Couldn't read xref table"},
+        {failed(DocumentFailure::Damaged, ""), false,
+         "Failed: in.pdf: not a PDF document, or damaged beyond repair"},
+        {failed(DocumentFailure::EngineNotStarted, ""), false,
+         "Failed: in.pdf: the PDF engine could not be started"},
+        {failed(DocumentFailure::Aborted, ""), false, "Failed: in.pdf: interrupted"},
+        {failed(DocumentFailure::TimeLimit, ""), false, "Failed: in.pdf: time limit reached"},
+        {failed(DocumentFailure::BadPageRange, ""), false,
+         "Failed: in.pdf: the pages asked for are not in the document (it has 12 pages)"},
+        {failed(DocumentFailure::OutputFull, "File too large"), false,
+         "Failed: in.pdf: the output is full: File too large"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(StatusLine("in.pdf", "out/a", row.outcome, false, row.bPassword), row.line);
+
+    ExportOutcome listed;
+    listed.images = {Image(1, 0, ImageKind::Jpeg), Image(2, 1, ImageKind::Pbm)};
+    EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),
+              "Listed: in.pdf (2 images: 1 jpg, 1 pbm)");
+    listed.failedPages = {{3, "bad"}};
+    EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),
+              "Listed with problems: in.pdf (2 images: 1 jpg, 1 pbm; page 3 failed: bad)");
+    EXPECT_EQ(StatusOf(listed), DocumentStatus::Problems);
+}
+
+TEST(OutcomeJson, ReportParsesBackWithEveryField) {
+    ExportOutcome o = Written(1, 1, 0);
+    o.failedPages = {{2, "contents cannot be read"}};
+    o.images = {Image(1, 0, ImageKind::Jpeg), Image(3, 1, ImageKind::Pbm)};
+    o.images[1].bWritten = false;
+    o.images[1].failure = "Permission denied";
+    o.images[1].warning = "Bad bitmap";
+    const std::string text =
+        ReportJson("in/\xFFx.pdf", "out/a", DocumentStatus::Problems, "page 2 failed", &o, false);
+    ASSERT_EQ(text.find('\n'), std::string::npos);
+    const nlohmann::json report = nlohmann::json::parse(text);
+    EXPECT_EQ(report["input"], "in/\xEF\xBF\xBDx.pdf") << "bytes that are not UTF-8 are replaced";
+    EXPECT_EQ(report["root"], "out/a");
+    EXPECT_EQ(report["status"], "problems");
+    EXPECT_EQ(report["reason"], "page 2 failed");
+    EXPECT_EQ(report["pages"], 3);
+    EXPECT_EQ(report["failed_pages"][0]["page"], 2);
+    EXPECT_EQ(report["images_written"]["pbm"], 1);
+    const nlohmann::json& jpeg = report["images"][0];
+    EXPECT_EQ(jpeg["kind"], "jpg");
+    EXPECT_EQ(jpeg["file"], "out/a-000.jpg");
+    EXPECT_EQ(jpeg["filters"], nlohmann::json::array({"FlateDecode", "DCTDecode"}));
+    EXPECT_EQ(jpeg["stored_size"], 5000);
+    EXPECT_EQ(jpeg["written"], true);
+    EXPECT_EQ(jpeg["bytes"], 1234);
+    EXPECT_TRUE(jpeg["failure"].is_null());
+    const nlohmann::json& mask = report["images"][1];
+    EXPECT_TRUE(mask["color_space"].is_null());
+    EXPECT_TRUE(mask["stored_size"].is_null());
+    EXPECT_EQ(mask["stencil_mask"], true);
+    EXPECT_EQ(mask["failure"], "Permission denied");
+    EXPECT_EQ(mask["warning"], "Bad bitmap");
+
+    const nlohmann::json listed = nlohmann::json::parse(
+        ReportJson("in.pdf", "", DocumentStatus::Failed, "no PDF files in in", nullptr, true));
+    EXPECT_TRUE(listed["root"].is_null());
+    EXPECT_EQ(listed["images"], nlohmann::json::array());
+    const nlohmann::json listedImage = nlohmann::json::parse(
+        ReportJson("in.pdf", "r", DocumentStatus::Done, "", &o, true))["images"][0];
+    EXPECT_FALSE(listedImage.contains("written") || listedImage.contains("bytes"))
+        << "a listing has no file fields";
+    EXPECT_EQ(listedImage["file"], "out/a-000.jpg");
+}
+
+TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
+    ExportOutcome o = Written(2, 0, 5);
+    o.failure = DocumentFailure::OutputFull;
+    o.failureText = "No space left on device";
+    o.failedPages = {{4, "r\xFF"}};
+    o.failedImages = 1;
+    o.refusedByLimit = 1;
+    o.paddedImages = 2;
+    o.warnedImages = 3;
+    o.firstFailedFile = "out/\xC3(-004.ppm";
+    o.firstFailedReason = "No space left on device";
+    o.suppressedErrors = 7;
+    o.images = {Image(1, 0, ImageKind::Jpeg), Image(2, 1, ImageKind::Ppm)};
+    o.images[1].file = "out/\xFE\n-001.ppm";
+    o.images[1].bPadded = true;
+    o.images[1].bInline = true;
+    o.images[1].bAnnotation = true;
+    ExportOutcome back;
+    ASSERT_TRUE(DecodeOutcome(EncodeOutcome(o), back));
+    EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false),
+              ReportJson("i", "r", DocumentStatus::Failed, "x", &o, false));
+    EXPECT_EQ(back.firstFailedFile, o.firstFailedFile);
+    EXPECT_EQ(back.failedPages[0].reason, "r\xFF");
+    EXPECT_EQ(back.images[1].file, o.images[1].file);
+    EXPECT_EQ(back.refusedByLimit, 1);
+    EXPECT_EQ(back.suppressedErrors, 7);
+    EXPECT_FALSE(DecodeOutcome("", back));
+    EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
+}
+
+TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
+    std::vector<ImageRecord> images = {Image(1, 0, ImageKind::Jpeg), Image(12, 1, ImageKind::Pbm)};
+    images[1].file = "out/a\tb-001.pbm";
+    images[1].bInline = true;
+    EXPECT_EQ(ListingTabSeparated(images),
+              "1\t0\tout/a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\n"
+              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\n");
+    const std::string table = ListingTable(images);
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              "page  number  file             kind  width  height  colorspace  bpc  filters         "
+              "       stored  inline  stencil  annotation");
+    EXPECT_NE(table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
+              std::string::npos)
+        << table;
+}
+
+} // namespace

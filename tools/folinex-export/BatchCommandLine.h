@@ -1,0 +1,28 @@
+#pragma once
+// The folinex-export tool, both forms:
+//   folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...     the batch, in worker processes
+//   folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf    one document, in this process
+// with the dialog's job rules (titles, names made unique within the run, sub folders).
+#include <ostream>
+
+struct ToolStreams {
+    std::ostream& out;  // standard output: the --list or --json report only
+    std::ostream& err;  // standard error: status lines, diagnostics, progress
+    bool bOutTerminal;  // out is a terminal: --list prints aligned columns with a header
+    bool bErrTerminal;  // err is a terminal: a progress line is drawn
+};
+
+// Exit statuses, one meaning each in both forms.
+enum ToolExit {
+    kExitDone = 0,       // every document exported
+    kExitFailed = 1,     // some document or image failed
+    kExitUsage = 2,      // bad command line, or an output folder or named file that cannot be used
+    kExitNoEngine = 3,   // the PDF engine could not start
+};
+
+// Runs the command line argv[1..argc-1] (see ToolUsage()). Ignores SIGPIPE for the rest of the
+// process, so a reader that goes away costs only the output; SIGINT and SIGTERM are handled
+// while it runs (the image in progress is removed, then "Interrupted", exit 128 + signal).
+// Batch documents are exported in forked worker processes. Call on one thread at a time, and not
+// while another export runs in this process. Returns the exit status (ToolExit or 130/143).
+int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams);

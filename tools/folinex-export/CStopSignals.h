@@ -1,0 +1,27 @@
+#pragma once
+// SIGINT and SIGTERM as a request to stop cleanly: the handler only records the signal and
+// wakes a poll loop through a pipe; the export asks Received() through its abort check.
+
+class CStopSignals {
+public:
+    // Installs the handlers (without SA_RESTART, so a blocking call returns EINTR) and the wake
+    // pipe; the destructor restores the previous handlers. One object at a time per process;
+    // the handlers stay in forked children.
+    CStopSignals();
+    ~CStopSignals();
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+
+    // The first signal received since construction (SIGINT or SIGTERM), or 0. Async-signal-safe;
+    // any thread, also in a forked child.
+    static int Received();
+    // Read end of the wake pipe: readable once a signal came (non-blocking, close-on-exec).
+    int WakeFd() const { return m_wake[0]; }
+    // Empties the wake pipe.
+    void DrainWake() const;
+    // Closes the wake pipe in a forked child (its handler then only records the signal).
+    void CloseInChild();
+
+private:
+    int m_wake[2] = {-1, -1};
+};

@@ -1,0 +1,385 @@
+#include "CWorkerPool.h"
+
+#include "CExportProgress.h"
+#include "CStopSignals.h"
+#include "OutcomeJson.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A report from a worker: kind, job number, payload size, then the payload.
+enum : char { kPages = 'P', kPageDone = 'D', kResult = 'R' };
+constexpr size_t kHeaderSize = 1 + 8 + 4;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = write(fd, data, size);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+void SendReport(int fd, char kind, size_t job, const std::string& payload) {
+    std::string frame(kHeaderSize, '\0');
+    frame[0] = kind;
+    const uint64_t number = job;
+    const uint32_t size = static_cast<uint32_t>(payload.size());
+    std::memcpy(&frame[1], &number, 8);
+    std::memcpy(&frame[9], &size, 4);
+    frame += payload;
+    // The coordinator is gone: nobody wants the rest.
+    if (!WriteAll(fd, frame.data(), frame.size()))
+        _exit(1);
+}
+
+std::string IntPayload(int value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Page reports to the coordinator and the stop check, inside a worker.
+class CWorkerProgress : public CExportProgress {
+public:
+    CWorkerProgress(int fd, size_t job) : m_fd(fd), m_job(job) {}
+    void OnDocumentPages(int pageCount) override {
+        SendReport(m_fd, kPages, m_job, IntPayload(pageCount));
+    }
+    void OnPageDone(int pageNumber) override {
+        SendReport(m_fd, kPageDone, m_job, IntPayload(pageNumber));
+    }
+    bool ShouldStop() override { return CStopSignals::Received() != 0; }
+
+private:
+    int m_fd;
+    size_t m_job;
+};
+
+std::string EndText(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        return "its export process was killed by signal " + std::to_string(signal) + " (" +
+               strsignal(signal) + ")";
+    }
+    if (WIFEXITED(status))
+        return "its export process ended with status " + std::to_string(WEXITSTATUS(status)) +
+               " before it reported";
+    return "its export process ended before it reported";
+}
+
+} // namespace
+
+CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop)
+    : m_client(client), m_nWorkers(std::max(workers, 1)), m_stop(stop) {}
+
+CWorkerPool::~CWorkerPool() {
+    for (Worker& worker : m_workers) {
+        CloseFd(worker.toWorker);
+        CloseFd(worker.fromWorker);
+        CloseFd(worker.errors);
+        while (worker.pid > 0 && waitpid(worker.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void CWorkerPool::CloseFd(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+bool CWorkerPool::Spawn(Worker& worker) {
+    int jobs[2], reports[2], errors[2];
+    if (pipe2(jobs, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(reports, O_CLOEXEC) != 0) {
+        close(jobs[0]);
+        close(jobs[1]);
+        return false;
+    }
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        for (int fd : {jobs[0], jobs[1], reports[0], reports[1]})
+            close(fd);
+        return false;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The other workers' pipes must not stay open here, or they would never see their end.
+        for (Worker& other : m_workers) {
+            CloseFd(other.toWorker);
+            CloseFd(other.fromWorker);
+            CloseFd(other.errors);
+        }
+        close(jobs[1]);
+        close(reports[0]);
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[1]);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            if (null > STDERR_FILENO)
+                close(null);
+        }
+        WorkerMain(jobs[0], reports[1]);
+    }
+    close(jobs[0]);
+    close(reports[1]);
+    close(errors[1]);
+    if (pid < 0) {
+        for (int fd : {jobs[1], reports[0], errors[0]})
+            close(fd);
+        return false;
+    }
+    fcntl(reports[0], F_SETFL, O_NONBLOCK);
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    worker = Worker();
+    worker.pid = pid;
+    worker.toWorker = jobs[1];
+    worker.fromWorker = reports[0];
+    worker.errors = errors[0];
+    return true;
+}
+
+void CWorkerPool::WorkerMain(int jobs, int reports) {
+    std::signal(SIGPIPE, SIG_IGN);
+    m_stop.CloseInChild();
+    while (true) {
+        uint64_t job = 0;
+        size_t got = 0;
+        while (got < sizeof job) {
+            const ssize_t n = read(jobs, reinterpret_cast<char*>(&job) + got, sizeof job - got);
+            if (n == 0)
+                _exit(0); // no more jobs
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                _exit(1);
+            }
+            got += static_cast<size_t>(n);
+        }
+        CWorkerProgress progress(reports, job);
+        ExportOutcome outcome;
+        m_client.Export(job, progress, outcome);
+        std::fflush(stderr);
+        SendReport(reports, kResult, job, EncodeOutcome(outcome));
+    }
+}
+
+void CWorkerPool::ReadErrors(Worker& worker, bool bFlush) {
+    char buffer[4096];
+    while (worker.errors >= 0) {
+        const ssize_t n = read(worker.errors, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                CloseFd(worker.errors);
+            break;
+        }
+        worker.errorText.append(buffer, static_cast<size_t>(n));
+        size_t start = 0, end;
+        while ((end = worker.errorText.find('\n', start)) != std::string::npos) {
+            // Empty lines only separate the export's announcements.
+            if (end > start)
+                m_client.OnWorkerLine(worker.job, worker.errorText.substr(start, end - start));
+            start = end + 1;
+        }
+        worker.errorText.erase(0, start);
+    }
+    if (bFlush && !worker.errorText.empty()) {
+        m_client.OnWorkerLine(worker.job, worker.errorText);
+        worker.errorText.clear();
+    }
+}
+
+void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = read(worker.fromWorker, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            bEnded = true;
+        if (n <= 0)
+            break;
+        worker.reports.append(buffer, static_cast<size_t>(n));
+    }
+    while (worker.reports.size() >= kHeaderSize) {
+        uint64_t job;
+        uint32_t size;
+        std::memcpy(&job, &worker.reports[1], 8);
+        std::memcpy(&size, &worker.reports[9], 4);
+        if (worker.reports.size() < kHeaderSize + size)
+            break;
+        const char kind = worker.reports[0];
+        const std::string payload = worker.reports.substr(kHeaderSize, size);
+        worker.reports.erase(0, kHeaderSize + size);
+        int value = 0;
+        if (kind != kResult && payload.size() == sizeof value)
+            std::memcpy(&value, payload.data(), sizeof value);
+        if (kind == kPages) {
+            m_client.OnPages(job, value);
+        } else if (kind == kPageDone) {
+            m_client.OnPageDone(job, value);
+        } else if (kind == kResult && worker.bBusy && job == worker.job) {
+            // What the worker wrote to standard error before its report belongs before it.
+            ReadErrors(worker, true);
+            worker.bBusy = false;
+            ExportOutcome outcome;
+            if (DecodeOutcome(payload, outcome))
+                Finish(job, &outcome, "");
+            else
+                Finish(job, nullptr, "its export process sent a malformed report");
+        }
+    }
+}
+
+void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
+    CloseFd(worker.toWorker);
+    CloseFd(worker.fromWorker);
+    int status = 0;
+    // A stop signal may interrupt the wait; the worker must still be reaped.
+    while (worker.pid > 0 && waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    worker.pid = -1;
+    ReadErrors(worker, true);
+    CloseFd(worker.errors);
+    if (worker.bBusy) {
+        worker.bBusy = false;
+        Finish(worker.job, nullptr, crash.empty() ? EndText(status) : crash);
+    }
+}
+
+void CWorkerPool::Finish(size_t job, const ExportOutcome* outcome, const std::string& crash) {
+    if (job < m_finished.size())
+        m_finished[job] = 1;
+    while (m_firstOpen < m_finished.size() && m_finished[m_firstOpen])
+        ++m_firstOpen;
+    m_client.OnFinished(job, outcome, crash);
+}
+
+int CWorkerPool::Run(size_t count) {
+    m_workers.assign(std::min(count, static_cast<size_t>(m_nWorkers)), Worker());
+    m_finished.assign(count, 0);
+    m_firstOpen = 0;
+    const size_t window = 4 * static_cast<size_t>(m_nWorkers);
+    size_t next = 0; // the next job to start
+    int stopSignal = 0;
+    std::string spawnError;
+
+    while (true) {
+        if (stopSignal == 0 && CStopSignals::Received() != 0) {
+            stopSignal = CStopSignals::Received();
+            // Sent again in case the signal came to this process only (kill PID).
+            for (Worker& worker : m_workers) {
+                if (worker.pid > 0 && worker.bBusy)
+                    kill(worker.pid, stopSignal);
+                else
+                    CloseFd(worker.toWorker);
+            }
+        }
+        const bool bMoreToStart = stopSignal == 0 && next < count;
+        size_t busy = 0;
+        size_t alive = 0;
+        for (Worker& worker : m_workers) {
+            if (worker.pid <= 0 && bMoreToStart && spawnError.empty()) {
+                if (!Spawn(worker))
+                    spawnError = std::string("cannot start an export process: ") +
+                                 std::strerror(errno);
+            }
+            if (worker.pid <= 0)
+                continue;
+            ++alive;
+            if (!worker.bBusy && worker.toWorker >= 0 && next < count && stopSignal == 0 &&
+                next < m_firstOpen + window) {
+                const uint64_t job = next;
+                if (WriteAll(worker.toWorker, reinterpret_cast<const char*>(&job), sizeof job)) {
+                    worker.bBusy = true;
+                    worker.job = next++;
+                } else {
+                    CloseFd(worker.toWorker); // its end shows as the end of its reports
+                }
+            }
+            if (!worker.bBusy && (next >= count || stopSignal != 0))
+                CloseFd(worker.toWorker); // nothing more for it: it ends
+            if (worker.bBusy)
+                ++busy;
+        }
+        if (alive == 0) {
+            // No process can run the rest: each job still to start fails with the reason.
+            while (stopSignal == 0 && next < count)
+                Finish(next++, nullptr, spawnError);
+            break;
+        }
+        if (busy == 0 && (next >= count || stopSignal != 0)) {
+            // Every worker has been told to end; wait for each below.
+            bool bAnyLeft = false;
+            for (Worker& worker : m_workers)
+                bAnyLeft = bAnyLeft || worker.pid > 0;
+            if (!bAnyLeft)
+                break;
+        }
+
+        std::vector<pollfd> fds{{m_stop.WakeFd(), POLLIN, 0}};
+        std::vector<std::pair<size_t, bool>> owners{{SIZE_MAX, false}};
+        for (size_t i = 0; i < m_workers.size(); ++i) {
+            if (m_workers[i].pid <= 0)
+                continue;
+            if (m_workers[i].fromWorker >= 0) {
+                fds.push_back({m_workers[i].fromWorker, POLLIN, 0});
+                owners.push_back({i, true});
+            }
+            if (m_workers[i].errors >= 0) {
+                fds.push_back({m_workers[i].errors, POLLIN, 0});
+                owners.push_back({i, false});
+            }
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            spawnError = std::string("cannot wait for the export processes: ") +
+                         std::strerror(errno);
+            for (Worker& worker : m_workers)
+                if (worker.pid > 0)
+                    kill(worker.pid, SIGKILL);
+        }
+        if (fds[0].revents)
+            m_stop.DrainWake();
+        for (size_t k = 1; k < fds.size(); ++k) {
+            if (!fds[k].revents)
+                continue;
+            Worker& worker = m_workers[owners[k].first];
+            if (worker.pid <= 0)
+                continue;
+            if (!owners[k].second) {
+                ReadErrors(worker, false);
+                continue;
+            }
+            bool bEnded = false;
+            ReadReports(worker, bEnded);
+            if (bEnded)
+                EndWorker(worker, "");
+        }
+    }
+    for (Worker& worker : m_workers)
+        if (worker.pid > 0)
+            EndWorker(worker, "");
+    return stopSignal;
+}

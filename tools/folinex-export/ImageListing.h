@@ -1,0 +1,19 @@
+#pragma once
+// The --list lines: one per image the export would write, in export order.
+#include "ExportOutcome.h"
+
+#include <string>
+#include <vector>
+
+// The columns of one image: page, number, file, kind, width, height, colour space, bits per
+// component, filters, stored size, inline, stencil mask, annotation. "-" stands for none
+// (no colour space, no filter, size unknown); the last three are "yes" or "no".
+std::vector<std::string> ListingFields(const ImageRecord& image);
+// The header names of those columns.
+const std::vector<std::string>& ListingHeader();
+
+// The fields of each image joined by tabs, one line each (for scripts: no header). A tab or line
+// end inside a field (a file name) becomes a space, so every line keeps its columns.
+std::string ListingTabSeparated(const std::vector<ImageRecord>& images);
+// The header and the images in columns aligned with spaces (for a terminal).
+std::string ListingTable(const std::vector<ImageRecord>& images);

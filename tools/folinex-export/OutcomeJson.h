@@ -1,0 +1,24 @@
+#pragma once
+// Outcome records as JSON: the --json report (one object per document, JSON Lines) and the
+// encoding that carries an outcome from a worker process to the coordinator.
+#include "ExportOutcome.h"
+#include "StatusLine.h"
+
+#include <string>
+
+// One line (no line end) of the --json report for a document:
+//   {"input", "root" (null when none), "status" ("done"/"problems"/"failed"), "reason" (null when
+//   none), "pages", "pages_drawn", "failed_pages": [{"page", "reason"}], "images_written":
+//   {"jpg", "pbm", "ppm"}, "images": [{"page", "number", "file", "kind", "width", "height",
+//   "color_space", "bits_per_component", "filters": [...], "stored_size" (null when unknown),
+//   "inline", "stencil_mask", "annotation", "warning" (null when none), and unless bListOnly
+//   "written", "bytes", "padded", "failure" (null when written)}]}.
+// outcome may be null for a document that failed before its export. Strings that are not
+// valid UTF-8 (file names are bytes) are written with U+FFFD in place of the bad bytes.
+std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
+                       const std::string& reason, const ExportOutcome* outcome, bool bListOnly);
+
+// The whole outcome as bytes (CBOR, names kept byte for byte), and back; DecodeOutcome is false
+// on malformed bytes.
+std::string EncodeOutcome(const ExportOutcome& outcome);
+bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);

@@ -1,0 +1,145 @@
+#include "StatusLine.h"
+
+#include <algorithm>
+
+namespace {
+
+// "page 2 failed: REASON" or "pages 2, 5 and 3 more failed (page 2: REASON)".
+std::string FailedPagesText(const std::vector<PageFailure>& pages) {
+    if (pages.empty())
+        return "";
+    if (pages.size() == 1)
+        return "page " + std::to_string(pages[0].page) + " failed: " + pages[0].reason;
+    constexpr size_t kNamed = 5;
+    std::string text = "pages ";
+    const size_t named = std::min(pages.size(), kNamed);
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0)
+            text += i + 1 == named && pages.size() == named ? " and " : ", ";
+        text += std::to_string(pages[i].page);
+    }
+    if (pages.size() > named)
+        text += " and " + std::to_string(pages.size() - named) + " more";
+    return text + " failed (page " + std::to_string(pages[0].page) + ": " + pages[0].reason + ")";
+}
+
+std::string FailedImagesText(const ExportOutcome& outcome) {
+    std::string text = std::to_string(outcome.failedImages) + " of " +
+                       std::to_string(outcome.imageCount) +
+                       (outcome.imageCount == 1 ? " image" : " images") + " not written";
+    if (!outcome.firstFailedFile.empty() || !outcome.firstFailedReason.empty()) {
+        text += " (" + outcome.firstFailedFile;
+        if (!outcome.firstFailedFile.empty() && !outcome.firstFailedReason.empty())
+            text += ": ";
+        text += outcome.firstFailedReason + ")";
+    }
+    return text;
+}
+
+std::string WithText(const std::string& what, const std::string& text) {
+    return text.empty() ? what : what + ": " + text;
+}
+
+std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGiven) {
+    switch (outcome.failure) {
+    case DocumentFailure::None:
+        return "";
+    case DocumentFailure::CannotOpen:
+        return WithText("cannot be opened", outcome.failureText);
+    case DocumentFailure::Damaged:
+        return outcome.failureText.empty() ? "not a PDF document, or damaged beyond repair"
+                                           : "cannot be read as a PDF document: " +
+                                                 outcome.failureText;
+    case DocumentFailure::NeedsPassword:
+        return bPasswordGiven ? "the password given does not open it" : "needs a password";
+    case DocumentFailure::EngineNotStarted:
+        return "the PDF engine could not be started";
+    case DocumentFailure::OutputFull:
+        if (outcome.failedImages > 0)
+            return FailedImagesText(outcome);
+        return WithText("the output is full", outcome.failureText);
+    case DocumentFailure::Aborted:
+        return "interrupted";
+    case DocumentFailure::TimeLimit:
+        return "time limit reached";
+    case DocumentFailure::BadPageRange:
+        if (!outcome.failureText.empty())
+            return outcome.failureText;
+        return "the pages asked for are not in the document (it has " +
+               std::to_string(outcome.pageCount) + (outcome.pageCount == 1 ? " page)" : " pages)");
+    }
+    return outcome.failureText;
+}
+
+} // namespace
+
+DocumentStatus StatusOf(const ExportOutcome& outcome) {
+    if (outcome.failure != DocumentFailure::None || outcome.failedImages > 0)
+        return DocumentStatus::Failed;
+    if (!outcome.failedPages.empty())
+        return DocumentStatus::Problems;
+    return DocumentStatus::Done;
+}
+
+const char* StatusName(DocumentStatus status) {
+    switch (status) {
+    case DocumentStatus::Done:
+        return "done";
+    case DocumentStatus::Problems:
+        return "problems";
+    case DocumentStatus::Failed:
+        break;
+    }
+    return "failed";
+}
+
+std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
+    std::string reason = DocumentFailureText(outcome, bPasswordGiven);
+    if (outcome.failure != DocumentFailure::OutputFull && outcome.failedImages > 0)
+        reason += (reason.empty() ? "" : "; ") + FailedImagesText(outcome);
+    const std::string pages = FailedPagesText(outcome.failedPages);
+    if (!pages.empty())
+        reason += (reason.empty() ? "" : "; ") + pages;
+    return reason;
+}
+
+std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
+    int counts[3] = {outcome.written[0], outcome.written[1], outcome.written[2]};
+    if (bListOnly) {
+        counts[0] = counts[1] = counts[2] = 0;
+        for (const ImageRecord& image : outcome.images)
+            ++counts[static_cast<int>(image.kind)];
+    }
+    const int total = counts[0] + counts[1] + counts[2];
+    if (total == 0)
+        return "no images";
+    std::string text = std::to_string(total) + (total == 1 ? " image:" : " images:");
+    const char* separator = " ";
+    for (ImageKind kind : {ImageKind::Jpeg, ImageKind::Pbm, ImageKind::Ppm}) {
+        const int count = counts[static_cast<int>(kind)];
+        if (count == 0)
+            continue;
+        text += separator + std::to_string(count) + " " + ImageKindExtension(kind);
+        separator = ", ";
+    }
+    if (outcome.paddedImages > 0)
+        text += "; " + std::to_string(outcome.paddedImages) + " padded";
+    if (outcome.warnedImages > 0)
+        text += "; " + std::to_string(outcome.warnedImages) + " with decoding errors";
+    return text;
+}
+
+std::string StatusLine(const std::string& input, const std::string& root,
+                       const ExportOutcome& outcome, bool bListOnly, bool bPasswordGiven) {
+    const DocumentStatus status = StatusOf(outcome);
+    if (status == DocumentStatus::Failed)
+        return "Failed: " + input + ": " + ReasonOf(outcome, bPasswordGiven);
+    std::string details = ImageSummary(outcome, bListOnly);
+    if (status == DocumentStatus::Problems)
+        details += "; " + ReasonOf(outcome, bPasswordGiven);
+    if (bListOnly)
+        return std::string(status == DocumentStatus::Done ? "Listed: " : "Listed with problems: ") +
+               input + " (" + details + ")";
+    return std::string(status == DocumentStatus::Done ? "Done: " : "Done with problems: ") + input +
+           " -> " + root + " (" + details + ")";
+}

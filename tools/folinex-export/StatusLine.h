@@ -1,0 +1,33 @@
+#pragma once
+// What one document's export did, in words: its status line and its failure reason, built only
+// from the outcome record (nothing is guessed afterwards).
+#include "ExportOutcome.h"
+
+#include <string>
+
+enum class DocumentStatus {
+    Done,     // exported cleanly (or listed)
+    Problems, // exported, but pages failed
+    Failed,   // the document failed, or an image file was not written
+};
+
+// The status of outcome.
+DocumentStatus StatusOf(const ExportOutcome& outcome);
+// "done", "problems" or "failed".
+const char* StatusName(DocumentStatus status);
+
+// Why the document failed or what went wrong on the way; empty when clean. bPasswordGiven tells
+// a wrong password from a missing one. E.g. "needs a password", "time limit reached",
+// "3 of 40 images not written (out/a-017.ppm: No space left on device)", "page 2 failed: ...".
+std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven);
+
+// What was written, e.g. "12 images: 10 jpg, 2 ppm", "1 image: 1 pbm", "no images", with
+// "; 2 padded" and "; 1 with decoding errors" when so. bListOnly counts the listed records.
+std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly);
+
+// The status line without its line end:
+//   "Done: INPUT -> ROOT (SUMMARY)", "Done with problems: INPUT -> ROOT (SUMMARY; REASON)",
+//   "Failed: INPUT: REASON"; with bListOnly "Listed: INPUT (SUMMARY)" and
+//   "Listed with problems: INPUT (SUMMARY; REASON)".
+std::string StatusLine(const std::string& input, const std::string& root,
+                       const ExportOutcome& outcome, bool bListOnly, bool bPasswordGiven);
