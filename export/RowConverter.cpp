@@ -2,6 +2,8 @@
 
 #include <GfxState.h>
 
+#include <lcms2.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,15 +22,30 @@ void PixelToRgb(GfxImageColorMap* colorMap, const unsigned char* pixel, unsigned
     out[2] = ChannelToByte(rgb.b);
 }
 
+// An ICC-based space whose data is RGB: its profile says so, or, without a usable profile, its
+// alternate space is RGB. Profiles of Lab data take other bytes in the row conversion.
+bool IsIccRgb(GfxColorSpace* space) {
+    auto* icc = static_cast<GfxICCBasedColorSpace*>(space);
+    GfxLCMSProfilePtr profile = icc->getProfile();
+    if (profile)
+        return cmsGetColorSpace(profile.get()) == cmsSigRgbData;
+    const GfxColorSpaceMode alt = icc->getAlt() ? icc->getAlt()->getMode() : csDeviceGray;
+    return alt == csDeviceRGB || alt == csCalRGB;
+}
+
 // The colour map's own row conversion gives the per-pixel bytes only for RGB spaces read with
-// their default decode range (the conversion test checks this); CMYK and decode arrays differ.
+// their default decode range (the conversion test checks this); CMYK, Lab data and decode arrays
+// differ.
 bool IsRowConversionExact(GfxImageColorMap* colorMap) {
     if (!colorMap->useRGBLine() || colorMap->getNumPixelComps() != 3)
         return false;
     switch (colorMap->getColorSpace()->getMode()) {
     case csDeviceRGB:
     case csCalRGB:
+        break;
     case csICCBased:
+        if (!IsIccRgb(colorMap->getColorSpace()))
+            return false;
         break;
     default:
         return false;

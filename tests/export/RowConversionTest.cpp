@@ -134,6 +134,12 @@ std::vector<SpaceCase> SpaceCases() {
              return "/ColorSpace [/ICCBased " + PdfWriter::Ref(p.AddStream("/N 3", SrgbProfile())) +
                     "]";
          }},
+        {"ICCBased with a Lab profile: no row conversion", 3, 8,
+         [](PdfWriter& p) {
+             return "/ColorSpace [/ICCBased " +
+                    PdfWriter::Ref(p.AddStream("/N 3", SaveProfile(cmsCreateLab4Profile(nullptr)))) +
+                    "]";
+         }},
         {"ICCBased grey", 1, 8,
          [](PdfWriter& p) {
              return "/ColorSpace [/ICCBased " + PdfWriter::Ref(p.AddStream("/N 1", GreyProfile())) +
