@@ -52,7 +52,8 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
     for (const PageFailure& page : o.failedPages)
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
     report["failed_pages"] = failedPages;
-    report["images_written"] = {{"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}};
+    report["images_written"] = {
+        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}};
     json images = json::array();
     for (const ImageRecord& image : o.images) {
         json record = {
@@ -107,7 +108,8 @@ std::string EncodeOutcome(const ExportOutcome& o) {
                           o.firstFailedFile,
                           o.firstFailedReason,
                           o.suppressedErrors,
-                          images};
+                          images,
+                          o.failureDetail};
     // CBOR carries the bytes of names unchanged, UTF-8 or not.
     const std::vector<std::uint8_t> bytes = json::to_cbor(encoded);
     return std::string(bytes.begin(), bytes.end());
@@ -115,7 +117,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
     const json encoded = json::from_cbor(bytes, true, false);
-    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 15)
+    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 16)
         return false;
     try {
         o = ExportOutcome();
@@ -157,6 +159,7 @@ bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
             i.warning = r[17].get<std::string>();
             o.images.push_back(std::move(i));
         }
+        o.failureDetail = encoded[15].get<std::string>();
     } catch (const json::exception&) {
         return false;
     }
