@@ -322,7 +322,8 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
     ExportOutcome noImages = Written(0, 0, 0);
     ExportOutcome padded = Written(0, 0, 2);
     padded.paddedImages = 1;
-    padded.warnedImages = 2;
+    padded.warnedImages = 3;
+    padded.secondDecoderImages = 1;
     ExportOutcome pages = Written(1, 0, 0);
     pages.failedPages = {{2, "contents cannot be read"}};
     ExportOutcome manyPages = Written(0, 0, 0);
@@ -355,7 +356,8 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
         {Written(0, 1, 0), false, "Done: in.pdf -> out/a (1 image: 1 pbm)"},
         {noImages, false, "Done: in.pdf -> out/a (no images)"},
         {padded, false,
-         "Done: in.pdf -> out/a (2 images: 2 ppm; 1 padded; 2 with decoding errors)"},
+         "Done: in.pdf -> out/a (2 images: 2 ppm; 1 padded; 2 with decoding errors; 1 by the "
+         "second JBIG2 decoder)"},
         {pages, false,
          "Done with problems: in.pdf -> out/a (1 image: 1 jpg; page 2 failed: contents cannot be "
          "read)"},
@@ -461,6 +463,8 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.images[1].bPadded = true;
     o.images[1].bInline = true;
     o.images[1].bAnnotation = true;
+    o.images[1].bSecondDecoder = true;
+    o.secondDecoderImages = 1;
     ExportOutcome back;
     ASSERT_TRUE(DecodeOutcome(EncodeOutcome(o), back));
     EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false),
@@ -471,6 +475,8 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.refusedByLimit, 1);
     EXPECT_EQ(back.suppressedErrors, 7);
     EXPECT_EQ(back.failureDetail, "detail");
+    EXPECT_TRUE(back.images[1].bSecondDecoder);
+    EXPECT_EQ(back.secondDecoderImages, 1);
     EXPECT_FALSE(DecodeOutcome("", back));
     EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
 }

@@ -126,8 +126,12 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
     }
     if (outcome.paddedImages > 0)
         text += "; " + std::to_string(outcome.paddedImages) + " padded";
-    if (outcome.warnedImages > 0)
-        text += "; " + std::to_string(outcome.warnedImages) + " with decoding errors";
+    // Images the second JBIG2 decoder rescued are sound: only the rest carry decoding errors.
+    const int warned = outcome.warnedImages - outcome.secondDecoderImages;
+    if (warned > 0)
+        text += "; " + std::to_string(warned) + " with decoding errors";
+    if (outcome.secondDecoderImages > 0)
+        text += "; " + std::to_string(outcome.secondDecoderImages) + " by the second JBIG2 decoder";
     return text;
 }
 
