@@ -33,8 +33,8 @@ ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
         argv.push_back(a.c_str());
     std::ostringstream out, err;
     ToolRun run;
-    run.status = RunExportTool(static_cast<int>(argv.size()), argv.data(),
-                               {out, err, bTerminal, bTerminal});
+    run.status =
+        RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, bTerminal, bTerminal});
     pdfobjects::SetErrorsQuiet(false);
     run.out = out.str();
     run.err = err.str();
@@ -95,7 +95,9 @@ TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {
             std::string arg = a;
             for (const auto& [name, path] :
                  {std::pair<std::string, std::string>{"A", tmp / "a.pdf"},
-                  {"FILE", tmp / "file"}, {"MISSING", tmp / "missing"}, {"OUT", tmp / "out"}}) {
+                  {"FILE", tmp / "file"},
+                  {"MISSING", tmp / "missing"},
+                  {"OUT", tmp / "out"}}) {
                 if (arg.rfind(name, 0) == 0) {
                     arg = path + arg.substr(name.size());
                     const size_t at = expected.find(a);
@@ -137,10 +139,10 @@ TEST(ExportToolRun, FilesAndFoldersWithTheCollisionRule) {
     ToolRun run = RunTool({"-o", out, tmp / "in1/report.pdf", tmp / "in2", tmp / "in1/report.pdf"});
     EXPECT_EQ(run.status, 0) << run.err;
     // Sorted folder entries; the same file given twice is exported once.
-    EXPECT_EQ(run.err, "Done: " + tmp / "in1/report.pdf" + " -> " + out + "/report (1 image: 1 ppm)\n" +
-                           "Done: " + tmp / "in2/B.PDF" + " -> " + out + "/B (1 image: 1 ppm)\n" +
-                           "Done: " + tmp / "in2/report.pdf" + " -> " + out +
-                           "/report (2) (2 images: 2 ppm)\n");
+    EXPECT_EQ(run.err, "Done: " + tmp / "in1/report.pdf" + " -> " + out +
+                           "/report (1 image: 1 ppm)\n" + "Done: " + tmp / "in2/B.PDF" + " -> " +
+                           out + "/B (1 image: 1 ppm)\n" + "Done: " + tmp / "in2/report.pdf" +
+                           " -> " + out + "/report (2) (2 images: 2 ppm)\n");
     EXPECT_EQ(run.out, "") << "standard output carries only what was asked for";
     EXPECT_EQ(ListFolder(out), (std::vector<std::string>{"B-000.ppm", "report (2)-000.ppm",
                                                          "report (2)-001.ppm", "report-000.ppm"}));
@@ -162,7 +164,8 @@ TEST(ExportToolRun, FailuresCarryTheOutcomesReasonAndTheRestIsExported) {
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 4u) << run.err;
-    EXPECT_EQ(lines[0].rfind("Failed: " + tmp / "missing.pdf" + ": cannot be opened", 0), 0u)
+    EXPECT_EQ(lines[0],
+              "Failed: " + tmp / "missing.pdf" + ": cannot be opened: No such file or directory")
         << lines[0];
     EXPECT_EQ(lines[1].rfind("Failed: " + tmp / "junk.pdf" + ": ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[1].find("could not be written"), std::string::npos) << "no guessed reason";
@@ -181,8 +184,7 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
     ToolRun run = RunTool({"--subfolders", "-o", out, tmp / "a.pdf", tmp / "b.pdf"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot create its sub folder in " + out +
-                           "/\nDone: " + tmp / "b.pdf" + " -> " + out +
-                           "/b/b (1 image: 1 ppm)\n");
+                           "/\nDone: " + tmp / "b.pdf" + " -> " + out + "/b/b (1 image: 1 ppm)\n");
     EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
 }
 
@@ -206,8 +208,8 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
         for (bool bMirror : {false, true}) {
             SCOPED_TRACE(std::string("-j ") + jobs + (bMirror ? " --mirror" : ""));
             const std::string out = tmp / (std::string("out") + jobs + (bMirror ? "m" : ""));
-            std::vector<std::string> args{"--verbose", "-r", "--json", "-j", jobs, "-o", out,
-                                          tmp / "in", tmp / "in/a/x.pdf"};
+            std::vector<std::string> args{
+                "--verbose", "-r", "--json", "-j", jobs, "-o", out, tmp / "in", tmp / "in/a/x.pdf"};
             if (bMirror)
                 args.push_back("--mirror");
             ToolRun run = RunTool(args);
@@ -249,7 +251,8 @@ TEST(ExportToolRun, JsonLinesParseBack) {
     TempDir tmp;
     WritePdf(tmp / "a.pdf", 2);
     ASSERT_TRUE(WriteFile(tmp / "junk.pdf", "junk"));
-    ToolRun run = RunTool({"--quiet", "--json", "-o", tmp / "out", tmp / "a.pdf", tmp / "junk.pdf"});
+    ToolRun run =
+        RunTool({"--quiet", "--json", "-o", tmp / "out", tmp / "a.pdf", tmp / "junk.pdf"});
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
@@ -263,7 +266,8 @@ TEST(ExportToolRun, JsonLinesParseBack) {
     EXPECT_EQ(a["images"][1]["page"], 2);
     EXPECT_EQ(a["images"][1]["file"], tmp / "out/a-001.ppm");
     EXPECT_EQ(a["images"][1]["written"], true);
-    EXPECT_EQ(a["images"][1]["bytes"], static_cast<int64_t>(ReadFile(tmp / "out/a-001.ppm").size()));
+    EXPECT_EQ(a["images"][1]["bytes"],
+              static_cast<int64_t>(ReadFile(tmp / "out/a-001.ppm").size()));
     const nlohmann::json junk = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(junk["status"], "failed");
     EXPECT_TRUE(junk["reason"].is_string());
@@ -273,9 +277,9 @@ TEST(ExportToolRun, JsonLinesParseBack) {
 TEST(ExportToolRun, ListingWritesNoFile) {
     TempDir tmp;
     PdfWriter pdf;
-    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F"),
-                      pdf.AddImage(2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8",
-                                   std::string(6, 'x'))});
+    pdf.AddImagePage(
+        {pdf.AddImage(8, 1, "/ImageMask true", "\x0F"),
+         pdf.AddImage(2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8", std::string(6, 'x'))});
     ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
     const std::string out = tmp / "out";
     ToolRun tsv = RunTool({"--list", "-o", out, tmp / "a.pdf"});
@@ -335,7 +339,8 @@ TEST(ExportToolRun, PasswordOpensEncryptedDocumentsAndIsNeverPrinted) {
         std::string errStart;
     } rows[] = {
         {{}, 1, "Failed: " + tmp / "locked.pdf" + ": needs a password\n"},
-        {{"--password-file", tmp / "wrong"}, 1,
+        {{"--password-file", tmp / "wrong"},
+         1,
          "Failed: " + tmp / "locked.pdf" + ": the password given does not open it\n"},
         {{"--password", "s3cret-word"}, 0, "Done: "},
         {{"--password-file", tmp / "pw", "--json", "--verbose"}, 0, ""},

@@ -21,11 +21,11 @@ namespace {
 enum class Stdout { Pipe, Closed, OneLine, MergedWithStderr };
 
 struct ToolRun {
-    int status = -1;   // exit status, or 128 + signal when killed
+    int status = -1; // exit status, or 128 + signal when killed
     bool bExited = false;
     std::string out;
     std::string err;
-    pid_t group = -1;  // the run's own process group
+    pid_t group = -1; // the run's own process group
 };
 
 // Runs the tool with args in folder cwd, in a process group of its own, standard input closed.
@@ -174,12 +174,13 @@ TEST(ExportToolTest, CommandLinesAndExitStatuses) {
 // Documents whose one page draws a width x width RGB image (Flate), a few per second.
 void WriteBigDocuments(const std::string& folder, int count, int width) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string data = DeflateBytes(PseudoRandomBytes(static_cast<size_t>(width) * width * 3, 7));
+    const std::string data =
+        DeflateBytes(PseudoRandomBytes(static_cast<size_t>(width) * width * 3, 7));
     for (int k = 0; k < count; ++k) {
         PdfWriter pdf;
-        pdf.AddImagePage({pdf.AddImage(width, width,
-                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                                       data)});
+        pdf.AddImagePage({pdf.AddImage(
+            width, width, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+            data)});
         char name[32];
         std::snprintf(name, sizeof name, "/doc%02d.pdf", k);
         ASSERT_TRUE(pdf.WriteTo(folder + name));
@@ -212,15 +213,16 @@ TEST(ExportToolTest, BothStreamsOnOnePipeNeverRunTogether) {
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
         ASSERT_TRUE(pdf.WriteTo(dir / name));
     ASSERT_TRUE(WriteFile(dir / "junk.pdf", "junk"));
-    ToolRun run = RunTool({"--verbose", "--json", "-j", "2", "-o", "out", "a.pdf", "junk.pdf",
-                           "b.pdf", "c.pdf"},
-                          dir.path(), Stdout::MergedWithStderr);
+    ToolRun run = RunTool(
+        {"--verbose", "--json", "-j", "2", "-o", "out", "a.pdf", "junk.pdf", "b.pdf", "c.pdf"},
+        dir.path(), Stdout::MergedWithStderr);
     EXPECT_EQ(1, run.status);
     int done = 0, json = 0;
     for (const std::string& line : Lines(run.err)) {
         const bool bPage = line == "Page 1:" || line == "Page 2:";
         const bool bJson = line.size() > 2 && line.front() == '{' && line.back() == '}';
-        const bool bStatus = line.rfind("Done: ", 0) == 0 || line.rfind("Failed: junk.pdf: ", 0) == 0;
+        const bool bStatus =
+            line.rfind("Done: ", 0) == 0 || line.rfind("Failed: junk.pdf: ", 0) == 0;
         // The engine's lines, and the export's own "exception - " announcement with --verbose.
         const bool bEngine = line.rfind("Error", 0) == 0 || line.rfind("exception - ", 0) == 0;
         EXPECT_TRUE(bPage || bJson || bStatus || bEngine) << "[" << line << "]";
@@ -233,8 +235,9 @@ TEST(ExportToolTest, BothStreamsOnOnePipeNeverRunTogether) {
 
 // Every file in folder is a whole PPM of width x width, and nothing else is there.
 void ExpectOnlyWholeImages(const std::string& folder, int width) {
-    const size_t size = ("P6\n" + std::to_string(width) + " " + std::to_string(width) + "\n255\n").size() +
-                        static_cast<size_t>(width) * width * 3;
+    const size_t size =
+        ("P6\n" + std::to_string(width) + " " + std::to_string(width) + "\n255\n").size() +
+        static_cast<size_t>(width) * width * 3;
     for (const std::string& name : ListFolder(folder)) {
         struct stat st;
         ASSERT_EQ(0, stat((folder + "/" + name).c_str(), &st));

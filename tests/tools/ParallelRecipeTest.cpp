@@ -29,7 +29,7 @@ struct SpawnRun {
 // Runs program (searched in PATH) with args and environment env, standard input from the file
 // input, standard output and error into files of dir; no shell.
 SpawnRun Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-          const std::string& input, const std::string& dir) {
+               const std::string& input, const std::string& dir) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
@@ -102,14 +102,13 @@ TEST(ParallelRecipe, ShardsWriteWhatOneRunWrites) {
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(tmp.path().c_str()), 0);
     // parallel keeps its state under HOME; --will-cite: no notice, no terminal needed.
-    const std::vector<std::string> env{"HOME=" + tmp / "home", "PATH=/usr/bin:/bin",
-                                       "LC_ALL=C"};
-    SpawnRun shards = Spawn({"parallel", "-0", "-X", "--will-cite", "--jobs", "3", FOLINEX_EXPORT_TOOL,
-                        "--mirror", "--json", "-j", "1", "-o", "shards"},
-                       env, tmp / "list", tmp / "home");
-    SpawnRun single = Spawn({FOLINEX_EXPORT_TOOL, "--files-from", "-", "-0", "--mirror", "--json", "-o",
-                        "single"},
-                       env, tmp / "list", tmp / "home");
+    const std::vector<std::string> env{"HOME=" + tmp / "home", "PATH=/usr/bin:/bin", "LC_ALL=C"};
+    SpawnRun shards = Spawn({"parallel", "-0", "-X", "--will-cite", "--jobs", "3",
+                             FOLINEX_EXPORT_TOOL, "--mirror", "--json", "-j", "1", "-o", "shards"},
+                            env, tmp / "list", tmp / "home");
+    SpawnRun single = Spawn(
+        {FOLINEX_EXPORT_TOOL, "--files-from", "-", "-0", "--mirror", "--json", "-o", "single"}, env,
+        tmp / "list", tmp / "home");
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(shards.status, 0) << shards.err;
     ASSERT_EQ(single.status, 0) << single.err;

@@ -103,9 +103,10 @@ TEST(ToolCommandLine, BadUsageTable) {
 TEST(ToolCommandLine, OptionsAndTheirValueForms) {
     ToolOptions opt;
     std::string error;
-    ASSERT_EQ(Parse({"-oOUT", "-j3", "--pages=2-", "--password", "pw", "--timeout", "2.5",
-                     "--files-from", "-", "-0", "-r", "--mirror", "--subfolders", "--list",
-                     "--json", "--quiet", "--verbose", "--", "-a.pdf", "--json"},
+    ASSERT_EQ(Parse({"-oOUT",     "-j3",       "--pages=2-",   "--password", "pw",
+                     "--timeout", "2.5",       "--files-from", "-",          "-0",
+                     "-r",        "--mirror",  "--subfolders", "--list",     "--json",
+                     "--quiet",   "--verbose", "--",           "-a.pdf",     "--json"},
                     opt, error),
               CommandLineAction::Run)
         << error;
@@ -206,9 +207,9 @@ TEST(CollectInputs, FoldersRecursionLinksAndDuplicates) {
                                         in + "/b/c/x.pdf @b/c/", in + "/z.PDF"}))
         << "depth first in name order (b/c before b/y.pdf); the loop is searched once, and "
            "y.pdf stays at its first name";
-    EXPECT_EQ(Paths(CollectInputs({tmp / "empty", "missing.pdf", tmp / "empty"}, true)),
-              (std::vector<std::string>{tmp / "empty !no PDF files in " + tmp / "empty",
-                                        "missing.pdf"}))
+    EXPECT_EQ(
+        Paths(CollectInputs({tmp / "empty", "missing.pdf", tmp / "empty"}, true)),
+        (std::vector<std::string>{tmp / "empty !no PDF files in " + tmp / "empty", "missing.pdf"}))
         << "a folder without PDF files fails; a missing file is left to its export";
 }
 
@@ -239,19 +240,15 @@ TEST(JobPlan, MirroredFoldersTitlesAndCollisionsDecidedUpFront) {
     TempDir tmp;
     const std::string out = tmp / "out";
     const std::vector<InputEntry> entries = {
-        {"in/a/x.pdf", "a/", ""},
-        {"in/b/x.pdf", "b/", ""},
-        {"in/a/x.PDF", "a/", ""},
-        {"bad", "", "no PDF files in bad"},
-        {"-rf.pdf", "", ""},
-        {"other/x.pdf", "", ""},
+        {"in/a/x.pdf", "a/", ""},           {"in/b/x.pdf", "b/", ""}, {"in/a/x.PDF", "a/", ""},
+        {"bad", "", "no PDF files in bad"}, {"-rf.pdf", "", ""},      {"other/x.pdf", "", ""},
     };
     std::vector<std::string> roots;
     for (const PlannedJob& job : PlanJobs(entries, out, false, true, false))
         roots.push_back(job.root.empty() ? "!" + job.failure : job.root);
-    EXPECT_EQ(roots, (std::vector<std::string>{out + "/a/x", out + "/b/x", out + "/a/x (2)",
-                                               "!no PDF files in bad", out + "/document",
-                                               out + "/x"}));
+    EXPECT_EQ(roots,
+              (std::vector<std::string>{out + "/a/x", out + "/b/x", out + "/a/x (2)",
+                                        "!no PDF files in bad", out + "/document", out + "/x"}));
     EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{})
         << "planning a listing touches nothing";
 
@@ -264,7 +261,8 @@ TEST(JobPlan, MirroredFoldersTitlesAndCollisionsDecidedUpFront) {
     EXPECT_EQ(roots[5], out + "/x (4)/x (4)");
 
     ASSERT_TRUE(WriteFile(out + "/a", "a file where a mirrored folder goes"));
-    const std::vector<PlannedJob> blocked = PlanJobs({entries[0], entries[1]}, out, false, true, true);
+    const std::vector<PlannedJob> blocked =
+        PlanJobs({entries[0], entries[1]}, out, false, true, true);
     EXPECT_EQ(blocked[0].failure, "cannot create the folder " + out + "/a/: Not a directory");
     EXPECT_EQ(blocked[1].root, out + "/b/x");
 }
@@ -324,7 +322,8 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
     ExportOutcome noImages = Written(0, 0, 0);
     ExportOutcome padded = Written(0, 0, 2);
     padded.paddedImages = 1;
-    padded.warnedImages = 2;
+    padded.warnedImages = 3;
+    padded.secondDecoderImages = 1;
     ExportOutcome pages = Written(1, 0, 0);
     pages.failedPages = {{2, "contents cannot be read"}};
     ExportOutcome manyPages = Written(0, 0, 0);
@@ -346,6 +345,8 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
         o.pageCount = 12;
         return o;
     };
+    ExportOutcome cannotOpen = failed(DocumentFailure::CannotOpen, "Unable to open file.");
+    cannotOpen.failureDetail = "Permission denied";
     const struct {
         ExportOutcome outcome;
         bool bPassword;
@@ -354,7 +355,9 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
         {Written(10, 0, 2), false, "Done: in.pdf -> out/a (12 images: 10 jpg, 2 ppm)"},
         {Written(0, 1, 0), false, "Done: in.pdf -> out/a (1 image: 1 pbm)"},
         {noImages, false, "Done: in.pdf -> out/a (no images)"},
-        {padded, false, "Done: in.pdf -> out/a (2 images: 2 ppm; 1 padded; 2 with decoding errors)"},
+        {padded, false,
+         "Done: in.pdf -> out/a (2 images: 2 ppm; 1 padded; 2 with decoding errors; 1 by the "
+         "second JBIG2 decoder)"},
         {pages, false,
          "Done with problems: in.pdf -> out/a (1 image: 1 jpg; page 2 failed: contents cannot be "
          "read)"},
@@ -369,8 +372,9 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
          "Failed: in.pdf: needs a password"},
         {failed(DocumentFailure::NeedsPassword, ""), true,
          "Failed: in.pdf: the password given does not open it"},
-        {failed(DocumentFailure::CannotOpen, "No such file or directory"), false,
-         "Failed: in.pdf: cannot be opened: No such file or directory"},
+        {failed(DocumentFailure::CannotOpen, "Unable to open file."), false,
+         "Failed: in.pdf: cannot be opened: Unable to open file."},
+        {cannotOpen, false, "Failed: in.pdf: cannot be opened: Permission denied"},
         {failed(DocumentFailure::Damaged, "Couldn't read xref table"), false,
          "Failed: in.pdf: cannot be read as a PDF document: Couldn't read xref table"},
         {failed(DocumentFailure::Damaged, ""), false,
@@ -445,6 +449,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     ExportOutcome o = Written(2, 0, 5);
     o.failure = DocumentFailure::OutputFull;
     o.failureText = "No space left on device";
+    o.failureDetail = "detail";
     o.failedPages = {{4, "r\xFF"}};
     o.failedImages = 1;
     o.refusedByLimit = 1;
@@ -458,6 +463,8 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.images[1].bPadded = true;
     o.images[1].bInline = true;
     o.images[1].bAnnotation = true;
+    o.images[1].bSecondDecoder = true;
+    o.secondDecoderImages = 1;
     ExportOutcome back;
     ASSERT_TRUE(DecodeOutcome(EncodeOutcome(o), back));
     EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false),
@@ -467,6 +474,9 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.images[1].file, o.images[1].file);
     EXPECT_EQ(back.refusedByLimit, 1);
     EXPECT_EQ(back.suppressedErrors, 7);
+    EXPECT_EQ(back.failureDetail, "detail");
+    EXPECT_TRUE(back.images[1].bSecondDecoder);
+    EXPECT_EQ(back.secondDecoderImages, 1);
     EXPECT_FALSE(DecodeOutcome("", back));
     EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
 }
@@ -476,14 +486,17 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     images[1].file = "out/a\tb-001.pbm";
     images[1].bInline = true;
     EXPECT_EQ(ListingTabSeparated(images),
-              "1\t0\tout/a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\n"
+              "1\t0\tout/"
+              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\n"
               "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\n");
     const std::string table = ListingTable(images);
-    EXPECT_EQ(table.substr(0, table.find('\n')),
-              "page  number  file             kind  width  height  colorspace  bpc  filters         "
-              "       stored  inline  stencil  annotation");
-    EXPECT_NE(table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
-              std::string::npos)
+    EXPECT_EQ(
+        table.substr(0, table.find('\n')),
+        "page  number  file             kind  width  height  colorspace  bpc  filters         "
+        "       stored  inline  stencil  annotation");
+    EXPECT_NE(
+        table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
+        std::string::npos)
         << table;
 }
 

@@ -146,8 +146,7 @@ public:
         if (k == m_nNext)
             PrintPendingLines(k);
     }
-    void OnFinished(size_t index, const ExportOutcome* outcome,
-                    const std::string& crash) override {
+    void OnFinished(size_t index, const ExportOutcome* outcome, const std::string& crash) override {
         m_pageCounts.erase(index);
         const size_t k = m_exported[index];
         m_results[k] = std::make_unique<Result>(
@@ -165,8 +164,8 @@ public:
             PrintPendingLines(m_nNext);
             if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
-                m_reporter.Report(job.input, job.root, result->bOutcome ? &result->outcome : nullptr,
-                                  result->failure);
+                m_reporter.Report(job.input, job.root,
+                                  result->bOutcome ? &result->outcome : nullptr, result->failure);
             }
             m_results[m_nNext].reset();
             ++m_nNext;
@@ -204,7 +203,7 @@ private:
     CToolConsole& m_console;
     CReporter& m_reporter;
     std::vector<size_t> m_exported; // plan entries handed to the pool, by pool job number
-    std::vector<std::unique_ptr<Result>> m_results; // by plan entry, until printed
+    std::vector<std::unique_ptr<Result>> m_results;            // by plan entry, until printed
     std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
     size_t m_nNext = 0;
     std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
@@ -258,8 +257,8 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
         // Refused before any document is read, so that nothing runs for no output.
         std::string error;
         if (!PrepareOutputFolder(opt.outputFolder, true, error))
-            return UsageError(err, "cannot use the output folder " + opt.outputFolder + ": " +
-                                       error);
+            return UsageError(err,
+                              "cannot use the output folder " + opt.outputFolder + ": " + error);
     }
     const std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);

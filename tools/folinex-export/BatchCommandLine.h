@@ -6,18 +6,18 @@
 #include <ostream>
 
 struct ToolStreams {
-    std::ostream& out;  // standard output: the --list or --json report only
-    std::ostream& err;  // standard error: status lines, diagnostics, progress
-    bool bOutTerminal;  // out is a terminal: --list prints aligned columns with a header
-    bool bErrTerminal;  // err is a terminal: a progress line is drawn
+    std::ostream& out; // standard output: the --list or --json report only
+    std::ostream& err; // standard error: status lines, diagnostics, progress
+    bool bOutTerminal; // out is a terminal: --list prints aligned columns with a header
+    bool bErrTerminal; // err is a terminal: a progress line is drawn
 };
 
 // Exit statuses, one meaning each in both forms.
 enum ToolExit {
-    kExitDone = 0,       // every document exported
-    kExitFailed = 1,     // some document or image failed
-    kExitUsage = 2,      // bad command line, or an output folder or named file that cannot be used
-    kExitNoEngine = 3,   // the PDF engine could not start
+    kExitDone = 0,     // every document exported
+    kExitFailed = 1,   // some document or image failed
+    kExitUsage = 2,    // bad command line, or an output folder or named file that cannot be used
+    kExitNoEngine = 3, // the PDF engine could not start
 };
 
 // Runs the command line argv[1..argc-1] (see ToolUsage()). Ignores SIGPIPE for the rest of the

@@ -301,8 +301,8 @@ int CWorkerPool::Run(size_t count) {
         for (Worker& worker : m_workers) {
             if (worker.pid <= 0 && bMoreToStart && spawnError.empty()) {
                 if (!Spawn(worker))
-                    spawnError = std::string("cannot start an export process: ") +
-                                 std::strerror(errno);
+                    spawnError =
+                        std::string("cannot start an export process: ") + std::strerror(errno);
             }
             if (worker.pid <= 0)
                 continue;
@@ -354,8 +354,8 @@ int CWorkerPool::Run(size_t count) {
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
-            spawnError = std::string("cannot wait for the export processes: ") +
-                         std::strerror(errno);
+            spawnError =
+                std::string("cannot wait for the export processes: ") + std::strerror(errno);
             for (Worker& worker : m_workers)
                 if (worker.pid > 0)
                     kill(worker.pid, SIGKILL);

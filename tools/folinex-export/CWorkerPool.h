@@ -29,7 +29,7 @@ public:
         virtual void OnWorkerLine(size_t index, const std::string& line) = 0;
         // Job index ended: outcome, or null with crash saying why its worker ended without one.
         virtual void OnFinished(size_t index, const ExportOutcome* outcome,
-                               const std::string& crash) = 0;
+                                const std::string& crash) = 0;
     };
 
     // workers: at most this many processes (from 1). stop: the stop signals, installed.

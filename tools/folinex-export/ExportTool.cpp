@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
-    return RunExportTool(argc, argv,
-                         {std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
-                          isatty(STDERR_FILENO) != 0});
+    return RunExportTool(
+        argc, argv, {std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, isatty(STDERR_FILENO) != 0});
 }

@@ -36,8 +36,8 @@ std::vector<std::string> ListingFields(const ImageRecord& image) {
 
 const std::vector<std::string>& ListingHeader() {
     static const std::vector<std::string> header = {
-        "page",       "number",  "file",   "kind",   "width",  "height",    "colorspace",
-        "bpc",        "filters", "stored", "inline", "stencil", "annotation"};
+        "page", "number",  "file",   "kind",   "width",   "height",    "colorspace",
+        "bpc",  "filters", "stored", "inline", "stencil", "annotation"};
     return header;
 }
 

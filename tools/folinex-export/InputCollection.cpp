@@ -65,7 +65,8 @@ struct Collector {
                 const long sub = Search(path + "/", relative + name + "/", subError);
                 if (sub == -1)
                     entries.push_back(
-                        {path, "", std::string("cannot read the folder: ") + std::strerror(subError)});
+                        {path, "",
+                         std::string("cannot read the folder: ") + std::strerror(subError)});
                 else if (sub > 0)
                     found += sub;
             } else if (!bFolder && HasPdfExtension(name.c_str())) {

@@ -73,16 +73,16 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
         if (bMirror && !entry.mirrorFolder.empty()) {
             folder += entry.mirrorFolder.c_str();
             if (bCreateFolders && !MakeFolders(folder.GetString())) {
-                job.failure = std::string("cannot create the folder ") + folder.GetString() +
-                              ": " + std::strerror(errno);
+                job.failure = std::string("cannot create the folder ") + folder.GetString() + ": " +
+                              std::strerror(errno);
                 jobs.push_back(job);
                 continue;
             }
         }
         // A bare file name has no separator, and so no title: name it from the current folder.
-        const CString titlePath =
-            entry.path.find('/') == std::string::npos ? CString(("./" + entry.path).c_str())
-                                                      : CString(entry.path.c_str());
+        const CString titlePath = entry.path.find('/') == std::string::npos
+                                      ? CString(("./" + entry.path).c_str())
+                                      : CString(entry.path.c_str());
         CString root;
         if (bCreateFolders) {
             if (PrepareJob(folder, titlePath, bSubFolders, takenRoots, root) !=

@@ -52,7 +52,8 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
     for (const PageFailure& page : o.failedPages)
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
     report["failed_pages"] = failedPages;
-    report["images_written"] = {{"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}};
+    report["images_written"] = {
+        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}};
     json images = json::array();
     for (const ImageRecord& image : o.images) {
         json record = {
@@ -70,6 +71,7 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
             {"stencil_mask", image.bStencilMask},
             {"annotation", image.bAnnotation},
             {"warning", Text(image.warning, true)},
+            {"second_decoder", image.bSecondDecoder},
         };
         if (!bListOnly) {
             record["written"] = image.bWritten;
@@ -89,7 +91,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
         images.push_back({i.page, i.number, i.file, static_cast<int>(i.kind), i.width, i.height,
                           i.colorSpace, i.bitsPerComponent, i.filters, i.storedSize, i.bInline,
                           i.bStencilMask, i.bAnnotation, i.bWritten, i.bytes, i.bPadded, i.failure,
-                          i.warning});
+                          i.warning, i.bSecondDecoder});
     json pages = json::array();
     for (const PageFailure& p : o.failedPages)
         pages.push_back({p.page, p.reason});
@@ -107,7 +109,9 @@ std::string EncodeOutcome(const ExportOutcome& o) {
                           o.firstFailedFile,
                           o.firstFailedReason,
                           o.suppressedErrors,
-                          images};
+                          images,
+                          o.failureDetail,
+                          o.secondDecoderImages};
     // CBOR carries the bytes of names unchanged, UTF-8 or not.
     const std::vector<std::uint8_t> bytes = json::to_cbor(encoded);
     return std::string(bytes.begin(), bytes.end());
@@ -115,7 +119,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
     const json encoded = json::from_cbor(bytes, true, false);
-    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 15)
+    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 17)
         return false;
     try {
         o = ExportOutcome();
@@ -155,8 +159,11 @@ bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
             i.bPadded = r[15].get<bool>();
             i.failure = r[16].get<std::string>();
             i.warning = r[17].get<std::string>();
+            i.bSecondDecoder = r[18].get<bool>();
             o.images.push_back(std::move(i));
         }
+        o.failureDetail = encoded[15].get<std::string>();
+        o.secondDecoderImages = encoded[16].get<int>();
     } catch (const json::exception&) {
         return false;
     }

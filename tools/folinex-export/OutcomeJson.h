@@ -11,7 +11,8 @@
 //   none), "pages", "pages_drawn", "failed_pages": [{"page", "reason"}], "images_written":
 //   {"jpg", "pbm", "ppm"}, "images": [{"page", "number", "file", "kind", "width", "height",
 //   "color_space", "bits_per_component", "filters": [...], "stored_size" (null when unknown),
-//   "inline", "stencil_mask", "annotation", "warning" (null when none), and unless bListOnly
+//   "inline", "stencil_mask", "annotation", "warning" (null when none), "second_decoder" (JBIG2
+//   data the engine failed on, written from the second decoder's bitmap), and unless bListOnly
 //   "written", "bytes", "padded", "failure" (null when written)}]}.
 // outcome may be null for a document that failed before its export. Strings that are not
 // valid UTF-8 (file names are bytes) are written with U+FFFD in place of the bad bytes.

@@ -45,11 +45,13 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
     case DocumentFailure::None:
         return "";
     case DocumentFailure::CannotOpen:
-        return WithText("cannot be opened", outcome.failureText);
+        // The system's reason ("No such file or directory") says more than the engine's text.
+        return WithText("cannot be opened", outcome.failureDetail.empty() ? outcome.failureText
+                                                                          : outcome.failureDetail);
     case DocumentFailure::Damaged:
-        return outcome.failureText.empty() ? "not a PDF document, or damaged beyond repair"
-                                           : "cannot be read as a PDF document: " +
-                                                 outcome.failureText;
+        return outcome.failureText.empty()
+                   ? "not a PDF document, or damaged beyond repair"
+                   : "cannot be read as a PDF document: " + outcome.failureText;
     case DocumentFailure::NeedsPassword:
         return bPasswordGiven ? "the password given does not open it" : "needs a password";
     case DocumentFailure::EngineNotStarted:
@@ -124,8 +126,12 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
     }
     if (outcome.paddedImages > 0)
         text += "; " + std::to_string(outcome.paddedImages) + " padded";
-    if (outcome.warnedImages > 0)
-        text += "; " + std::to_string(outcome.warnedImages) + " with decoding errors";
+    // Images the second JBIG2 decoder rescued are sound: only the rest carry decoding errors.
+    const int warned = outcome.warnedImages - outcome.secondDecoderImages;
+    if (warned > 0)
+        text += "; " + std::to_string(warned) + " with decoding errors";
+    if (outcome.secondDecoderImages > 0)
+        text += "; " + std::to_string(outcome.secondDecoderImages) + " by the second JBIG2 decoder";
     return text;
 }
 

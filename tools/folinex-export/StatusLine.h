@@ -22,7 +22,8 @@ const char* StatusName(DocumentStatus status);
 std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven);
 
 // What was written, e.g. "12 images: 10 jpg, 2 ppm", "1 image: 1 pbm", "no images", with
-// "; 2 padded" and "; 1 with decoding errors" when so. bListOnly counts the listed records.
+// "; 2 padded", "; 1 with decoding errors" and "; 1 by the second JBIG2 decoder" when so. bListOnly
+// counts the listed records.
 std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly);
 
 // The status line without its line end:

@@ -18,7 +18,8 @@ const char kUsage[] =
     "stencil masks) or TITLE-NNN.ppm (everything else, as 8-bit RGB), numbered from 000 for each\n"
     "document. TITLE is the file name without its extension (the file name, or \"document\", when\n"
     "that is empty or starts with '-', ' ' or '.'). A title already used in the same run becomes\n"
-    "\"TITLE (2)\", \"TITLE (3)\", ...; files of earlier runs are replaced. An INPUT is a PDF file\n"
+    "\"TITLE (2)\", \"TITLE (3)\", ...; files of earlier runs are replaced. An INPUT is a PDF "
+    "file\n"
     "or a folder, whose *.pdf files (any letter case) are taken in sorted order; the same file\n"
     "given twice is exported once.\n"
     "\n"
@@ -27,7 +28,8 @@ const char kUsage[] =
     "                        are created\n"
     "  --subfolders          a sub folder FOLDER/TITLE/ per document\n"
     "  --mirror              each document into FOLDER's copy of its own folder: relative to\n"
-    "                        the INPUT folder it was found under (in/a/x.pdf -> FOLDER/a/x-NNN.*),\n"
+    "                        the INPUT folder it was found under (in/a/x.pdf -> "
+    "FOLDER/a/x-NNN.*),\n"
     "                        or, for a file given by name, to the current folder (its absolute\n"
     "                        path without the leading '/' when it lies outside)\n"
     "  --root OUTPUT_ROOT    the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*;\n"
@@ -90,7 +92,8 @@ int TakeValue(const char* name, int argc, const char* const argv[], int& i, std:
 }
 
 bool ParseCount(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::atoi(text.c_str());
     return value >= 1;
@@ -242,21 +245,21 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
     }
     opt.bPasswordGiven = opt.bPasswordGiven || bPasswordFileGiven;
     if (opt.bRootForm) {
-        const char* conflict = opt.bOutputGiven       ? "-o"
-                               : opt.bSubFolders      ? "--subfolders"
-                               : opt.bMirror          ? "--mirror"
-                               : opt.bRecursive       ? "--recursive"
-                               : opt.bFilesFromGiven  ? "--files-from"
-                               : bJobsGiven           ? "--jobs"
-                                                      : nullptr;
+        const char* conflict = opt.bOutputGiven      ? "-o"
+                               : opt.bSubFolders     ? "--subfolders"
+                               : opt.bMirror         ? "--mirror"
+                               : opt.bRecursive      ? "--recursive"
+                               : opt.bFilesFromGiven ? "--files-from"
+                               : bJobsGiven          ? "--jobs"
+                                                     : nullptr;
         if (conflict) {
             error = std::string("--root exports one document; ") + conflict + " does not apply";
             return CommandLineAction::BadUsage;
         }
         if (opt.inputs.size() != 1) {
-            error = opt.inputs.empty() ? "no INPUT.pdf given"
-                                       : "only one input is taken with --root; extra: " +
-                                             opt.inputs[1];
+            error = opt.inputs.empty()
+                        ? "no INPUT.pdf given"
+                        : "only one input is taken with --root; extra: " + opt.inputs[1];
             return CommandLineAction::BadUsage;
         }
         return CommandLineAction::Run;
@@ -277,6 +280,6 @@ const char* ToolUsage() {
 }
 
 std::string ToolVersion() {
-    return std::string("folinex-export ") + FOLINEX_VERSION + " (Poppler " + FOLINEX_POPPLER_VERSION +
-           ")";
+    return std::string("folinex-export ") + FOLINEX_VERSION + " (Poppler " +
+           FOLINEX_POPPLER_VERSION + ")";
 }

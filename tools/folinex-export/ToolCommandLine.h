@@ -16,7 +16,7 @@ struct ToolOptions {
     bool bMirror = false;
     bool bRecursive = false;
     bool bFilesFromGiven = false;
-    std::string filesFrom; // --files-from; "-" is standard input
+    std::string filesFrom;       // --files-from; "-" is standard input
     bool bNullSeparated = false; // -0
     std::vector<PageRange> pages;
     bool bPasswordGiven = false;
