@@ -286,7 +286,16 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
     for (const std::string& name : ListFolder("/proc")) {
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = ReadFile("/proc/" + name + "/stat");
+        // Read with plain calls: the process may end while it is looked at.
+        std::string stat;
+        const int fd = open(("/proc/" + name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[512];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        close(fd);
+        if (got > 0)
+            stat.assign(buffer, static_cast<size_t>(got));
         const size_t close = stat.rfind(')');
         if (close == std::string::npos)
             continue;
