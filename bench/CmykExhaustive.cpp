@@ -1,6 +1,7 @@
-// Checks the CMYK row conversion against the engine's per-pixel conversion over all 2^32 8-bit
-// pixels (default decode, or inverted with --inverted), on every core. Prints the first pixel that
-// differs and exits 1, or exits 0 when all are identical. Takes minutes.
+// Checks the CMYK row conversion, with every kernel this processor has, against the engine's
+// per-pixel conversion over all 2^32 8-bit pixels (default decode, or inverted with --inverted),
+// on every core. Prints the first pixel that differs and exits 1, or exits 0 when all are
+// identical. Takes minutes.
 #include "CmykRowConverter.h"
 
 #include <GfxState.h>
@@ -44,11 +45,18 @@ int main(int argc, char* argv[]) {
     if (!map->isOk() || !CmykRowConverter::Handles(map.get()))
         return 2;
     const CmykRowConverter converter(map.get());
+    std::vector<CmykRowConverter::Kernel> kernels;
+    for (auto kernel : {CmykRowConverter::Kernel::Scalar, CmykRowConverter::Kernel::Avx2,
+                        CmykRowConverter::Kernel::Avx512})
+        if (CmykRowConverter::Supports(kernel))
+            kernels.push_back(kernel);
     std::atomic<int> nextK{0};
     std::atomic<bool> bDiffers{false};
     std::mutex outputLock;
     auto work = [&] {
-        std::vector<unsigned char> row(256 * 4), rgb(256 * 3);
+        std::vector<unsigned char> row(256 * 4);
+        std::vector<std::vector<unsigned char>> rgb(kernels.size(),
+                                                    std::vector<unsigned char>(256 * 3));
         for (int k; (k = nextK++) < 256 && !bDiffers;) {
             for (int y = 0; y < 256; ++y) {
                 for (int m = 0; m < 256; ++m) {
@@ -59,16 +67,21 @@ int main(int argc, char* argv[]) {
                         p[2] = static_cast<unsigned char>(y);
                         p[3] = static_cast<unsigned char>(k);
                     }
-                    converter.Convert(row.data(), rgb.data(), 256);
+                    for (size_t n = 0; n < kernels.size(); ++n)
+                        converter.Convert(kernels[n], row.data(), rgb[n].data(), 256);
                     for (int c = 0; c < 256; ++c) {
-                        GfxRGB expected;
-                        map->getRGB(&row[static_cast<size_t>(c) * 4], &expected);
-                        const unsigned char* got = &rgb[static_cast<size_t>(c) * 3];
+                        GfxRGB rgbValue;
+                        map->getRGB(&row[static_cast<size_t>(c) * 4], &rgbValue);
+                        unsigned char expected[3];
                         int i = 0;
-                        for (int v : {expected.r, expected.g, expected.b}) {
-                            if (got[i++] != ((static_cast<int64_t>(v) * 255 + 32768) >> 16)) {
+                        for (int v : {rgbValue.r, rgbValue.g, rgbValue.b})
+                            expected[i++] = static_cast<unsigned char>(
+                                (static_cast<int64_t>(v) * 255 + 32768) >> 16);
+                        for (size_t n = 0; n < kernels.size(); ++n) {
+                            if (std::memcmp(expected, &rgb[n][static_cast<size_t>(c) * 3], 3) != 0) {
                                 std::lock_guard<std::mutex> lock(outputLock);
-                                std::printf("differs at C M Y K = %d %d %d %d\n", c, m, y, k);
+                                std::printf("kernel %d differs at C M Y K = %d %d %d %d\n",
+                                            static_cast<int>(kernels[n]), c, m, y, k);
                                 bDiffers = true;
                                 return;
                             }
@@ -89,7 +102,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "\n");
     if (bDiffers)
         return 1;
-    std::printf("all 4294967296 CMYK pixels (%s decode) identical to the per-pixel conversion\n",
-                bInverted ? "inverted" : "default");
+    std::printf("all 4294967296 CMYK pixels (%s decode) identical to the per-pixel conversion "
+                "with %zu kernels (scalar, AVX2, AVX-512 as supported)\n",
+                bInverted ? "inverted" : "default", kernels.size());
     return 0;
 }

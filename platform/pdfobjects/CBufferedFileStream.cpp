@@ -142,6 +142,9 @@ bool CBufferedFileStream::CopyTo(int outFd) {
             return false;
         break;
     }
+    if (offset >= end)
+        return true;
+    // The block is only allocated (and cleared) when the kernel could not copy.
     std::vector<char> block(kLargestBlock);
     while (offset < end) {
         const int got = m_file->read(

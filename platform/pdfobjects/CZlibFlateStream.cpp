@@ -71,7 +71,10 @@ std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate) {
 
 CZlibFlateStream::CZlibFlateStream(Stream* flate, Object&& params)
     : m_pFlate(flate), m_pRaw(flate->getNextStream()), m_bCrossCheck(g_bCrossCheck) {
-    if (inflateInit(&m_z) != Z_OK)
+    // Raw deflate data: the two-byte header is checked here as the engine checks it, and the
+    // checksum after the data is left unread, as the engine leaves it (zlib's check of it would
+    // only turn streams the engine reads into failures, and costs time).
+    if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
         return;
     m_bInit = true;
     m_in.resize(kInBytes);
@@ -110,6 +113,12 @@ void CZlibFlateStream::reset() {
     inflateReset(&m_z);
     m_z.avail_in = 0;
     m_bRawEnd = m_bEnd = m_bFailed = false;
+    // The header: deflate, check bits right, no preset dictionary (any window size: the engine
+    // decodes with a 32 KiB window whatever the header says, as the raw inflate here does).
+    unsigned char header[2];
+    if (m_pRaw->doGetChars(2, header) != 2 || (header[0] & 0x0F) != Z_DEFLATED ||
+        (header[0] << 8 | header[1]) % 31 != 0 || (header[1] & 0x20) != 0)
+        m_bFailed = true;
     m_outPos = m_outEnd = 0;
     m_nRead = 0;
     m_crc = crc32(0, nullptr, 0);

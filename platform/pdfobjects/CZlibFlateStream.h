@@ -2,9 +2,10 @@
 // The Flate layer of an image decoded with zlib in place of the engine's own decoder, which is
 // several times slower. A PNG or TIFF predictor is still the engine's: the inflated bytes are
 // handed to a decoder of the engine's own, built from the same parameters, as stored blocks. The
-// bytes read are the engine's bytes for every stream zlib decodes to its end or that the reader
-// leaves before its end; where zlib rejects the data, or the data ends before the deflate stream
-// does, Failed() turns true and the image must be read again from the engine's own stream.
+// header is checked and the checksum ignored as the engine does. The bytes read are the engine's
+// bytes for every stream zlib decodes to its end or that the reader leaves before its end; where
+// zlib rejects the data, or the data ends before the deflate stream does, Failed() turns true and
+// the image must be read again from the engine's own stream.
 #include <Object.h>
 #include <Stream.h>
 
@@ -24,8 +25,9 @@ public:
     static std::unique_ptr<CZlibFlateStream> Create(Stream* flate);
     ~CZlibFlateStream() override;
 
-    // True once the bytes read since reset() may differ from the engine's: zlib rejected the
-    // data, or the data ended inside the deflate stream. Reading then gives no more bytes.
+    // True once the bytes read since reset() may differ from the engine's: a header the engine
+    // refuses, data zlib rejects, or data that ends inside the deflate stream. Reading then gives
+    // no more bytes.
     bool Failed() const { return m_bFailed; }
 
     // Process-wide, for the fuzzer: when on, close() after a read that did not fail decodes the

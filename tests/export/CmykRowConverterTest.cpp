@@ -1,7 +1,8 @@
 // The CMYK row conversion against the engine's own per-pixel conversion: over a dense sample of
 // the 2^32 8-bit pixels (every corner and edge of the CMYK cube, a lattice through its inside, and
 // pseudo-random pixels), over every pixel at 1, 2 and 4 bits, with and without decode arrays, in
-// rows of every length modulo the vector width. bench/CmykExhaustive.cpp checks all 2^32 pixels.
+// rows of every length modulo the vector widths, with each kernel the processor has.
+// bench/CmykExhaustive.cpp checks all 2^32 pixels.
 #include "CmykRowConverter.h"
 
 #include <GfxState.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace {
+
+using Kernel = CmykRowConverter::Kernel;
 
 // A DeviceCMYK colour map of bits per component, with decode (8 numbers) when given.
 std::unique_ptr<GfxImageColorMap> CmykMap(int bits, const std::vector<double>& decode = {},
@@ -109,22 +112,24 @@ TEST(CmykRowConverterTest, GivesTheEnginesPerPixelBytes) {
         std::vector<unsigned char> expected(count * 3);
         for (size_t i = 0; i < count; ++i)
             EngineRgb(*map, &pixels[i * 4], &expected[i * 3]);
-        // Rows of 1 to 13 pixels, so that every remainder of the vector width occurs.
-        std::vector<unsigned char> rows(count * 3), scalar(count * 3);
-        for (size_t at = 0, length = 1; at < count; at += length, length = length % 13 + 1) {
-            const int n = static_cast<int>(std::min(length, count - at));
-            converter.Convert(&pixels[at * 4], &rows[at * 3], n);
-            converter.ConvertScalar(&pixels[at * 4], &scalar[at * 3], n);
+        for (auto kernel : {Kernel::Scalar, Kernel::Avx2, Kernel::Avx512}) {
+            if (!CmykRowConverter::Supports(kernel))
+                continue; // never chosen on this processor
+            SCOPED_TRACE("kernel " + std::to_string(static_cast<int>(kernel)));
+            // Rows of 1 to 19 pixels, so that every remainder of the vector widths occurs.
+            std::vector<unsigned char> rows(count * 3);
+            for (size_t at = 0, length = 1; at < count; at += length, length = length % 19 + 1)
+                converter.Convert(kernel, &pixels[at * 4], &rows[at * 3],
+                                  static_cast<int>(std::min(length, count - at)));
+            size_t firstDiff = 0;
+            while (firstDiff < count &&
+                   std::memcmp(&expected[firstDiff * 3], &rows[firstDiff * 3], 3) == 0)
+                ++firstDiff;
+            EXPECT_EQ(count, firstDiff) << "pixel " << int(pixels[firstDiff * 4]) << " "
+                                        << int(pixels[firstDiff * 4 + 1]) << " "
+                                        << int(pixels[firstDiff * 4 + 2]) << " "
+                                        << int(pixels[firstDiff * 4 + 3]);
         }
-        size_t firstDiff = count;
-        for (size_t i = 0; i < count && firstDiff == count; ++i)
-            if (std::memcmp(&expected[i * 3], &rows[i * 3], 3) != 0 ||
-                std::memcmp(&expected[i * 3], &scalar[i * 3], 3) != 0)
-                firstDiff = i;
-        EXPECT_EQ(count, firstDiff) << "pixel " << int(pixels[firstDiff * 4]) << " "
-                                    << int(pixels[firstDiff * 4 + 1]) << " "
-                                    << int(pixels[firstDiff * 4 + 2]) << " "
-                                    << int(pixels[firstDiff * 4 + 3]);
     }
 }
 

@@ -140,7 +140,7 @@ TEST(CZlibFlateStreamTest, GivesTheEnginesBytesOrFails) {
         bool bHexFirst = false;
     };
     const std::vector<Case> cases = {
-        {"no data at all: zlib wants a header", "", {}, Fails},
+        {"no data at all", "", {}, Fails},
         {"an empty deflate stream", DeflateBytes(""), {}, Same},
         {"one byte", DeflateBytes("x"), {}, Same},
         {"fixed Huffman codes", DeflateBytes("abcabcabcabd"), {}, Same},
@@ -169,11 +169,15 @@ TEST(CZlibFlateStreamTest, GivesTheEnginesBytesOrFails) {
         {"truncated in the middle", valid.substr(0, valid.size() / 2), {}, Fails},
         {"truncated in the middle, with a predictor", image.substr(0, image.size() / 2), png,
          Fails},
-        {"the checksum missing", valid.substr(0, valid.size() - 4), {}, Fails},
-        {"a wrong checksum", badSum, {}, Fails},
+        {"the checksum missing: neither decoder reads it", valid.substr(0, valid.size() - 4), {},
+         Same},
+        {"a wrong checksum", badSum, {}, Same},
+        {"the checksum cut short", valid.substr(0, valid.size() - 2), {}, Same},
+        {"the final block cut short", valid.substr(0, valid.size() - 5), {}, Fails},
         {"only the header", valid.substr(0, 2), {}, Fails},
         {"an unknown compression method", WithHeader(valid, 0x77), {}, Fails},
-        {"a window beyond 32 KiB, which zlib refuses", WithHeader(valid, 0x88), {}, Fails},
+        {"a window size beyond 32 KiB in the header", WithHeader(valid, 0x88), {}, Same},
+        {"a small window size in the header", WithHeader(valid, 0x08), {}, Same},
         {"a preset dictionary", WithHeader(valid, 0x78, true), {}, Fails},
         {"header check bits wrong", valid.substr(0, 1) + "\x02" + valid.substr(2), {}, Fails},
         {"a reserved block type", reserved, {}, Fails},
