@@ -56,7 +56,10 @@ bool ImageFile::Open(const std::string& path) {
     // The final name would replace an existing file; one that may not be written stays as the
     // direct open for writing would leave it, refused.
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) {
+    m_bAbsent = false;
+    if (lstat(path.c_str(), &st) != 0) {
+        m_bAbsent = errno == ENOENT;
+    } else {
         if (S_ISDIR(st.st_mode))
             return Fail(EISDIR);
         if (!S_ISLNK(st.st_mode) && access(path.c_str(), W_OK) != 0)
@@ -133,9 +136,24 @@ bool ImageFile::Commit() {
     }
     bool bOk = true;
     if (m_strTempPath.empty()) {
-        // Named through /proc under a hidden name first: linking cannot replace a file.
-        const std::string temp = TempNameFor(m_strPath);
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        // A name that was free at Open is linked at once: the file appears complete, and one
+        // directory change is saved. Linking cannot replace a file, so a name taken meanwhile,
+        // or one to replace, is reached through a hidden name and a rename.
+        if (m_bAbsent &&
+            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_strPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            const int closed = close(m_fd);
+            m_fd = -1;
+            if (closed == 0)
+                return true;
+            // The data may not have reached the disk: the name must not stay.
+            const int error = errno;
+            unlink(m_strPath.c_str());
+            Fail(error);
+            Discard();
+            return false;
+        }
+        const std::string temp = TempNameFor(m_strPath);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             bOk = Fail(errno);
         } else {

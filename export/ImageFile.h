@@ -47,6 +47,7 @@ private:
 
     std::string m_strPath;
     std::string m_strTempPath; // hidden name while writing; empty for an unnamed file
+    bool m_bAbsent = false;    // no file had the final name at Open
     int m_fd = -1;
     int m_nError = 0;
     int64_t m_nSize = 0;
