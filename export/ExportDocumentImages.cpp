@@ -107,6 +107,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
         ImageOutputDev dev(root.c_str(), true);
         StopCheck stop(options, dev);
         dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
+        dev.SetOutput(options.pngLevel, options.bUniqueImages);
         pdfobjects::DisplayParams params;
         params.abortCheck = [&stop] { return stop(); };
         params.onAnnotations = [&dev] { dev.SetInAnnotations(); };

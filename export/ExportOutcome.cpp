@@ -6,6 +6,8 @@ const char* ImageKindExtension(ImageKind kind) {
         return "jpg";
     case ImageKind::Pbm:
         return "pbm";
+    case ImageKind::Png:
+        return "png";
     case ImageKind::Ppm:
         break;
     }

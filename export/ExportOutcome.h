@@ -18,9 +18,12 @@ enum class DocumentFailure {
     BadPageRange,     // the pages asked for are not in the document
 };
 
-enum class ImageKind { Jpeg, Pbm, Ppm };
+// What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
+// PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB).
+enum class ImageKind { Jpeg, Pbm, Ppm, Png };
+constexpr int kImageKinds = 4;
 
-// File extension of kind: "jpg", "pbm" or "ppm".
+// File extension of kind: "jpg", "pbm", "ppm" or "png".
 const char* ImageKindExtension(ImageKind kind);
 
 // One image the engine handed over, in export order.
@@ -46,6 +49,9 @@ struct ImageRecord {
     bool bSecondDecoder = false; // JBIG2 data the engine reported an error on (see warning),
                                  // decoded without error by the second JBIG2 decoder, whose
                                  // bitmap is the one written
+    // A later draw of an image object already handed over, when only distinct images are
+    // written: nothing is written for it; number, file and kind are those of its first draw.
+    bool bRepeat = false;
 };
 
 struct PageFailure {
@@ -60,8 +66,9 @@ struct ExportOutcome {
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;
-    int written[3] = {0, 0, 0}; // files written, by ImageKind
-    int imageCount = 0;         // images handed over (written, failed or listed)
+    int written[kImageKinds] = {0, 0, 0, 0}; // files written, by ImageKind
+    int imageCount = 0;         // images handed over (written, failed or listed), repeats aside
+    int repeatedDraws = 0;      // later draws of images already handed over (distinct images)
     int failedImages = 0;       // images not written, for whatever reason
     int refusedByLimit = 0;     // of those, refused by a size or count limit
     int paddedImages = 0;
@@ -72,7 +79,7 @@ struct ExportOutcome {
     int suppressedErrors = 0;   // engine error lines not printed (over the per-document cap)
     std::vector<ImageRecord> images; // filled only when ExportOptions::bRecordImages
 
-    int WrittenCount() const { return written[0] + written[1] + written[2]; }
+    int WrittenCount() const { return written[0] + written[1] + written[2] + written[3]; }
     // True when nothing went wrong: no document failure, no failed page or image.
     bool IsClean() const {
         return failure == DocumentFailure::None && failedPages.empty() && failedImages == 0;

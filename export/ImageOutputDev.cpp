@@ -5,6 +5,7 @@
 
 #include "ImageFile.h"
 #include "Jbig2Decoder.h"
+#include "PngEncoder.h"
 
 #include <CBufferedFileStream.h>
 #include <CZlibFlateStream.h>
@@ -213,6 +214,14 @@ int JpxSamplesPerPixel(Stream* str, int colourComps) {
     return colourComps;
 }
 
+// Why the PNG encoder stopped: "" when the file failed (FinishFile reports its error), else the
+// encoder's own text.
+std::string PngFailure(const ImageFile& file, const PngEncoder& png) {
+    if (file.Error() != 0)
+        return "";
+    return "PNG encoder: " + (png.Error().empty() ? std::string("failed") : png.Error());
+}
+
 bool IsOutputFullError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
@@ -248,6 +257,11 @@ void ImageOutputDev::Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly
     m_shouldStop = std::move(shouldStop);
 }
 
+void ImageOutputDev::SetOutput(int pngLevel, bool bUnique) {
+    m_nPngLevel = std::min(pngLevel, 9);
+    m_bUnique = bUnique;
+}
+
 void ImageOutputDev::SetPage(int page) {
     m_nPage = page;
     m_bInAnnotations = false;
@@ -280,8 +294,44 @@ bool ImageOutputDev::TakeImage() {
     return false;
 }
 
+bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
+    m_bPendingFirstDraw = false;
+    if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
+        return false;
+    const Ref id = ref->getRef();
+    const auto first = m_firstDraws.find(std::make_pair(id.num, id.gen));
+    if (first == m_firstDraws.end()) {
+        m_pendingFirstDraw = std::make_pair(id.num, id.gen);
+        m_bPendingFirstDraw = true;
+        return false;
+    }
+    ++m_pOutcome->repeatedDraws;
+    if (m_bRecord) {
+        // The first draw's file and description; what became of the file is told only once.
+        const ImageRecord& firstRecord = m_pOutcome->images[first->second];
+        ImageRecord repeat;
+        repeat.page = m_nPage;
+        repeat.number = firstRecord.number;
+        repeat.file = firstRecord.file;
+        repeat.kind = firstRecord.kind;
+        repeat.width = firstRecord.width;
+        repeat.height = firstRecord.height;
+        repeat.colorSpace = firstRecord.colorSpace;
+        repeat.bitsPerComponent = firstRecord.bitsPerComponent;
+        repeat.filters = firstRecord.filters;
+        repeat.storedSize = firstRecord.storedSize;
+        repeat.bStencilMask = firstRecord.bStencilMask;
+        repeat.bAnnotation = m_bInAnnotations;
+        repeat.bRepeat = true;
+        m_pOutcome->images.push_back(std::move(repeat));
+    }
+    return true;
+}
+
 ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, int height,
                                         GfxImageColorMap* colorMap, bool bInline, bool bMask) {
+    if (m_nPngLevel >= 0 && kind != ImageKind::Jpeg)
+        kind = ImageKind::Png;
     if (m_bRecord) {
         m_pOutcome->images.emplace_back();
         m_pCurrent = &m_pOutcome->images.back();
@@ -297,6 +347,10 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.kind = kind;
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
     record.bInline = bInline;
+    if (m_bPendingFirstDraw) {
+        m_firstDraws.emplace(m_pendingFirstDraw, m_pOutcome->images.size() - 1);
+        m_bPendingFirstDraw = false;
+    }
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -391,10 +445,10 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
     return true;
 }
 
-void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
+void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
-    if (!TakeImage())
+    if (IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     if (m_bDumpJpeg && str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
@@ -405,10 +459,10 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* /*ref*/, Stream*
     WritePbm(str, width, height, false);
 }
 
-void ImageOutputDev::drawImage(GfxState* /*state*/, Object* /*ref*/, Stream* str, int width,
+void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* /*maskColors*/, bool inlineImg) {
-    if (!TakeImage())
+    if (IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
     if (m_bDumpJpeg && str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
@@ -488,10 +542,16 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         EndImage(false, kTooManyPixels, true);
         return;
     }
-    if (m_limits.maxFileBytes >= 0 && remaining > m_limits.maxFileBytes) {
+    const bool bPng = m_nPngLevel >= 0;
+    const char* refusal = nullptr;
+    if (bPng && rowBytes > m_limits.maxRowBytes)
+        refusal = kRowsTooLong; // a PNG row is encoded whole
+    else if (!bPng && m_limits.maxFileBytes >= 0 && remaining > m_limits.maxFileBytes)
+        refusal = kFileTooLarge;
+    if (refusal) {
         pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                                kFileTooLarge);
-        EndImage(false, kFileTooLarge, true);
+                                refusal);
+        EndImage(false, refusal, true);
         return;
     }
     Jbig2Input jbig2;
@@ -505,9 +565,17 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     ImageFile file;
     if (!OpenFile(file))
         return;
-    char header[64];
-    const int headerLength = std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
-    file.Write(header, static_cast<size_t>(headerLength));
+    PngEncoder png;
+    std::string failure;
+    if (bPng) {
+        if (!png.Begin(file, width, height, PngEncoder::Pixels::Grey1, m_nPngLevel))
+            failure = PngFailure(file, png);
+    } else {
+        char header[64];
+        const int headerLength =
+            std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
+        file.Write(header, static_cast<size_t>(headerLength));
+    }
     // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
@@ -519,12 +587,14 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     Stream* data = redecoded ? redecoded.get() : source;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
+    // PNG takes one row at a time, with 0 for black where PBM has 1.
+    const int64_t step = bPng ? rowBytes : kChunkBytes;
     std::vector<unsigned char> buffer(
-        static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 1), kChunkBytes)));
+        static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 1), step)));
+    const bool bFlip = bPng ? !bInvert : bInvert;
     bool bAtEnd = false;
-    std::string failure;
-    while (remaining > 0 && file.Error() == 0) {
-        const int chunk = static_cast<int>(std::min<int64_t>(remaining, kChunkBytes));
+    while (remaining > 0 && file.Error() == 0 && failure.empty()) {
+        const int chunk = static_cast<int>(std::min<int64_t>(remaining, step));
         int got = bAtEnd ? 0 : data->doGetChars(chunk, buffer.data());
         if (pZlib && pZlib->Failed())
             break;
@@ -539,12 +609,22 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
             }
             std::fill(buffer.begin() + std::max(got, 0), buffer.begin() + chunk, 0xFF);
         }
-        if (bInvert) {
+        if (bFlip) {
             for (int i = 0; i < chunk; ++i)
                 buffer[static_cast<size_t>(i)] ^= 0xFF;
         }
-        if (!file.Write(buffer.data(), static_cast<size_t>(chunk)))
+        if (bPng) {
+            if (!png.WriteRow(buffer.data())) {
+                failure = PngFailure(file, png);
+                break;
+            }
+            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
+                failure = kFileTooLarge;
+                break;
+            }
+        } else if (!file.Write(buffer.data(), static_cast<size_t>(chunk))) {
             break;
+        }
         remaining -= chunk;
         if (ShouldStop()) {
             failure = kStopped;
@@ -557,6 +637,8 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         m_pCurrent->bPadded = false;
         return WritePbm(str, width, height, bInvert, true);
     }
+    if (bPng && failure.empty() && file.Error() == 0 && !png.Finish())
+        failure = PngFailure(file, png);
     FinishFile(file, failure.empty(), failure);
 }
 
@@ -601,12 +683,15 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     const int bits = colorMap->getBits();
     // Samples per pixel in the rows; only the first comps are colour.
     const int samples = str->getKind() == strJPX ? JpxSamplesPerPixel(str, comps) : comps;
+    const bool bPng = m_nPngLevel >= 0;
     std::string refusal;
     if (IsOversized(width, height))
         refusal = kTooManyPixels;
     else if (static_cast<int64_t>(width) * samples * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
         refusal = kRowsTooLong; // refused before the pixel reader allocates its row
-    else if (m_limits.maxFileBytes >= 0 &&
+    else if (bPng && static_cast<int64_t>(width) * 3 > m_limits.maxRowBytes)
+        refusal = kRowsTooLong; // a PNG row is encoded whole
+    else if (!bPng && m_limits.maxFileBytes >= 0 &&
              static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
         refusal = kFileTooLarge;
     Jbig2Input jbig2;
@@ -621,10 +706,17 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     ImageFile file;
     if (!OpenFile(file))
         return;
-    char header[64];
-    const int headerLength =
-        std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
-    file.Write(header, static_cast<size_t>(headerLength));
+    PngEncoder png;
+    std::string failure;
+    if (bPng) {
+        if (!png.Begin(file, width, height, PngEncoder::Pixels::Rgb8, m_nPngLevel))
+            failure = PngFailure(file, png);
+    } else {
+        char header[64];
+        const int headerLength =
+            std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+        file.Write(header, static_cast<size_t>(headerLength));
+    }
     // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
@@ -633,13 +725,13 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     ImageStream pixels(&data, width, samples, bits);
     pixels.reset();
     RowConverter converter(colorMap);
-    // The output buffer covers a slice of a row, so memory stays bounded for any declared width.
+    // The output buffer covers a slice of a row, so memory stays bounded for any declared width;
+    // PNG rows are encoded whole (their width is bounded above).
     const int slice = std::max(1, std::min(width, kChunkPixels));
-    std::vector<unsigned char> rgb(static_cast<size_t>(slice) * 3);
+    std::vector<unsigned char> rgb(static_cast<size_t>(bPng ? std::max(width, 1) : slice) * 3);
     std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(slice) * comps : 0);
     const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
-    std::string failure;
-    for (int y = 0; y < height && file.Error() == 0; ++y) {
+    for (int y = 0; y < height && file.Error() == 0 && failure.empty(); ++y) {
         unsigned char* row = pixels.getLine();
         if (pZlib && pZlib->Failed())
             break;
@@ -666,9 +758,20 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
                                 in + static_cast<size_t>(i) * samples, static_cast<size_t>(comps));
                 in = colour.data();
             }
-            converter.Convert(in, rgb.data(), count);
-            if (!file.Write(rgb.data(), static_cast<size_t>(count) * 3))
+            unsigned char* out = bPng ? rgb.data() + static_cast<size_t>(x) * 3 : rgb.data();
+            converter.Convert(in, out, count);
+            if (!bPng && !file.Write(out, static_cast<size_t>(count) * 3))
                 break;
+        }
+        if (bPng) {
+            if (!png.WriteRow(rgb.data())) {
+                failure = PngFailure(file, png);
+                break;
+            }
+            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
+                failure = kFileTooLarge;
+                break;
+            }
         }
         if (ShouldStop()) {
             failure = kStopped;
@@ -683,5 +786,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
             return WritePpm(str, width, height, colorMap, true);
         }
     }
+    if (bPng && failure.empty() && file.Error() == 0 && !png.Finish())
+        failure = PngFailure(file, png);
     FinishFile(file, failure.empty(), failure);
 }

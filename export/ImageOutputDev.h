@@ -1,7 +1,7 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB). Each file appears under its name only when complete.
+// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked. Each file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportOutcome.h"
 
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     // between rows and before each image; true stops the image in progress (removed).
     void Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
                 std::function<bool()> shouldStop);
+    // pngLevel 0-9: PNG files (that zlib level) in place of PBM and PPM; -1: PBM and PPM.
+    // bUnique: an image object drawn again is recorded (when recording) but not written again.
+    void SetOutput(int pngLevel, bool bUnique);
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
@@ -94,6 +98,9 @@ private:
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
     // False, reporting the limit when first met, once no more images are taken.
     bool TakeImage();
+    // With distinct images only: true (the draw recorded as a repeat) when ref's image was
+    // handed over before; else notes ref as the object whose first draw BeginImage records.
+    bool IsRepeat(Object* ref, bool bInline);
     // Opens the current image's file; false (reported, counted) on failure.
     bool OpenFile(ImageFile& file);
     // Ends the current image with file: committed when bDataOk, else the failure is reported.
@@ -144,4 +151,11 @@ private:
     ImageRecord m_current; // the image in hand when not recording
     ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
+    int m_nPngLevel = -1;
+    bool m_bUnique = false;
+    // First draws of image objects (number, generation): the index of their record in the
+    // outcome's images when recording.
+    std::map<std::pair<int, int>, size_t> m_firstDraws;
+    std::pair<int, int> m_pendingFirstDraw; // the object whose first draw BeginImage records
+    bool m_bPendingFirstDraw = false;
 };

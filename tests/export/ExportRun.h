@@ -1,6 +1,8 @@
 #pragma once
-// Runs ExportDocumentImages on a fixture and keeps what it returned and printed.
+// Runs ExportDocumentImages on a fixture and keeps what it returned and printed; sets the
+// export's limits for a test.
 #include "ExportDocumentImages.h"
+#include "ImageOutputDev.h"
 
 #include <gtest/gtest.h>
 
@@ -42,3 +44,16 @@ inline std::string PageAnnouncements(int count) {
         text += "\nPage " + std::to_string(n) + ":";
     return text;
 }
+
+// Sets the export's limits for its lifetime.
+class LimitsScope {
+public:
+    explicit LimitsScope(const ImageOutputDev::Limits& limits)
+        : m_saved(ImageOutputDev::GetLimits()) {
+        ImageOutputDev::SetLimits(limits);
+    }
+    ~LimitsScope() { ImageOutputDev::SetLimits(m_saved); }
+
+private:
+    ImageOutputDev::Limits m_saved;
+};

@@ -2,7 +2,6 @@
 // bitmap is written instead when it decodes them cleanly; anything else is written as the engine
 // alone writes it, warning included.
 #include "ExportRun.h"
-#include "ImageOutputDev.h"
 #include "Jbig2Fixtures.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -13,19 +12,6 @@ namespace {
 
 const std::string kBilevel = "/ColorSpace /DeviceGray /BitsPerComponent 1";
 const std::string kMask = "/ImageMask true";
-
-// Sets the export's limits for its lifetime.
-class LimitsScope {
-public:
-    explicit LimitsScope(const ImageOutputDev::Limits& limits)
-        : m_saved(ImageOutputDev::GetLimits()) {
-        ImageOutputDev::SetLimits(limits);
-    }
-    ~LimitsScope() { ImageOutputDev::SetLimits(m_saved); }
-
-private:
-    ImageOutputDev::Limits m_saved;
-};
 
 // A PBM file with every pixel flipped: a stencil mask's file holds 0 where the mask paints, so
 // its negative shows the picture.

@@ -90,6 +90,9 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"--root=r", "-j2", "a"}, "--jobs does not apply"},
         {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
         {{"-0", "a"}, "-0 applies to --files-from only"},
+        {{"a", "--png-level", "10"}, "--png-level needs a level from 0 to 9"},
+        {{"a", "--png-level=-1"}, "--png-level needs a level"},
+        {{"a", "--png-level"}, "--png-level needs a value"},
     };
     for (const auto& row : rows) {
         ToolOptions opt;
@@ -130,6 +133,25 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
     EXPECT_TRUE(root.bRootForm && root.bPasswordGiven);
     EXPECT_EQ(root.root, "r");
     EXPECT_EQ(root.passwordFile, "f");
+    const struct {
+        std::vector<std::string> args;
+        int pngLevel;
+        const char* reason;
+    } png[] = {
+        {{"a"}, -1, "PBM and PPM unless asked"},
+        {{"--png", "a"}, kDefaultPngLevel, "the fast default level"},
+        {{"--png-level", "0", "a"}, 0, "a level alone asks for PNG"},
+        {{"--png-level=9", "--png", "a"}, 9, "--png keeps a level given before it"},
+        {{"--png", "--png-level", "6", "a"}, 6, "a level given after --png"},
+    };
+    for (const auto& row : png) {
+        ToolOptions choice;
+        ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
+        EXPECT_EQ(choice.pngLevel, row.pngLevel) << row.reason;
+    }
+    ToolOptions unique;
+    ASSERT_EQ(Parse({"--unique", "a"}, unique, error), CommandLineAction::Run);
+    EXPECT_TRUE(unique.bUnique);
     ToolOptions files;
     EXPECT_EQ(Parse({"--files-from", "list"}, files, error), CommandLineAction::Run)
         << "a list alone is enough input";
@@ -144,7 +166,8 @@ TEST(ToolCommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"-o, --output", "--subfolders", "--mirror", "--root", "-r, --recursive", "--files-from",
           "-0, --null", "--pages", "--password ", "--password-file", "--timeout", "--list",
-          "--json", "-j, --jobs", "--quiet", "--verbose", "-h, --help", "--version", "--  "})
+          "--json", "-j, --jobs", "--quiet", "--verbose", "-h, --help", "--version", "--  ",
+          "--png ", "--png-level", "--unique"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(ToolVersion().rfind("folinex-export 1.", 0), 0u) << ToolVersion();
     EXPECT_NE(ToolVersion().find(" (Poppler "), std::string::npos) << ToolVersion();
@@ -345,6 +368,11 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
         o.pageCount = 12;
         return o;
     };
+    ExportOutcome pngs = Written(1, 0, 0);
+    pngs.written[int(ImageKind::Png)] = 3;
+    pngs.repeatedDraws = 5;
+    ExportOutcome repeatsOnly = Written(0, 0, 0);
+    repeatsOnly.repeatedDraws = 1;
     ExportOutcome cannotOpen = failed(DocumentFailure::CannotOpen, "Unable to open file.");
     cannotOpen.failureDetail = "Permission denied";
     const struct {
@@ -387,14 +415,22 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
          "Failed: in.pdf: the pages asked for are not in the document (it has 12 pages)"},
         {failed(DocumentFailure::OutputFull, "File too large"), false,
          "Failed: in.pdf: the output is full: File too large"},
+        {pngs, false, "Done: in.pdf -> out/a (4 images: 1 jpg, 3 png; 5 repeated draws)"},
+        {repeatsOnly, false, "Done: in.pdf -> out/a (no images; 1 repeated draw)"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(StatusLine("in.pdf", "out/a", row.outcome, false, row.bPassword), row.line);
 
     ExportOutcome listed;
-    listed.images = {Image(1, 0, ImageKind::Jpeg), Image(2, 1, ImageKind::Pbm)};
+    listed.images = {Image(1, 0, ImageKind::Jpeg), Image(2, 1, ImageKind::Pbm),
+                     Image(3, 1, ImageKind::Pbm)};
+    listed.images[2].bRepeat = true;
+    listed.repeatedDraws = 1;
     EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),
-              "Listed: in.pdf (2 images: 1 jpg, 1 pbm)");
+              "Listed: in.pdf (2 images: 1 jpg, 1 pbm; 1 repeated draw)")
+        << "a repeat is no image of its own";
+    listed.images.pop_back();
+    listed.repeatedDraws = 0;
     listed.failedPages = {{3, "bad"}};
     EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),
               "Listed with problems: in.pdf (2 images: 1 jpg, 1 pbm; page 3 failed: bad)");
@@ -433,6 +469,8 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     EXPECT_EQ(mask["stencil_mask"], true);
     EXPECT_EQ(mask["failure"], "Permission denied");
     EXPECT_EQ(mask["warning"], "Bad bitmap");
+    EXPECT_EQ(mask["repeat"], false);
+    EXPECT_EQ(report["images_written"]["png"], 0);
 
     const nlohmann::json listed = nlohmann::json::parse(
         ReportJson("in.pdf", "", DocumentStatus::Failed, "no PDF files in in", nullptr, true));
@@ -465,6 +503,10 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.images[1].bAnnotation = true;
     o.images[1].bSecondDecoder = true;
     o.secondDecoderImages = 1;
+    o.images.push_back(Image(3, 1, ImageKind::Png));
+    o.images[2].bRepeat = true;
+    o.repeatedDraws = 1;
+    o.written[int(ImageKind::Png)] = 4;
     ExportOutcome back;
     ASSERT_TRUE(DecodeOutcome(EncodeOutcome(o), back));
     EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false),
@@ -477,6 +519,10 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.failureDetail, "detail");
     EXPECT_TRUE(back.images[1].bSecondDecoder);
     EXPECT_EQ(back.secondDecoderImages, 1);
+    EXPECT_TRUE(back.images[2].bRepeat);
+    EXPECT_EQ(back.images[2].kind, ImageKind::Png);
+    EXPECT_EQ(back.repeatedDraws, 1);
+    EXPECT_EQ(back.written[int(ImageKind::Png)], 4);
     EXPECT_FALSE(DecodeOutcome("", back));
     EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
 }
@@ -485,15 +531,16 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     std::vector<ImageRecord> images = {Image(1, 0, ImageKind::Jpeg), Image(12, 1, ImageKind::Pbm)};
     images[1].file = "out/a\tb-001.pbm";
     images[1].bInline = true;
+    images[1].bRepeat = true;
     EXPECT_EQ(ListingTabSeparated(images),
               "1\t0\tout/"
-              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\n"
-              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\n");
+              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\n"
+              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\n");
     const std::string table = ListingTable(images);
     EXPECT_EQ(
         table.substr(0, table.find('\n')),
         "page  number  file             kind  width  height  colorspace  bpc  filters         "
-        "       stored  inline  stencil  annotation");
+        "       stored  inline  stencil  annotation  repeat");
     EXPECT_NE(
         table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
         std::string::npos)

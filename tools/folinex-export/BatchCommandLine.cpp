@@ -53,6 +53,8 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.bRecordImages = opt.bJson || opt.bList;
     options.bListOnly = opt.bList;
     options.timeLimitSeconds = opt.timeoutSeconds;
+    options.pngLevel = opt.pngLevel;
+    options.bUniqueImages = opt.bUnique;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     if (opt.bVerbose) {
         // The announcements leave their last line open.

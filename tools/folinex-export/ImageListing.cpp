@@ -31,13 +31,14 @@ std::vector<std::string> ListingFields(const ImageRecord& image) {
             image.storedSize < 0 ? "-" : std::to_string(image.storedSize),
             YesNo(image.bInline),
             YesNo(image.bStencilMask),
-            YesNo(image.bAnnotation)};
+            YesNo(image.bAnnotation),
+            YesNo(image.bRepeat)};
 }
 
 const std::vector<std::string>& ListingHeader() {
     static const std::vector<std::string> header = {
         "page", "number",  "file",   "kind",   "width",   "height",    "colorspace",
-        "bpc",  "filters", "stored", "inline", "stencil", "annotation"};
+        "bpc",  "filters", "stored", "inline", "stencil", "annotation", "repeat"};
     return header;
 }
 

@@ -33,7 +33,7 @@ std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-const char* kKinds[] = {"jpg", "pbm", "ppm"};
+const char* kKinds[] = {"jpg", "pbm", "ppm", "png"};
 
 } // namespace
 
@@ -53,7 +53,7 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
     report["failed_pages"] = failedPages;
     report["images_written"] = {
-        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}};
+        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}, {"png", o.written[3]}};
     json images = json::array();
     for (const ImageRecord& image : o.images) {
         json record = {
@@ -72,6 +72,7 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
             {"annotation", image.bAnnotation},
             {"warning", Text(image.warning, true)},
             {"second_decoder", image.bSecondDecoder},
+            {"repeat", image.bRepeat},
         };
         if (!bListOnly) {
             record["written"] = image.bWritten;
@@ -91,7 +92,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
         images.push_back({i.page, i.number, i.file, static_cast<int>(i.kind), i.width, i.height,
                           i.colorSpace, i.bitsPerComponent, i.filters, i.storedSize, i.bInline,
                           i.bStencilMask, i.bAnnotation, i.bWritten, i.bytes, i.bPadded, i.failure,
-                          i.warning, i.bSecondDecoder});
+                          i.warning, i.bSecondDecoder, i.bRepeat});
     json pages = json::array();
     for (const PageFailure& p : o.failedPages)
         pages.push_back({p.page, p.reason});
@@ -100,7 +101,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
                           o.pageCount,
                           o.pagesDrawn,
                           pages,
-                          {o.written[0], o.written[1], o.written[2]},
+                          {o.written[0], o.written[1], o.written[2], o.written[3]},
                           o.imageCount,
                           o.failedImages,
                           o.refusedByLimit,
@@ -111,7 +112,8 @@ std::string EncodeOutcome(const ExportOutcome& o) {
                           o.suppressedErrors,
                           images,
                           o.failureDetail,
-                          o.secondDecoderImages};
+                          o.secondDecoderImages,
+                          o.repeatedDraws};
     // CBOR carries the bytes of names unchanged, UTF-8 or not.
     const std::vector<std::uint8_t> bytes = json::to_cbor(encoded);
     return std::string(bytes.begin(), bytes.end());
@@ -119,7 +121,7 @@ std::string EncodeOutcome(const ExportOutcome& o) {
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
     const json encoded = json::from_cbor(bytes, true, false);
-    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 17)
+    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 18)
         return false;
     try {
         o = ExportOutcome();
@@ -129,7 +131,7 @@ bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
         o.pagesDrawn = encoded[3].get<int>();
         for (const json& p : encoded[4])
             o.failedPages.push_back({p[0].get<int>(), p[1].get<std::string>()});
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < kImageKinds; ++k)
             o.written[k] = encoded[5][static_cast<size_t>(k)].get<int>();
         o.imageCount = encoded[6].get<int>();
         o.failedImages = encoded[7].get<int>();
@@ -160,10 +162,12 @@ bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
             i.failure = r[16].get<std::string>();
             i.warning = r[17].get<std::string>();
             i.bSecondDecoder = r[18].get<bool>();
+            i.bRepeat = r[19].get<bool>();
             o.images.push_back(std::move(i));
         }
         o.failureDetail = encoded[15].get<std::string>();
         o.secondDecoderImages = encoded[16].get<int>();
+        o.repeatedDraws = encoded[17].get<int>();
     } catch (const json::exception&) {
         return false;
     }

@@ -9,11 +9,12 @@
 // One line (no line end) of the --json report for a document:
 //   {"input", "root" (null when none), "status" ("done"/"problems"/"failed"), "reason" (null when
 //   none), "pages", "pages_drawn", "failed_pages": [{"page", "reason"}], "images_written":
-//   {"jpg", "pbm", "ppm"}, "images": [{"page", "number", "file", "kind", "width", "height",
-//   "color_space", "bits_per_component", "filters": [...], "stored_size" (null when unknown),
-//   "inline", "stencil_mask", "annotation", "warning" (null when none), "second_decoder" (JBIG2
-//   data the engine failed on, written from the second decoder's bitmap), and unless bListOnly
-//   "written", "bytes", "padded", "failure" (null when written)}]}.
+//   {"jpg", "pbm", "ppm", "png"}, "images": [{"page", "number", "file", "kind", "width",
+//   "height", "color_space", "bits_per_component", "filters": [...], "stored_size" (null when
+//   unknown), "inline", "stencil_mask", "annotation", "warning" (null when none),
+//   "second_decoder" (JBIG2 data the engine failed on, written from the second decoder's
+//   bitmap), "repeat" (a later draw of an image already handed over, with its number and file),
+//   and unless bListOnly "written", "bytes", "padded", "failure" (null when written)}]}.
 // outcome may be null for a document that failed before its export. Strings that are not
 // valid UTF-8 (file names are bytes) are written with U+FFFD in place of the bad bytes.
 std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,

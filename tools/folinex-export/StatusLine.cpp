@@ -106,24 +106,33 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
 }
 
 std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
-    int counts[3] = {outcome.written[0], outcome.written[1], outcome.written[2]};
+    int counts[kImageKinds] = {0, 0, 0, 0};
+    for (int k = 0; k < kImageKinds; ++k)
+        counts[k] = bListOnly ? 0 : outcome.written[k];
     if (bListOnly) {
-        counts[0] = counts[1] = counts[2] = 0;
         for (const ImageRecord& image : outcome.images)
-            ++counts[static_cast<int>(image.kind)];
+            if (!image.bRepeat)
+                ++counts[static_cast<int>(image.kind)];
     }
-    const int total = counts[0] + counts[1] + counts[2];
+    const int total = counts[0] + counts[1] + counts[2] + counts[3];
+    const std::string repeats =
+        outcome.repeatedDraws > 0
+            ? std::to_string(outcome.repeatedDraws) +
+                  (outcome.repeatedDraws == 1 ? " repeated draw" : " repeated draws")
+            : "";
     if (total == 0)
-        return "no images";
+        return repeats.empty() ? "no images" : "no images; " + repeats;
     std::string text = std::to_string(total) + (total == 1 ? " image:" : " images:");
     const char* separator = " ";
-    for (ImageKind kind : {ImageKind::Jpeg, ImageKind::Pbm, ImageKind::Ppm}) {
+    for (ImageKind kind : {ImageKind::Jpeg, ImageKind::Pbm, ImageKind::Ppm, ImageKind::Png}) {
         const int count = counts[static_cast<int>(kind)];
         if (count == 0)
             continue;
         text += separator + std::to_string(count) + " " + ImageKindExtension(kind);
         separator = ", ";
     }
+    if (!repeats.empty())
+        text += "; " + repeats;
     if (outcome.paddedImages > 0)
         text += "; " + std::to_string(outcome.paddedImages) + " padded";
     // Images the second JBIG2 decoder rescued are sound: only the rest carry decoding errors.

@@ -46,12 +46,23 @@ const char kUsage[] =
     "                        in the process list: prefer --password-file)\n"
     "  --password-file FILE  the password is FILE's first line\n"
     "  --timeout SECONDS     stop a document after this long (it fails: \"time limit reached\")\n"
+    "  --unique              write each image object of a document once, at its first draw;\n"
+    "                        its later draws (on other pages, in forms and patterns) are only\n"
+    "                        reported, with the file of the first (inline images are always\n"
+    "                        written)\n"
+    "\n"
+    "How images are written:\n"
+    "  --png                 TITLE-NNN.png in place of .pbm and .ppm, with the same pixels\n"
+    "                        (1-bit grey, or 8-bit RGB); JPEG data is still written as .jpg\n"
+    "  --png-level N         --png at zlib level N: 0 stores, 9 is smallest and slowest\n"
+    "                        (default 1)\n"
     "\n"
     "What to print:\n"
     "  --list                write no file: print one line per image the export would write\n"
     "                        (page, number, file, kind, width, height, colour space, bits per\n"
-    "                        component, filters, stored size, inline, stencil mask, annotation;\n"
-    "                        \"-\" for none): aligned under a header on a terminal, else\n"
+    "                        component, filters, stored size, inline, stencil mask, annotation,\n"
+    "                        repeat of an earlier draw with --unique; \"-\" for none): aligned\n"
+    "                        under a header on a terminal, else\n"
     "                        tab-separated\n"
     "  --json                print one JSON object per document as it ends (JSON Lines): input,\n"
     "                        root, status, reason, pages, failed pages and every image\n"
@@ -148,6 +159,11 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             opt.bList = true;
         } else if (arg == "--json") {
             opt.bJson = true;
+        } else if (arg == "--png") {
+            if (opt.pngLevel < 0)
+                opt.pngLevel = kDefaultPngLevel;
+        } else if (arg == "--unique") {
+            opt.bUnique = true;
         } else if (arg == "--quiet") {
             opt.bQuiet = true;
         } else if (arg == "--verbose") {
@@ -222,6 +238,14 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             }
             opt.filesFrom = value;
             opt.bFilesFromGiven = true;
+        } else if ((taken = TakeValue("--png-level", argc, argv, i, value)) != 0) {
+            if (taken < 0)
+                return missing("--png-level");
+            if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
+                error = "--png-level needs a level from 0 to 9, not \"" + value + "\"";
+                return CommandLineAction::BadUsage;
+            }
+            opt.pngLevel = value[0] - '0';
         } else if ((taken = TakeValue("--timeout", argc, argv, i, value)) != 0) {
             if (taken < 0)
                 return missing("--timeout");

@@ -23,6 +23,8 @@ struct ToolOptions {
     std::string password; // --password; never printed
     std::string passwordFile;
     double timeoutSeconds = 0;
+    int pngLevel = -1;    // --png (level kDefaultPngLevel) or --png-level N; -1: PBM and PPM
+    bool bUnique = false; // --unique
     bool bList = false;
     bool bJson = false;
     int jobs = 0; // 0: one per processor
@@ -30,6 +32,9 @@ struct ToolOptions {
     bool bVerbose = false;
     std::vector<std::string> inputs;
 };
+
+// The zlib level of --png: fast, and still far smaller than PPM on photographs and scans.
+constexpr int kDefaultPngLevel = 1;
 
 enum class CommandLineAction { Run, Help, Version, BadUsage };
 

@@ -1,0 +1,35 @@
+#pragma once
+// Encodes one image as PNG into an ImageFile, row by row, so that memory stays at a few rows
+// whatever the image's height: 8-bit RGB, or 1-bit grey (0 is black). Used by one thread.
+#include <memory>
+#include <string>
+
+class ImageFile;
+
+class PngEncoder {
+public:
+    enum class Pixels { Rgb8, Grey1 };
+
+    PngEncoder();
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // Starts the image in file (not owned; must outlive the encoder), writing its header.
+    // width and height from 1; level: zlib's 0 (stored) to 9 (smallest). False on failure: the
+    // file's Error() or Error() tells why.
+    bool Begin(ImageFile& file, int width, int height, Pixels pixels, int level);
+    // Appends the next row: width * 3 bytes (Rgb8) or (width + 7) / 8 bytes, high bit first
+    // (Grey1). False on failure; later calls then fail too.
+    bool WriteRow(const unsigned char* row);
+    // Ends the image once all rows are written. False on failure.
+    bool Finish();
+    // The encoder's own failure text; empty when none (or when only the file failed).
+    const std::string& Error() const { return m_strError; }
+
+    struct State; // libpng's structures, reached from its callbacks
+
+private:
+    std::unique_ptr<State> m_state;
+    std::string m_strError;
+};
