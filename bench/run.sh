@@ -7,6 +7,8 @@
 #   CMYK JPEG and small-image documents: export time / time for the engine only
 #     to decode the same images                                                   (target <= 1.5)
 #   20000 x 15000 RGB image: peak resident memory of the export                 (target < 100 MB)
+#   --png on the Flate RGB document: export time / the PPM export's time         (target <= 2.0)
+#     and bytes written / the PPM export's bytes                                  (target <= 0.5)
 # Export and baseline run alternately, $RUNS times each, so that both meet the same load; the
 # ratios are the medians of the pairs' ratios, the times the medians of the runs. CPU is user +
 # system time, the steadier figure on a machine shared with other work.
@@ -81,6 +83,22 @@ for doc in flate-rgb cmyk-jpeg small-images scans-1bit; do
     -- "$export_tool" --root "$out/x" "$data/$doc.pdf" -- "$decode_tool" "$data/$doc.pdf"
 done
 
+# PNG in place of PPM and PBM (--png, its default level): time beside the PPM/PBM export of the
+# same document, and bytes written.
+for doc in flate-rgb scans-1bit; do
+  case $doc in flate-rgb) target="<= 2.0" ;; *) target="(none)" ;; esac
+  compare "$doc.pdf --png" "PPM/PBM export" "$target" \
+    -- "$export_tool" --png --root "$out/x" "$data/$doc.pdf" -- "$export_tool" --root "$out/x" "$data/$doc.pdf"
+done
+for doc in flate-rgb scans-1bit; do
+  run "$export_tool" --png --root "$out/x" "$data/$doc.pdf"
+  png_bytes=$(du -sb "$out" | cut -f1)
+  run "$export_tool" --root "$out/x" "$data/$doc.pdf"
+  netpbm_bytes=$(du -sb "$out" | cut -f1)
+  printf "%s --png: %d MB written, PPM/PBM %d MB, ratio %s (target for flate-rgb <= 0.5)\n" "$doc.pdf" \
+    $((png_bytes / 1000000)) $((netpbm_bytes / 1000000)) "$(div "$png_bytes" "$netpbm_bytes" | cut -c1-4)"
+done
+
 # The exported JPEG files must be the JPEG files themselves.
 run "$export_tool" --root "$out/photo" "$data/jpeg-rgb.pdf"
 identical=yes
@@ -92,4 +110,7 @@ echo "jpeg-rgb.pdf: exported files identical to the JPEG files: $identical"
 run "$export_tool" --root "$out/huge" "$data/huge-rgb.pdf"
 printf "huge-rgb.pdf: %s s wall, %s s CPU, peak resident memory %d MB (target < 100 MB), output %d MB\n" \
   "$wall" "$cpu" $((kb / 1024)) $(($(stat -c %s "$out/huge-000.ppm") / 1024 / 1024))
+run "$export_tool" --png --root "$out/huge" "$data/huge-rgb.pdf"
+printf "huge-rgb.pdf --png: %s s wall, peak resident memory %d MB (target < 100 MB), output %d MB\n" \
+  "$wall" $((kb / 1024)) $(($(stat -c %s "$out/huge-000.png") / 1024 / 1024))
 echo "load average after: $(cut -d" " -f1-3 /proc/loadavg)"

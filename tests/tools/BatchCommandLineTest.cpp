@@ -296,6 +296,58 @@ TEST(ExportToolRun, ListingWritesNoFile) {
     EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{"a.pdf"});
 }
 
+// --png and --unique through the whole tool, in workers too: one PNG per image object, every
+// draw in the report with the file it maps to, the same for one job and two.
+TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {
+    TempDir tmp;
+    PdfWriter pdf;
+    const int logo = pdf.AddImage(8, 1, "/ImageMask true", "\x0F");
+    const int photo =
+        pdf.AddImage(2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8", std::string(6, 'x'));
+    const std::string resources = "<< /XObject << /Im0 " + PdfWriter::Ref(logo) + " /Im1 " +
+                                  PdfWriter::Ref(photo) + " >> >>";
+    for (int page = 0; page < 3; ++page)
+        pdf.AddPage(page == 1 ? "/Im0 Do /Im1 Do" : "/Im0 Do", resources);
+    ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
+    ASSERT_TRUE(pdf.WriteTo(tmp / "b.pdf"));
+    std::string first;
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = tmp / (std::string("out") + jobs);
+        ToolRun run = RunTool({"--png", "--unique", "--json", "-j", jobs, "-o", out, tmp / "a.pdf",
+                               tmp / "b.pdf"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.err)[0], "Done: " + tmp / "a.pdf" + " -> " + out +
+                                         "/a (2 images: 2 png; 2 repeated draws)");
+        const std::map<std::string, std::string> files = Tree(out);
+        ASSERT_EQ(files.size(), 4u);
+        EXPECT_EQ(files.at("a-000.png").rfind("\x89PNG\r\n", 0), 0u);
+        const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);
+        EXPECT_EQ(report["images_written"]["png"], 2);
+        const struct {
+            int page;
+            int number;
+            bool bRepeat;
+        } draws[] = {{1, 0, false}, {2, 0, true}, {2, 1, false}, {3, 0, true}};
+        ASSERT_EQ(report["images"].size(), std::size(draws));
+        for (size_t i = 0; i < std::size(draws); ++i) {
+            const nlohmann::json& image = report["images"][i];
+            EXPECT_EQ(image["page"], draws[i].page);
+            EXPECT_EQ(image["file"], out + "/a-00" + std::to_string(draws[i].number) + ".png");
+            EXPECT_EQ(image["kind"], "png");
+            EXPECT_EQ(image["repeat"], draws[i].bRepeat);
+            EXPECT_EQ(image["written"], !draws[i].bRepeat);
+        }
+        std::string text = run.out;
+        for (size_t at; (at = text.find(out)) != std::string::npos;)
+            text.replace(at, out.size(), "OUT");
+        if (first.empty())
+            first = text;
+        else
+            EXPECT_EQ(text, first) << "workers carry the repeats back";
+    }
+}
+
 TEST(ExportToolRun, PagesAreSelectedAndNumberedFromZero) {
     TempDir tmp;
     WritePdf(tmp / "a.pdf", 5);
