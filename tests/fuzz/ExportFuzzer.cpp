@@ -61,7 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     std::fclose(pFile);
 
-    const int result = ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str());
+    // Inputs of odd size take the tool's other choices too: PNG files (stored, as fast as PPM),
+    // each image object once, and a record of every image.
+    ExportOptions options;
+    options.announcements = nullptr;
+    if (size % 2 == 1) {
+        options.pngLevel = 0;
+        options.bUniqueImages = true;
+        options.bRecordImages = true;
+    }
+    ExportOutcome outcome;
+    const int result =
+        ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str(), options, outcome);
     if (result != 0 && result != 1)
         std::abort(); // 2 would mean the engine failed to start, which no input can cause
 
