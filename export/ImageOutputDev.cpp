@@ -437,6 +437,29 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
     EndImage(false, std::strerror(error));
 }
 
+std::string ImageOutputDev::StartFile(ImageFile& file, PngEncoder& png, int width, int height,
+                                      bool bBilevel) {
+    if (m_nPngLevel >= 0) {
+        const PngEncoder::Pixels pixels =
+            bBilevel ? PngEncoder::Pixels::Grey1 : PngEncoder::Pixels::Rgb8;
+        return png.Begin(file, width, height, pixels, m_nPngLevel) ? "" : PngFailure(file, png);
+    }
+    char header[64];
+    const int length = std::snprintf(header, sizeof header,
+                                     bBilevel ? "P4\n%d %d\n" : "P6\n%d %d\n255\n", width, height);
+    file.Write(header, static_cast<size_t>(length));
+    return "";
+}
+
+std::string ImageOutputDev::WritePngRow(ImageFile& file, PngEncoder& png,
+                                        const unsigned char* row) {
+    if (!png.WriteRow(row))
+        return PngFailure(file, png);
+    if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes)
+        return kFileTooLarge;
+    return "";
+}
+
 bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
                                        GfxTilingPattern* tPat, const double* mat, int /*x0*/,
                                        int /*y0*/, int /*x1*/, int /*y1*/, double /*xStep*/,
@@ -566,16 +589,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     if (!OpenFile(file))
         return;
     PngEncoder png;
-    std::string failure;
-    if (bPng) {
-        if (!png.Begin(file, width, height, PngEncoder::Pixels::Grey1, m_nPngLevel))
-            failure = PngFailure(file, png);
-    } else {
-        char header[64];
-        const int headerLength =
-            std::snprintf(header, sizeof header, "P4\n%d %d\n", width, height);
-        file.Write(header, static_cast<size_t>(headerLength));
-    }
+    std::string failure = StartFile(file, png, width, height, true);
     // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
@@ -614,14 +628,8 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
                 buffer[static_cast<size_t>(i)] ^= 0xFF;
         }
         if (bPng) {
-            if (!png.WriteRow(buffer.data())) {
-                failure = PngFailure(file, png);
+            if (!(failure = WritePngRow(file, png, buffer.data())).empty())
                 break;
-            }
-            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
-                failure = kFileTooLarge;
-                break;
-            }
         } else if (!file.Write(buffer.data(), static_cast<size_t>(chunk))) {
             break;
         }
@@ -707,16 +715,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     if (!OpenFile(file))
         return;
     PngEncoder png;
-    std::string failure;
-    if (bPng) {
-        if (!png.Begin(file, width, height, PngEncoder::Pixels::Rgb8, m_nPngLevel))
-            failure = PngFailure(file, png);
-    } else {
-        char header[64];
-        const int headerLength =
-            std::snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
-        file.Write(header, static_cast<size_t>(headerLength));
-    }
+    std::string failure = StartFile(file, png, width, height, false);
     // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
@@ -763,16 +762,8 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
             if (!bPng && !file.Write(out, static_cast<size_t>(count) * 3))
                 break;
         }
-        if (bPng) {
-            if (!png.WriteRow(rgb.data())) {
-                failure = PngFailure(file, png);
-                break;
-            }
-            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
-                failure = kFileTooLarge;
-                break;
-            }
-        }
+        if (bPng && !(failure = WritePngRow(file, png, rgb.data())).empty())
+            break;
         if (ShouldStop()) {
             failure = kStopped;
             break;

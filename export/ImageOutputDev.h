@@ -15,6 +15,7 @@
 #include <vector>
 
 class ImageFile;
+class PngEncoder;
 
 class ImageOutputDev : public OutputDev {
 public:
@@ -105,6 +106,11 @@ private:
     bool OpenFile(ImageFile& file);
     // Ends the current image with file: committed when bDataOk, else the failure is reported.
     void FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure);
+    // Writes the header of a PBM (bBilevel) or PPM file, or starts the PNG in its place;
+    // returns the encoder's failure, "" when none (the file's own failure stays in it).
+    std::string StartFile(ImageFile& file, PngEncoder& png, int width, int height, bool bBilevel);
+    // Encodes the next PNG row; returns why it failed or the file grew too large, "" when not.
+    std::string WritePngRow(ImageFile& file, PngEncoder& png, const unsigned char* row);
     // A write failed with error: reported by FinishFile; a full output stops the document.
     void NoteWriteError(int error);
     bool ShouldStop();

@@ -78,18 +78,18 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
 }
 
 bool PngEncoder::WriteRow(const unsigned char* row) {
-    State* state = m_state.get();
-    if (state->bFailed || !state->png)
-        return false;
-    if (setjmp(png_jmpbuf(state->png))) {
-        state->bFailed = true;
-        return false;
-    }
-    png_write_row(state->png, const_cast<png_bytep>(row));
-    return true;
+    return Step([](png_structp png, const unsigned char* data) {
+        png_write_row(png, const_cast<png_bytep>(data));
+    }, row);
 }
 
 bool PngEncoder::Finish() {
+    return Step([](png_structp png, const unsigned char*) { png_write_end(png, nullptr); },
+                nullptr);
+}
+
+bool PngEncoder::Step(void (*step)(png_struct* png, const unsigned char* row),
+                      const unsigned char* row) {
     State* state = m_state.get();
     if (state->bFailed || !state->png)
         return false;
@@ -97,6 +97,6 @@ bool PngEncoder::Finish() {
         state->bFailed = true;
         return false;
     }
-    png_write_end(state->png, nullptr);
+    step(state->png, row);
     return true;
 }

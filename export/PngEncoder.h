@@ -30,6 +30,10 @@ public:
     struct State; // libpng's structures, reached from its callbacks
 
 private:
+    // Runs one libpng step on row, catching libpng's failure; false once anything failed.
+    bool Step(void (*step)(struct png_struct_def* png, const unsigned char* row),
+              const unsigned char* row);
+
     std::unique_ptr<State> m_state;
     std::string m_strError;
 };

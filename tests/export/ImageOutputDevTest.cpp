@@ -47,13 +47,7 @@ protected:
     }
     std::string Root() const { return m_dir / "doc"; }
     std::string File(const std::string& suffix) const { return ReadFile(Root() + suffix); }
-    std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const std::string& name : ListFolder(m_dir.path()))
-            if (name != "doc.pdf")
-                names.push_back(name);
-        return names;
-    }
+    std::vector<std::string> Outputs() const { return ListFolderExcept(m_dir.path(), "doc.pdf"); }
 
     TempDir m_dir;
 };

@@ -96,13 +96,7 @@ protected:
         return m_dir / "doc.pdf";
     }
     // The files of the export, besides the document.
-    std::vector<std::string> Outputs() const {
-        std::vector<std::string> names;
-        for (const std::string& name : ListFolder(m_dir.path()))
-            if (name != "doc.pdf")
-                names.push_back(name);
-        return names;
-    }
+    std::vector<std::string> Outputs() const { return ListFolderExcept(m_dir.path(), "doc.pdf"); }
     TempDir m_dir;
 };
 

@@ -45,3 +45,9 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> ListFolderExcept(const std::string& folder, const std::string& name) {
+    std::vector<std::string> names = ListFolder(folder);
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    return names;
+}

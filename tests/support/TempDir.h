@@ -25,3 +25,5 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 // The names in folder (no "." or ".."), sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
+// The same without one name (an export's input beside its output files).
+std::vector<std::string> ListFolderExcept(const std::string& folder, const std::string& name);
