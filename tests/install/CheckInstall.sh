@@ -38,6 +38,7 @@ usr/bin/folinex-export
 usr/share/applications/folinex.desktop
 usr/share/doc/folinex/LICENSE
 usr/share/doc/folinex/README.md
+usr/share/doc/folinex/copyright
 usr/share/doc/folinex/docs/main-dialog.png
 usr/share/icons/hicolor/128x128/apps/folinex.png
 usr/share/icons/hicolor/16x16/apps/folinex.png
@@ -45,8 +46,8 @@ usr/share/icons/hicolor/256x256/apps/folinex.png
 usr/share/icons/hicolor/32x32/apps/folinex.png
 usr/share/icons/hicolor/48x48/apps/folinex.png
 usr/share/icons/hicolor/64x64/apps/folinex.png
-usr/share/man/man1/folinex-export.1
-usr/share/man/man1/folinex.1
+usr/share/man/man1/folinex-export.1.gz
+usr/share/man/man1/folinex.1.gz
 usr/share/metainfo/org.folinex.Folinex.metainfo.xml"
 installed_files=$(cd "$dest" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$installed_files" = "$expected_files" ] ||
@@ -95,7 +96,7 @@ check_options_documented() {
   done
 }
 for program in folinex folinex-export; do
-  render_man "$dest/usr/share/man/man1/$program.1" "$work/$program.txt"
+  render_man "$dest/usr/share/man/man1/$program.1.gz" "$work/$program.txt"
   grep -qF "Folinex $version" "$work/$program.txt" || fail "$program.1 does not show version $version"
 done
 check_options_documented "$dest/usr/bin/folinex-export" "$work/folinex-export.txt"
@@ -184,7 +185,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for library in libc6 'libstdc\+\+6' 'libpoppler[0-9]+' libqt6core6 libqt6widgets6 libjbig2dec0; do
+for library in libc6 'libstdc\+\+6' 'libpoppler[0-9]+' libqt6core6 libqt6widgets6 libjbig2dec0 \
+  libpng16-16; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 if grep -q libasan <<<"$depends"; then fail "a sanitizer build was packaged: $depends"; fi
