@@ -408,6 +408,12 @@ bool ImageOutputDev::OpenFile(ImageFile& file) {
     return false;
 }
 
+void ImageOutputDev::Refuse(const std::string& reason) {
+    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                            reason.c_str());
+    EndImage(false, reason, true);
+}
+
 void ImageOutputDev::NoteWriteError(int error) {
     if (IsOutputFullError(error) && !m_bOutputFull) {
         m_bOutputFull = true;
@@ -424,10 +430,10 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
     file.Discard();
     if (!dataFailure.empty()) {
         // Refused or stopped: nothing of the file stays.
-        if (dataFailure != kStopped)
-            pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s",
-                                    m_pCurrent->file.c_str(), dataFailure.c_str());
-        EndImage(false, dataFailure, dataFailure != kStopped);
+        if (dataFailure == kStopped)
+            EndImage(false, kStopped);
+        else
+            Refuse(dataFailure);
         return;
     }
     const int error = file.Error() ? file.Error() : EIO;
@@ -559,32 +565,19 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         EndImage(false, "");
         return;
     }
-    if (IsOversized(width, height)) {
-        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                                kTooManyPixels);
-        EndImage(false, kTooManyPixels, true);
-        return;
-    }
     const bool bPng = m_nPngLevel >= 0;
-    const char* refusal = nullptr;
-    if (bPng && rowBytes > m_limits.maxRowBytes)
+    std::string refusal;
+    if (IsOversized(width, height))
+        refusal = kTooManyPixels;
+    else if (bPng && rowBytes > m_limits.maxRowBytes)
         refusal = kRowsTooLong; // a PNG row is encoded whole
     else if (!bPng && m_limits.maxFileBytes >= 0 && remaining > m_limits.maxFileBytes)
         refusal = kFileTooLarge;
-    if (refusal) {
-        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                                refusal);
-        EndImage(false, refusal, true);
-        return;
-    }
     Jbig2Input jbig2;
-    const std::string jbig2Refusal = ReadJbig2(str, jbig2);
-    if (!jbig2Refusal.empty()) {
-        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                                jbig2Refusal.c_str());
-        EndImage(false, jbig2Refusal, true);
-        return;
-    }
+    if (refusal.empty())
+        refusal = ReadJbig2(str, jbig2);
+    if (!refusal.empty())
+        return Refuse(refusal);
     ImageFile file;
     if (!OpenFile(file))
         return;
@@ -705,12 +698,8 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     Jbig2Input jbig2;
     if (refusal.empty())
         refusal = ReadJbig2(str, jbig2); // JBIG2 data of more than one bit per pixel
-    if (!refusal.empty()) {
-        pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                                refusal.c_str());
-        EndImage(false, refusal, true);
-        return;
-    }
+    if (!refusal.empty())
+        return Refuse(refusal);
     ImageFile file;
     if (!OpenFile(file))
         return;

@@ -97,6 +97,8 @@ private:
     // Ends the current image: written, or not written for reason (refused by a limit when
     // bLimit); the engine's error text during it becomes its warning.
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
+    // Ends the current image unwritten, refused by a limit for reason (reported).
+    void Refuse(const std::string& reason);
     // False, reporting the limit when first met, once no more images are taken.
     bool TakeImage();
     // With distinct images only: true (the draw recorded as a repeat) when ref's image was

@@ -13,15 +13,15 @@ struct PngEncoder::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     ImageFile* file = nullptr;
-    std::string* error = nullptr;
+    std::string error;
     bool bFailed = false;
 };
 
 namespace {
 void OnError(png_structp png, png_const_charp message) {
     auto* state = static_cast<PngEncoder::State*>(png_get_error_ptr(png));
-    if (state->error->empty())
-        *state->error = message ? message : "PNG encoder error";
+    if (state->error.empty())
+        state->error = message ? message : "PNG encoder error";
     png_longjmp(png, 1);
 }
 
@@ -37,13 +37,15 @@ void OnWrite(png_structp png, png_bytep data, png_size_t size) {
 void OnFlush(png_structp) {}
 } // namespace
 
-PngEncoder::PngEncoder() : m_state(std::make_unique<State>()) {
-    m_state->error = &m_strError;
-}
+PngEncoder::PngEncoder() : m_state(std::make_unique<State>()) {}
 
 PngEncoder::~PngEncoder() {
     if (m_state->png)
         png_destroy_write_struct(&m_state->png, &m_state->info);
+}
+
+const std::string& PngEncoder::Error() const {
+    return m_state->error;
 }
 
 bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, int level) {
@@ -53,7 +55,7 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
     if (state->png)
         state->info = png_create_info_struct(state->png);
     if (!state->png || !state->info) {
-        m_strError = "out of memory";
+        state->error = "out of memory";
         state->bFailed = true;
         return false;
     }

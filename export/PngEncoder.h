@@ -25,7 +25,7 @@ public:
     // Ends the image once all rows are written. False on failure.
     bool Finish();
     // The encoder's own failure text; empty when none (or when only the file failed).
-    const std::string& Error() const { return m_strError; }
+    const std::string& Error() const;
 
     struct State; // libpng's structures, reached from its callbacks
 
@@ -35,5 +35,4 @@ private:
               const unsigned char* row);
 
     std::unique_ptr<State> m_state;
-    std::string m_strError;
 };

@@ -2,6 +2,7 @@
 // letters, a line feed): exported through ExportDocumentImages and the folinex-export tool, the
 // images land in the named folder under the named title and nowhere else, and the folder handed
 // to the desktop's opener stays one argument that is never read as an option.
+#include "ChildProcess.h"
 #include "ExportRun.h"
 #include "PdfWriter.h"
 #include "Shell.h"
@@ -13,9 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,43 +51,11 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     return names;
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string err;
-};
-
-// Runs folinex-export with args in folder cwd (argument vector, no shell); standard output is
-// discarded.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd) {
-    int errPipe[2];
-    EXPECT_EQ(0, pipe(errPipe));
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(errPipe[1], 2);
-        close(errPipe[0]);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv{const_cast<char*>(FOLINEX_EXPORT_TOOL)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(FOLINEX_EXPORT_TOOL, argv.data());
-        _exit(127);
-    }
-    close(errPipe[1]);
-    ToolRun run;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(errPipe[0], buffer, sizeof buffer)) > 0)
-        run.err.append(buffer, static_cast<size_t>(got));
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs folinex-export with args in folder cwd (argument vector, no shell).
+ChildRun RunTool(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv{FOLINEX_EXPORT_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv, cwd);
 }
 
 TEST(HostileNames, ExportDocumentImagesWritesIntoTheNamedFolder) {
@@ -113,11 +80,11 @@ TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {
         const std::string input = n.name + ".pdf";
         WriteMaskDocument(dir / input);
         // Batch form: the output folder and a sub folder per document, both named after the name.
-        ToolRun batch = RunTool({"-o", n.name, "--subfolders", "--", input}, dir.path());
+        ChildRun batch = RunTool({"-o", n.name, "--subfolders", "--", input}, dir.path());
         EXPECT_EQ(0, batch.status) << batch.err;
         EXPECT_EQ(0u, batch.err.find("Done: " + input)) << batch.err;
         // Single-document form into the same folder, under another title.
-        ToolRun single = RunTool({"--root", n.name + "/single", "--", input}, dir.path());
+        ChildRun single = RunTool({"--root", n.name + "/single", "--", input}, dir.path());
         EXPECT_EQ(0, single.status) << single.err;
         // A title that would start with a dash names the images "document" instead.
         const std::string title = n.name[0] == '-' ? "document" : n.name;
@@ -136,7 +103,7 @@ TEST(HostileNames, ABatchGoesOnPastDamagedDocuments) {
     ASSERT_TRUE(WriteFile(dir / "empty.pdf", ""));
     ASSERT_TRUE(WriteFile(dir / "text.pdf", "no PDF here\n"));
     WriteMaskDocument(dir / "z.pdf");
-    ToolRun run = RunTool({"-o", "out", "a.pdf", "empty.pdf", "text.pdf", "z.pdf"}, dir.path());
+    ChildRun run = RunTool({"-o", "out", "a.pdf", "empty.pdf", "text.pdf", "z.pdf"}, dir.path());
     EXPECT_EQ(1, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Done: a.pdf")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Failed: empty.pdf")) << run.err;

@@ -13,3 +13,6 @@ struct ChildRun {
 // ("": the current one), with the environment env (null: this process's). Waits for its end.
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd = "",
                   const std::vector<std::string>* env = nullptr);
+
+// The lines of text (what a program printed), without their line feeds.
+std::vector<std::string> Lines(const std::string& text);

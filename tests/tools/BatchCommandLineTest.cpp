@@ -3,6 +3,7 @@
 // page selection, passwords, parallel jobs and exit statuses.
 #include "BatchCommandLine.h"
 
+#include "ChildProcess.h"
 #include "ErrorChannel.h"
 #include "PdfEngine.h"
 #include "PdfWriter.h"
@@ -59,14 +60,6 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
         if (entry.is_regular_file())
             files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
     return files;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {

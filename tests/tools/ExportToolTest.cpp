@@ -1,5 +1,6 @@
 // The folinex-export executable: command lines and exit statuses, its two streams (a reader that
 // goes away, both streams on one pipe), and SIGINT or SIGTERM during a parallel run.
+#include "ChildProcess.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -91,14 +92,6 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd,
     run.bExited = WIFEXITED(status);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(ExportToolTest, CommandLinesAndExitStatuses) {

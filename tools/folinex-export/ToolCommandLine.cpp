@@ -101,6 +101,25 @@ int TakeValue(const char* name, int argc, const char* const argv[], int& i, std:
     return 1;
 }
 
+// Matches arg against a short option with a value: "-x VALUE" or "-xVALUE" (a value joined to
+// it may start with '-' only when bDashValue). Returns as TakeValue does.
+int TakeShortValue(char letter, bool bDashValue, int argc, const char* const argv[], int& i,
+                   std::string& value) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' || arg[1] != letter)
+        return 0;
+    if (arg[2] != '\0') {
+        if (arg[2] == '-' && !bDashValue)
+            return 0;
+        value = arg + 2;
+        return 1;
+    }
+    if (i + 1 >= argc)
+        return -1;
+    value = argv[++i];
+    return 1;
+}
+
 bool ParseCount(const std::string& text, int& value) {
     if (text.empty() || text.size() > 6 ||
         text.find_first_not_of("0123456789") != std::string::npos)
@@ -167,17 +186,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             opt.bQuiet = true;
         } else if (arg == "--verbose") {
             opt.bVerbose = true;
-        } else if (arg == "-o" || arg.compare(0, 2, "-o") == 0 ||
+        } else if ((taken = TakeShortValue('o', true, argc, argv, i, value)) != 0 ||
                    (taken = TakeValue("--output", argc, argv, i, value)) != 0) {
-            if (arg == "-o") {
-                if (i + 1 >= argc)
-                    return missing("-o");
-                value = argv[++i];
-            } else if (arg.compare(0, 2, "-o") == 0) {
-                value = arg.substr(2);
-            } else if (taken < 0) {
-                return missing("--output");
-            }
+            if (taken < 0)
+                return missing(arg.c_str());
             if (value.empty()) {
                 // An empty folder would become "/" once the separator is added.
                 error = "-o needs a non-empty value";
@@ -194,17 +206,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             }
             opt.bRootForm = true;
             opt.root = value;
-        } else if (arg == "-j" || (arg.compare(0, 2, "-j") == 0 && arg[2] != '-') ||
+        } else if ((taken = TakeShortValue('j', false, argc, argv, i, value)) != 0 ||
                    (taken = TakeValue("--jobs", argc, argv, i, value)) != 0) {
-            if (arg == "-j") {
-                if (i + 1 >= argc)
-                    return missing("-j");
-                value = argv[++i];
-            } else if (arg.compare(0, 2, "-j") == 0) {
-                value = arg.substr(2);
-            } else if (taken < 0) {
-                return missing("--jobs");
-            }
+            if (taken < 0)
+                return missing(arg.c_str());
             if (!ParseCount(value, opt.jobs)) {
                 error = "--jobs needs a number from 1, not \"" + value + "\"";
                 return CommandLineAction::BadUsage;
