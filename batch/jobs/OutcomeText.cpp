@@ -79,6 +79,20 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
     return "";
 }
 
+std::string FailedImagesText(const ExportOutcome& outcome) {
+    if (outcome.failedImages <= 0)
+        return "";
+    std::string text = std::to_string(outcome.failedImages) + " of " +
+                       Count(outcome.imageCount, "image") + " not written";
+    if (!outcome.firstFailedFile.empty() || !outcome.firstFailedReason.empty()) {
+        text += " (" + outcome.firstFailedFile;
+        if (!outcome.firstFailedFile.empty() && !outcome.firstFailedReason.empty())
+            text += ": ";
+        text += outcome.firstFailedReason + ")";
+    }
+    return text;
+}
+
 std::string OutcomeStatus(const ExportOutcome& outcome) {
     if (outcome.IsClean())
         return "Done";
@@ -114,17 +128,8 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
             text << ": " << first.reason;
         text << ").\n";
     }
-    if (outcome.failedImages > 0) {
-        text << outcome.failedImages << " of " << Count(outcome.imageCount, "image")
-             << " not written";
-        if (!outcome.firstFailedFile.empty() || !outcome.firstFailedReason.empty()) {
-            text << " (" << outcome.firstFailedFile;
-            if (!outcome.firstFailedFile.empty() && !outcome.firstFailedReason.empty())
-                text << ": ";
-            text << outcome.firstFailedReason << ")";
-        }
-        text << ".\n";
-    }
+    if (outcome.failedImages > 0)
+        text << FailedImagesText(outcome) << ".\n";
     const int written = outcome.WrittenCount();
     text << (written == 0 ? std::string("No image") : Count(written, "image"))
          << " written.";

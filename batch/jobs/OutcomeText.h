@@ -9,6 +9,10 @@
 // "disk full", "aborted", ... ; "" when outcome.IsClean().
 std::string OutcomeShortReason(const ExportOutcome& outcome);
 
+// "N of M images not written (FILE: REASON)", naming the first image that failed; "" when
+// none failed.
+std::string FailedImagesText(const ExportOutcome& outcome);
+
 // The list view's status of a finished document: "Done" when clean, "Aborted" when stopped on
 // request, else "Failed: " and the short reason.
 std::string OutcomeStatus(const ExportOutcome& outcome);

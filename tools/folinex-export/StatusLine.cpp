@@ -1,5 +1,7 @@
 #include "StatusLine.h"
 
+#include "OutcomeText.h"
+
 #include <algorithm>
 
 namespace {
@@ -21,19 +23,6 @@ std::string FailedPagesText(const std::vector<PageFailure>& pages) {
     if (pages.size() > named)
         text += " and " + std::to_string(pages.size() - named) + " more";
     return text + " failed (page " + std::to_string(pages[0].page) + ": " + pages[0].reason + ")";
-}
-
-std::string FailedImagesText(const ExportOutcome& outcome) {
-    std::string text = std::to_string(outcome.failedImages) + " of " +
-                       std::to_string(outcome.imageCount) +
-                       (outcome.imageCount == 1 ? " image" : " images") + " not written";
-    if (!outcome.firstFailedFile.empty() || !outcome.firstFailedReason.empty()) {
-        text += " (" + outcome.firstFailedFile;
-        if (!outcome.firstFailedFile.empty() && !outcome.firstFailedReason.empty())
-            text += ": ";
-        text += outcome.firstFailedReason + ")";
-    }
-    return text;
 }
 
 std::string WithText(const std::string& what, const std::string& text) {
