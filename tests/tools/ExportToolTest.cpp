@@ -328,7 +328,11 @@ TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
     EXPECT_EQ(6, done + killed) << run.err;
     EXPECT_LE(killed, 1);
     EXPECT_EQ(killed == 1 ? 1 : 0, run.status);
-    EXPECT_EQ(static_cast<size_t>(done), ListFolder(dir / "out").size());
+    // A worker killed after its document's one image was complete, but before it reported, may
+    // leave that whole file; nothing else is there.
+    const size_t files = ListFolder(dir / "out").size();
+    EXPECT_GE(files, static_cast<size_t>(done));
+    EXPECT_LE(files, static_cast<size_t>(done + killed));
     ExpectOnlyWholeImages(dir / "out", kWidth);
 }
 
