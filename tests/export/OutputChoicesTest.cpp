@@ -150,7 +150,7 @@ TEST_F(OutputChoicesTest, PngHoldsThePixelsOfThePpmOrPbmItReplaces) {
         EXPECT_EQ(netpbm.paddedImages, png.paddedImages);
         for (size_t i = 0; i < std::size(images); ++i) {
             SCOPED_TRACE(images[i].reason);
-            char number[8];
+            char number[24];
             std::snprintf(number, sizeof number, "-%03zu.", i);
             const bool bBilevel = i >= 7;
             const Pixels expected = FromNetpbm(
