@@ -14,6 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,8 +82,9 @@ TEST(ToolCommandLine, BadUsageTable) {
     } rows[] = {
         {{}, "no INPUT given"},
         {{"-o"}, "-o needs a value"},
-        {{"--output="}, "-o needs a non-empty value"},
-        {{"-j", "0", "a"}, "--jobs needs a number from 1"},
+        {{"--output="}, "--output needs a non-empty value"},
+        {{"-j", "0", "a"}, "-j needs a number from 1, not \"0\""},
+        {{"-j-1", "a"}, "-j needs a number from 1, not \"-1\""},
         {{"--jobs=x", "a"}, "--jobs needs a number"},
         {{"a", "--pages", "3-1"}, "--pages: bad page range \"3-1\""},
         {{"a", "--timeout", "0"}, "--timeout needs a number of seconds above 0"},
@@ -86,8 +94,13 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"--pasword=secret", "a"}, "unknown option --pasword"},
         {{"--root", "r", "a", "b"}, "only one input is taken with --root; extra: b"},
         {{"--root", "r"}, "no INPUT.pdf given"},
-        {{"--root", "r", "-o", "out", "a"}, "-o does not apply"},
+        {{"--root", "r", "-o", "out", "a"}, "--output does not apply"},
         {{"--root=r", "-j2", "a"}, "--jobs does not apply"},
+        {{"--root", "r", "-r", "a"}, "--recursive does not apply"},
+        {{"--json=yes", "a"}, "--json takes no value"},
+        {{"-rv", "a"}, "-r takes no value"},
+        {{"-psecret", "a"}, "unknown option -p"},
+        {{"a", "--password-file="}, "--password-file needs a non-empty value"},
         {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
         {{"-0", "a"}, "-0 applies to --files-from only"},
         {{"a", "--png-level", "10"}, "--png-level needs a level from 0 to 9"},
@@ -161,14 +174,57 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
     EXPECT_EQ(Parse({"--help", "--version"}, help, error), CommandLineAction::Help);
 }
 
-TEST(ToolCommandLine, HelpNamesEveryOption) {
+// The options a man page documents: the option words of its item headings (".TP" then a line of
+// ".B", ".BR" or ".BI"), with man's "\-" read as "-".
+std::set<std::string> ManPageOptions(const std::string& page) {
+    std::set<std::string> options;
+    std::istringstream lines(page);
+    std::string line;
+    bool bHeading = false;
+    while (std::getline(lines, line)) {
+        if (bHeading && line.rfind(".B", 0) == 0) {
+            std::string text;
+            for (size_t k = 0; k < line.size(); ++k) {
+                if (line.compare(k, 2, "\\-") == 0)
+                    ++k;
+                text += line[k];
+            }
+            static const std::regex option("(^|[ \"])(--?[a-z0-9][a-z0-9-]*|--)(?=[ \",]|$)");
+            for (std::sregex_iterator m(text.begin(), text.end(), option), end; m != end; ++m)
+                options.insert((*m)[2]);
+        }
+        bHeading = line == ".TP";
+    }
+    return options;
+}
+
+TEST(ToolCommandLine, HelpAndManPageListTheTableAndNothingElse) {
     const std::string usage = ToolUsage();
-    for (const char* option :
-         {"-o, --output", "--subfolders", "--mirror", "--root", "-r, --recursive", "--files-from",
-          "-0, --null", "--pages", "--password ", "--password-file", "--timeout", "--list",
-          "--json", "-j, --jobs", "--quiet", "--verbose", "-h, --help", "--version", "--  ",
-          "--png ", "--png-level", "--unique"})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    std::set<std::string> table;
+    for (const ToolOption& option : ToolOptionTable()) {
+        std::string label = option.letter ? std::string("  -") + option.letter + ", " : "  ";
+        label += option.name;
+        if (option.value)
+            label += std::string(" ") + option.value;
+        EXPECT_NE(usage.find("\n" + label + " "), std::string::npos) << label;
+        table.insert(option.name);
+        if (option.letter)
+            table.insert(std::string("-") + option.letter);
+    }
+    size_t lineStart = 0;
+    for (size_t end; (end = usage.find('\n', lineStart)) != std::string::npos; lineStart = end + 1)
+        EXPECT_LE(end - lineStart, 80u) << usage.substr(lineStart, end - lineStart);
+
+    std::ifstream file(FOLINEX_MAN_PAGE);
+    ASSERT_TRUE(file) << FOLINEX_MAN_PAGE;
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::set<std::string> documented = ManPageOptions(page);
+    for (const std::string& option : table)
+        EXPECT_TRUE(documented.count(option)) << option << " has no item in the man page";
+    for (const std::string& option : documented)
+        EXPECT_TRUE(table.count(option)) << "the man page documents " << option
+                                         << ", which the command line does not have";
+
     EXPECT_EQ(ToolVersion().rfind("folinex-export 1.", 0), 0u) << ToolVersion();
     EXPECT_NE(ToolVersion().find(" (Poppler "), std::string::npos) << ToolVersion();
 }
@@ -525,6 +581,27 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.written[int(ImageKind::Png)], 4);
     EXPECT_FALSE(DecodeOutcome("", back));
     EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
+
+    // Fields are read by name: a field missing or of another type refuses the whole outcome.
+    const std::string bytes = EncodeOutcome(o);
+    const nlohmann::json named = nlohmann::json::from_cbor(bytes);
+    EXPECT_EQ(named["images"][1]["file"], o.images[1].file) << "named fields";
+    const struct {
+        std::function<void(nlohmann::json&)> change;
+        const char* reason;
+    } broken[] = {
+        {[](nlohmann::json& j) { j.erase("failed_pages"); }, "an outcome field missing"},
+        {[](nlohmann::json& j) { j["images"][2].erase("repeat"); }, "an image field missing"},
+        {[](nlohmann::json& j) { j["pages"] = "3"; }, "a number as text"},
+        {[](nlohmann::json& j) { j["written"].erase(3); }, "three kinds counted"},
+        {[](nlohmann::json& j) { j["images"] = nlohmann::json::object(); }, "no list of images"},
+    };
+    for (const auto& row : broken) {
+        nlohmann::json changed = named;
+        row.change(changed);
+        const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(changed);
+        EXPECT_FALSE(DecodeOutcome(std::string(cbor.begin(), cbor.end()), back)) << row.reason;
+    }
 }
 
 TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {

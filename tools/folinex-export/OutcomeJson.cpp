@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+#include <type_traits>
+
 // Keys in the order written, so that a report reads input, root, status first.
 using json = nlohmann::ordered_json;
 
@@ -34,6 +37,128 @@ std::string Dump(const json& value) {
 }
 
 const char* kKinds[] = {"jpg", "pbm", "ppm", "png"};
+
+// The fields of the worker encoding, each named once: fields(name, member) is called for every
+// member of record, by the writer and by the reader alike.
+template <class F, class R>
+void Fields(F& fields, R& r) {
+    using Record = std::remove_const_t<R>;
+    if constexpr (std::is_same_v<Record, PageFailure>) {
+        fields("page", r.page);
+        fields("reason", r.reason);
+    } else if constexpr (std::is_same_v<Record, ImageRecord>) {
+        fields("page", r.page);
+        fields("number", r.number);
+        fields("file", r.file);
+        fields("kind", r.kind);
+        fields("width", r.width);
+        fields("height", r.height);
+        fields("color_space", r.colorSpace);
+        fields("bits_per_component", r.bitsPerComponent);
+        fields("filters", r.filters);
+        fields("stored_size", r.storedSize);
+        fields("inline", r.bInline);
+        fields("stencil_mask", r.bStencilMask);
+        fields("annotation", r.bAnnotation);
+        fields("written", r.bWritten);
+        fields("bytes", r.bytes);
+        fields("padded", r.bPadded);
+        fields("failure", r.failure);
+        fields("warning", r.warning);
+        fields("second_decoder", r.bSecondDecoder);
+        fields("repeat", r.bRepeat);
+    } else {
+        static_assert(std::is_same_v<Record, ExportOutcome>);
+        fields("failure", r.failure);
+        fields("failure_text", r.failureText);
+        fields("failure_detail", r.failureDetail);
+        fields("pages", r.pageCount);
+        fields("pages_drawn", r.pagesDrawn);
+        fields("failed_pages", r.failedPages);
+        fields("written", r.written);
+        fields("images_handed_over", r.imageCount);
+        fields("repeated_draws", r.repeatedDraws);
+        fields("failed_images", r.failedImages);
+        fields("refused_by_limit", r.refusedByLimit);
+        fields("padded_images", r.paddedImages);
+        fields("warned_images", r.warnedImages);
+        fields("second_decoder_images", r.secondDecoderImages);
+        fields("first_failed_file", r.firstFailedFile);
+        fields("first_failed_reason", r.firstFailedReason);
+        fields("suppressed_errors", r.suppressedErrors);
+        fields("images", r.images);
+    }
+}
+
+// Writes the fields of a record into an object.
+class CFieldWriter {
+public:
+    json value = json::object();
+
+    template <class T>
+    void operator()(const char* name, const T& member) {
+        value[name] = Write(member);
+    }
+
+private:
+    template <class T>
+    static json Write(const T& member) {
+        if constexpr (std::is_enum_v<T>)
+            return static_cast<int>(member);
+        else
+            return member;
+    }
+    static json Write(const int (&counts)[kImageKinds]) {
+        return json(std::vector<int>(counts, counts + kImageKinds));
+    }
+    template <class R>
+    static json Write(const std::vector<R>& records) {
+        json list = json::array();
+        for (const R& record : records) {
+            CFieldWriter writer;
+            Fields(writer, record);
+            list.push_back(std::move(writer.value));
+        }
+        return list;
+    }
+};
+
+// Reads the fields of a record from an object; throws on a missing field or a wrong type.
+class CFieldReader {
+public:
+    explicit CFieldReader(const json& value) : m_value(value) {}
+
+    template <class T>
+    void operator()(const char* name, T& member) {
+        Read(m_value.at(name), member);
+    }
+
+private:
+    template <class T>
+    static void Read(const json& value, T& member) {
+        if constexpr (std::is_enum_v<T>)
+            member = static_cast<T>(value.get<int>());
+        else
+            member = value.get<T>();
+    }
+    static void Read(const json& value, int (&counts)[kImageKinds]) {
+        if (value.size() != kImageKinds)
+            throw std::length_error("counts of image kinds");
+        for (size_t k = 0; k < kImageKinds; ++k)
+            counts[k] = value.at(k).get<int>();
+    }
+    template <class R>
+    static void Read(const json& value, std::vector<R>& records) {
+        for (const json& item : value.get_ref<const json::array_t&>()) {
+            R record;
+            CFieldReader reader(item);
+            Fields(reader, record);
+            records.push_back(std::move(record));
+        }
+    }
+
+    const json& m_value;
+};
 
 } // namespace
 
@@ -86,89 +211,23 @@ std::string ReportJson(const std::string& input, const std::string& root, Docume
     return Dump(report);
 }
 
-std::string EncodeOutcome(const ExportOutcome& o) {
-    json images = json::array();
-    for (const ImageRecord& i : o.images)
-        images.push_back({i.page, i.number, i.file, static_cast<int>(i.kind), i.width, i.height,
-                          i.colorSpace, i.bitsPerComponent, i.filters, i.storedSize, i.bInline,
-                          i.bStencilMask, i.bAnnotation, i.bWritten, i.bytes, i.bPadded, i.failure,
-                          i.warning, i.bSecondDecoder, i.bRepeat});
-    json pages = json::array();
-    for (const PageFailure& p : o.failedPages)
-        pages.push_back({p.page, p.reason});
-    const json encoded = {static_cast<int>(o.failure),
-                          o.failureText,
-                          o.pageCount,
-                          o.pagesDrawn,
-                          pages,
-                          {o.written[0], o.written[1], o.written[2], o.written[3]},
-                          o.imageCount,
-                          o.failedImages,
-                          o.refusedByLimit,
-                          o.paddedImages,
-                          o.warnedImages,
-                          o.firstFailedFile,
-                          o.firstFailedReason,
-                          o.suppressedErrors,
-                          images,
-                          o.failureDetail,
-                          o.secondDecoderImages,
-                          o.repeatedDraws};
+std::string EncodeOutcome(const ExportOutcome& outcome) {
+    CFieldWriter writer;
+    Fields(writer, outcome);
     // CBOR carries the bytes of names unchanged, UTF-8 or not.
-    const std::vector<std::uint8_t> bytes = json::to_cbor(encoded);
+    const std::vector<std::uint8_t> bytes = json::to_cbor(writer.value);
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool DecodeOutcome(const std::string& bytes, ExportOutcome& o) {
+bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
     const json encoded = json::from_cbor(bytes, true, false);
-    if (encoded.is_discarded() || !encoded.is_array() || encoded.size() != 18)
+    if (encoded.is_discarded())
         return false;
     try {
-        o = ExportOutcome();
-        o.failure = static_cast<DocumentFailure>(encoded[0].get<int>());
-        o.failureText = encoded[1].get<std::string>();
-        o.pageCount = encoded[2].get<int>();
-        o.pagesDrawn = encoded[3].get<int>();
-        for (const json& p : encoded[4])
-            o.failedPages.push_back({p[0].get<int>(), p[1].get<std::string>()});
-        for (int k = 0; k < kImageKinds; ++k)
-            o.written[k] = encoded[5][static_cast<size_t>(k)].get<int>();
-        o.imageCount = encoded[6].get<int>();
-        o.failedImages = encoded[7].get<int>();
-        o.refusedByLimit = encoded[8].get<int>();
-        o.paddedImages = encoded[9].get<int>();
-        o.warnedImages = encoded[10].get<int>();
-        o.firstFailedFile = encoded[11].get<std::string>();
-        o.firstFailedReason = encoded[12].get<std::string>();
-        o.suppressedErrors = encoded[13].get<int>();
-        for (const json& r : encoded[14]) {
-            ImageRecord i;
-            i.page = r[0].get<int>();
-            i.number = r[1].get<int>();
-            i.file = r[2].get<std::string>();
-            i.kind = static_cast<ImageKind>(r[3].get<int>());
-            i.width = r[4].get<int>();
-            i.height = r[5].get<int>();
-            i.colorSpace = r[6].get<std::string>();
-            i.bitsPerComponent = r[7].get<int>();
-            i.filters = r[8].get<std::string>();
-            i.storedSize = r[9].get<int64_t>();
-            i.bInline = r[10].get<bool>();
-            i.bStencilMask = r[11].get<bool>();
-            i.bAnnotation = r[12].get<bool>();
-            i.bWritten = r[13].get<bool>();
-            i.bytes = r[14].get<int64_t>();
-            i.bPadded = r[15].get<bool>();
-            i.failure = r[16].get<std::string>();
-            i.warning = r[17].get<std::string>();
-            i.bSecondDecoder = r[18].get<bool>();
-            i.bRepeat = r[19].get<bool>();
-            o.images.push_back(std::move(i));
-        }
-        o.failureDetail = encoded[15].get<std::string>();
-        o.secondDecoderImages = encoded[16].get<int>();
-        o.repeatedDraws = encoded[17].get<int>();
-    } catch (const json::exception&) {
+        outcome = ExportOutcome();
+        CFieldReader reader(encoded);
+        Fields(reader, outcome);
+    } catch (const std::exception&) {
         return false;
     }
     return true;

@@ -20,7 +20,7 @@
 std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
                        const std::string& reason, const ExportOutcome* outcome, bool bListOnly);
 
-// The whole outcome as bytes (CBOR, names kept byte for byte), and back; DecodeOutcome is false
-// on malformed bytes.
+// The whole outcome as bytes (CBOR maps of named fields, file names kept byte for byte), and
+// back; DecodeOutcome is false on malformed bytes or a missing field.
 std::string EncodeOutcome(const ExportOutcome& outcome);
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);

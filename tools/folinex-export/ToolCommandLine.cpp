@@ -5,120 +5,39 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
-const char kUsage[] =
-    "Usage: folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...\n"
-    "       folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf\n"
-    "       folinex-export --help | --version\n"
-    "\n"
-    "Writes every image that the pages of each PDF document draw (page content, then annotation\n"
-    "appearances) as TITLE-NNN.jpg (JPEG data as stored), TITLE-NNN.pbm (1-bit images and\n"
-    "stencil masks) or TITLE-NNN.ppm (everything else, as 8-bit RGB), numbered from 000 for each\n"
-    "document. TITLE is the file name without its extension (the file name, or \"document\", when\n"
-    "that is empty or starts with '-', ' ' or '.'). A title already used in the same run becomes\n"
-    "\"TITLE (2)\", \"TITLE (3)\", ...; files of earlier runs are replaced. An INPUT is a PDF "
-    "file\n"
-    "or a folder, whose *.pdf files (any letter case) are taken in sorted order; the same file\n"
-    "given twice is exported once.\n"
-    "\n"
-    "Where the images go:\n"
-    "  -o, --output FOLDER   the output folder (default: the current folder); missing levels\n"
-    "                        are created\n"
-    "  --subfolders          a sub folder FOLDER/TITLE/ per document\n"
-    "  --mirror              each document into FOLDER's copy of its own folder: relative to\n"
-    "                        the INPUT folder it was found under (in/a/x.pdf -> "
-    "FOLDER/a/x-NNN.*),\n"
-    "                        or, for a file given by name, to the current folder (its absolute\n"
-    "                        path without the leading '/' when it lies outside)\n"
-    "  --root OUTPUT_ROOT    the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*;\n"
-    "                        the folder of OUTPUT_ROOT must exist\n"
-    "\n"
-    "What to export:\n"
-    "  -r, --recursive       search folders in their sub folders too (symbolic links to folders\n"
-    "                        are followed, each folder once)\n"
-    "  --files-from FILE     read INPUTs from FILE, one per line (\"-\": standard input)\n"
-    "  -0, --null            --files-from entries end with a NUL byte, not a line feed\n"
-    "  --pages RANGES        only these pages, e.g. 1-3,7,10- (numbering still starts at 000);\n"
-    "                        a page the document does not have fails that document\n"
-    "  --password PASSWORD   the user password of encrypted documents (visible to other users\n"
-    "                        in the process list: prefer --password-file)\n"
-    "  --password-file FILE  the password is FILE's first line\n"
-    "  --timeout SECONDS     stop a document after this long (it fails: \"time limit reached\")\n"
-    "  --unique              write each image object of a document once, at its first draw;\n"
-    "                        its later draws (on other pages, in forms and patterns) are only\n"
-    "                        reported, with the file of the first (inline images are always\n"
-    "                        written)\n"
-    "\n"
-    "How images are written:\n"
-    "  --png                 TITLE-NNN.png in place of .pbm and .ppm, with the same pixels\n"
-    "                        (1-bit grey, or 8-bit RGB); JPEG data is still written as .jpg\n"
-    "  --png-level N         --png at zlib level N: 0 stores, 9 is smallest and slowest\n"
-    "                        (default 1)\n"
-    "\n"
-    "What to print:\n"
-    "  --list                write no file: print one line per image the export would write\n"
-    "                        (page, number, file, kind, width, height, colour space, bits per\n"
-    "                        component, filters, stored size, inline, stencil mask, annotation,\n"
-    "                        repeat of an earlier draw with --unique; \"-\" for none): aligned\n"
-    "                        under a header on a terminal, else tab-separated\n"
-    "  --json                print one JSON object per document as it ends (JSON Lines): input,\n"
-    "                        root, status, reason, pages, failed pages and every image\n"
-    "  -j, --jobs N          export N documents at once in worker processes (default: one per\n"
-    "                        processor); files, lines and their order are the same for every N\n"
-    "  --quiet               no engine diagnostics on standard error\n"
-    "  --verbose             the export's \"Page N:\" announcements on standard error\n"
-    "  -h, --help            show this text\n"
-    "  --version             show the version of the tool and of Poppler\n"
-    "  --                    end of options (for inputs whose names start with '-')\n"
-    "\n"
-    "Standard output carries only what --list or --json ask for. Standard error gets one line per\n"
-    "document: \"Done: INPUT -> ROOT (N images: ...)\", \"Done with problems: ...\" when pages\n"
-    "failed, \"Failed: INPUT: REASON\", or \"Listed: INPUT (N images)\" with --list; and a\n"
-    "progress line on a terminal. SIGINT or SIGTERM stops after the image in progress is removed.\n"
-    "\n"
-    "Exit status: 0 every document exported; 1 some document or image failed; 2 bad command\n"
-    "line (or an output folder, password file or list file that cannot be used); 3 the PDF engine\n"
-    "could not start; 130 or 143 stopped by SIGINT or SIGTERM.\n";
+// --help is wrapped to this many columns; option help starts at column kHelpColumn.
+constexpr size_t kUsageWidth = 80;
+constexpr size_t kHelpColumn = 24;
 
-// Matches arg against a long option that takes a value: "--name VALUE" or "--name=VALUE".
-// Returns 0 when arg is another option, 1 when value was taken, -1 when the value is missing.
-int TakeValue(const char* name, int argc, const char* const argv[], int& i, std::string& value) {
-    const char* arg = argv[i];
-    const size_t n = std::strlen(name);
-    if (std::strncmp(arg, name, n) != 0)
-        return 0;
-    if (arg[n] == '=') {
-        value = arg + n + 1;
-        return 1;
-    }
-    if (arg[n] != '\0')
-        return 0;
-    if (i + 1 >= argc)
-        return -1;
-    value = argv[++i];
-    return 1;
-}
+const char kUsageLines[] = "Usage: folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...\n"
+                           "       folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf\n"
+                           "       folinex-export --help | --version\n";
 
-// Matches arg against a short option with a value: "-x VALUE" or "-xVALUE" (a value joined to
-// it may start with '-' only when bDashValue). Returns as TakeValue does.
-int TakeShortValue(char letter, bool bDashValue, int argc, const char* const argv[], int& i,
-                   std::string& value) {
-    const char* arg = argv[i];
-    if (arg[0] != '-' || arg[1] != letter)
-        return 0;
-    if (arg[2] != '\0') {
-        if (arg[2] == '-' && !bDashValue)
-            return 0;
-        value = arg + 2;
-        return 1;
-    }
-    if (i + 1 >= argc)
-        return -1;
-    value = argv[++i];
-    return 1;
-}
+// Paragraphs before and after the options, wrapped like the option help.
+const char* const kIntro[] = {
+    "Writes every image that the pages of each PDF document draw (page content, then annotation "
+    "appearances) as TITLE-NNN.jpg (JPEG data as stored), TITLE-NNN.pbm (1-bit images and "
+    "stencil masks) or TITLE-NNN.ppm (everything else, as 8-bit RGB), numbered from 000 for each "
+    "document. TITLE is the file name without its extension (the file name, or \"document\", "
+    "when that is empty or starts with '-', ' ' or '.'). A title already used in the same run "
+    "becomes \"TITLE (2)\", \"TITLE (3)\", ...; files of earlier runs are replaced. An INPUT is a "
+    "PDF file or a folder, whose *.pdf files (any letter case) are taken in sorted order; the "
+    "same file given twice is exported once.",
+};
+const char* const kEpilogue[] = {
+    "Standard output carries only what --list or --json ask for. Standard error gets one line "
+    "per document: \"Done: INPUT -> ROOT (N images: ...)\", \"Done with problems: ...\" when "
+    "pages failed, \"Failed: INPUT: REASON\", or \"Listed: INPUT (N images)\" with --list; and a "
+    "progress line on a terminal. SIGINT or SIGTERM stops after the image in progress is "
+    "removed.",
+    "Exit status: 0 every document exported; 1 some document or image failed; 2 bad command line "
+    "(or an output folder, password file or list file that cannot be used); 3 the PDF engine "
+    "could not start; 130 or 143 stopped by SIGINT or SIGTERM.",
+};
 
 bool ParseCount(const std::string& text, int& value) {
     if (text.empty() || text.size() > 6 ||
@@ -137,152 +56,250 @@ bool ParseSeconds(const std::string& text, double& value) {
     return errno == 0 && *end == '\0' && value > 0 && value <= 1e9;
 }
 
+// A value that must not be empty (an empty folder would become "/" once a separator is added).
+bool NonEmpty(const std::string& value, std::string& error) {
+    if (value.empty())
+        error = "needs a non-empty value";
+    return !value.empty();
+}
+
+using Options = ToolOptions;
+using Text = const std::string&;
+
+const char kWhere[] = "Where the images go";
+const char kWhat[] = "What to export";
+const char kHow[] = "How images are written";
+const char kPrint[] = "What to print";
+
+const std::vector<ToolOption> kOptions = {
+    {kWhere, 'o', "--output", "FOLDER",
+     "the output folder (default: the current folder); missing levels are created",
+     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.outputFolder = v, true); }},
+    {kWhere, 0, "--subfolders", nullptr, "a sub folder FOLDER/TITLE/ per document",
+     [](Options& o, Text, std::string&) { return o.bSubFolders = true; }},
+    {kWhere, 0, "--mirror", nullptr,
+     "each document into FOLDER's copy of its own folder: relative to the INPUT folder it was "
+     "found under (in/a/x.pdf -> FOLDER/a/x-NNN.*), or, for a file given by name, to the current "
+     "folder (its absolute path without the leading '/' when it lies outside)",
+     [](Options& o, Text, std::string&) { return o.bMirror = true; }},
+    {kWhere, 0, "--root", "OUTPUT_ROOT",
+     "the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*; the folder of "
+     "OUTPUT_ROOT must exist",
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.root = v, o.bRootForm = true);
+     }},
+
+    {kWhat, 'r', "--recursive", nullptr,
+     "search folders in their sub folders too (symbolic links to folders are followed, each "
+     "folder once)",
+     [](Options& o, Text, std::string&) { return o.bRecursive = true; }},
+    {kWhat, 0, "--files-from", "FILE", "read INPUTs from FILE, one per line (\"-\": standard input)",
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.filesFrom = v, o.bFilesFromGiven = true);
+     }},
+    {kWhat, '0', "--null", nullptr, "--files-from entries end with a NUL byte, not a line feed",
+     [](Options& o, Text, std::string&) { return o.bNullSeparated = true; }},
+    {kWhat, 0, "--pages", "RANGES",
+     "only these pages, e.g. 1-3,7,10- (numbering still starts at 000); a page the document does "
+     "not have fails that document",
+     [](Options& o, Text v, std::string& e) {
+         std::string why;
+         if (ParsePageRanges(v, o.pages, why))
+             return true;
+         e = ": " + why;
+         return false;
+     }},
+    {kWhat, 0, "--password", "PASSWORD",
+     "the user password of encrypted documents (visible to other users in the process list: "
+     "prefer --password-file)",
+     [](Options& o, Text v, std::string&) { return o.password = v, o.bPasswordGiven = true; }},
+    {kWhat, 0, "--password-file", "FILE", "the password is FILE's first line",
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.passwordFile = v, o.bPasswordGiven = true);
+     }},
+    {kWhat, 0, "--timeout", "SECONDS",
+     "stop a document after this long (it fails: \"time limit reached\")",
+     [](Options& o, Text v, std::string& e) {
+         if (ParseSeconds(v, o.timeoutSeconds))
+             return true;
+         e = "needs a number of seconds above 0, not \"" + v + "\"";
+         return false;
+     }},
+    {kWhat, 0, "--unique", nullptr,
+     "write each image object of a document once, at its first draw; its later draws (on other "
+     "pages, in forms and patterns) are only reported, with the file of the first (inline images "
+     "are always written)",
+     [](Options& o, Text, std::string&) { return o.bUnique = true; }},
+
+    {kHow, 0, "--png", nullptr,
+     "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "
+     "JPEG data is still written as .jpg",
+     [](Options& o, Text, std::string&) {
+         if (o.pngLevel < 0)
+             o.pngLevel = kDefaultPngLevel;
+         return true;
+     }},
+    {kHow, 0, "--png-level", "N",
+     "--png at zlib level N: 0 stores, 9 is smallest and slowest (default 1)",
+     [](Options& o, Text v, std::string& e) {
+         if (v.size() == 1 && v[0] >= '0' && v[0] <= '9')
+             return o.pngLevel = v[0] - '0', true;
+         e = "needs a level from 0 to 9, not \"" + v + "\"";
+         return false;
+     }},
+
+    {kPrint, 0, "--list", nullptr,
+     "write no file: print one line per image the export would write (page, number, file, kind, "
+     "width, height, colour space, bits per component, filters, stored size, inline, stencil "
+     "mask, annotation, repeat of an earlier draw with --unique; \"-\" for none): aligned under a "
+     "header on a terminal, else tab-separated",
+     [](Options& o, Text, std::string&) { return o.bList = true; }},
+    {kPrint, 0, "--json", nullptr,
+     "print one JSON object per document as it ends (JSON Lines): input, root, status, reason, "
+     "pages, failed pages and every image",
+     [](Options& o, Text, std::string&) { return o.bJson = true; }},
+    {kPrint, 'j', "--jobs", "N",
+     "export N documents at once in worker processes (default: one per processor); files, lines "
+     "and their order are the same for every N",
+     [](Options& o, Text v, std::string& e) {
+         if (ParseCount(v, o.jobs))
+             return true;
+         e = "needs a number from 1, not \"" + v + "\"";
+         return false;
+     }},
+    {kPrint, 0, "--quiet", nullptr, "no engine diagnostics on standard error",
+     [](Options& o, Text, std::string&) { return o.bQuiet = true; }},
+    {kPrint, 0, "--verbose", nullptr, "the export's \"Page N:\" announcements on standard error",
+     [](Options& o, Text, std::string&) { return o.bVerbose = true; }},
+    {kPrint, 'h', "--help", nullptr, "show this text",
+     [](Options&, Text, std::string&) { return true; }},
+    {kPrint, 0, "--version", nullptr, "show the version of the tool and of Poppler",
+     [](Options&, Text, std::string&) { return true; }},
+    {kPrint, 0, "--", nullptr, "end of options (for inputs whose names start with '-')",
+     [](Options&, Text, std::string&) { return true; }},
+};
+
+// The options that the single-document form refuses.
+const char* const kBatchOnly[] = {"--output",     "--subfolders", "--mirror",
+                                  "--recursive", "--files-from", "--jobs"};
+
+const ToolOption* FindLong(const std::string& name) {
+    for (const ToolOption& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+const ToolOption* FindShort(char letter) {
+    for (const ToolOption& option : kOptions)
+        if (option.letter != 0 && letter == option.letter)
+            return &option;
+    return nullptr;
+}
+
+// Appends text wrapped to kUsageWidth, each line indented by indent; the first line continues
+// what usage already holds up to column first.
+void AppendWrapped(std::string& usage, const std::string& text, size_t first, size_t indent) {
+    size_t column = first;
+    size_t start = 0;
+    bool bLineStarted = false;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const size_t length = end - start;
+        if (bLineStarted && column + 1 + length > kUsageWidth) {
+            usage += "\n" + std::string(indent, ' ');
+            column = indent;
+            bLineStarted = false;
+        }
+        if (bLineStarted) {
+            usage += ' ';
+            ++column;
+        }
+        usage.append(text, start, length);
+        column += length;
+        bLineStarted = true;
+        start = end + 1;
+    }
+    usage += '\n';
+}
+
 } // namespace
+
+const std::vector<ToolOption>& ToolOptionTable() {
+    return kOptions;
+}
 
 CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolOptions& opt,
                                        std::string& error) {
-    bool bOptionsEnded = false;
-    bool bHelp = false;
-    bool bVersion = false;
-    bool bJobsGiven = false;
-    bool bPasswordFileGiven = false;
+    std::set<std::string> given; // long names
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (bOptionsEnded || arg.size() < 2 || arg[0] != '-') {
+        if (arg.size() < 2 || arg[0] != '-') {
             opt.inputs.push_back(arg);
             continue;
         }
-        std::string value;
-        int taken = 0;
-        // A value option given without its value.
-        auto missing = [&](const char* name) {
-            error = std::string(name) + " needs a value";
-            return CommandLineAction::BadUsage;
-        };
         if (arg == "--") {
-            bOptionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            bHelp = true;
-        } else if (arg == "--version") {
-            bVersion = true;
-        } else if (arg == "--subfolders") {
-            opt.bSubFolders = true;
-        } else if (arg == "--mirror") {
-            opt.bMirror = true;
-        } else if (arg == "-r" || arg == "--recursive") {
-            opt.bRecursive = true;
-        } else if (arg == "-0" || arg == "--null") {
-            opt.bNullSeparated = true;
-        } else if (arg == "--list") {
-            opt.bList = true;
-        } else if (arg == "--json") {
-            opt.bJson = true;
-        } else if (arg == "--png") {
-            if (opt.pngLevel < 0)
-                opt.pngLevel = kDefaultPngLevel;
-        } else if (arg == "--unique") {
-            opt.bUnique = true;
-        } else if (arg == "--quiet") {
-            opt.bQuiet = true;
-        } else if (arg == "--verbose") {
-            opt.bVerbose = true;
-        } else if ((taken = TakeShortValue('o', true, argc, argv, i, value)) != 0 ||
-                   (taken = TakeValue("--output", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing(arg.c_str());
-            if (value.empty()) {
-                // An empty folder would become "/" once the separator is added.
-                error = "-o needs a non-empty value";
-                return CommandLineAction::BadUsage;
-            }
-            opt.outputFolder = value;
-            opt.bOutputGiven = true;
-        } else if ((taken = TakeValue("--root", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--root");
-            if (value.empty()) {
-                error = "--root needs a non-empty value";
-                return CommandLineAction::BadUsage;
-            }
-            opt.bRootForm = true;
-            opt.root = value;
-        } else if ((taken = TakeShortValue('j', false, argc, argv, i, value)) != 0 ||
-                   (taken = TakeValue("--jobs", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing(arg.c_str());
-            if (!ParseCount(value, opt.jobs)) {
-                error = "--jobs needs a number from 1, not \"" + value + "\"";
-                return CommandLineAction::BadUsage;
-            }
-            bJobsGiven = true;
-        } else if ((taken = TakeValue("--pages", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--pages");
-            std::string why;
-            if (!ParsePageRanges(value, opt.pages, why)) {
-                error = "--pages: " + why;
-                return CommandLineAction::BadUsage;
-            }
-        } else if ((taken = TakeValue("--password-file", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--password-file");
-            opt.passwordFile = value;
-            bPasswordFileGiven = true;
-        } else if ((taken = TakeValue("--password", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--password");
-            opt.password = value;
-            opt.bPasswordGiven = true;
-        } else if ((taken = TakeValue("--files-from", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--files-from");
-            if (value.empty()) {
-                error = "--files-from needs a non-empty value";
-                return CommandLineAction::BadUsage;
-            }
-            opt.filesFrom = value;
-            opt.bFilesFromGiven = true;
-        } else if ((taken = TakeValue("--png-level", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--png-level");
-            if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
-                error = "--png-level needs a level from 0 to 9, not \"" + value + "\"";
-                return CommandLineAction::BadUsage;
-            }
-            opt.pngLevel = value[0] - '0';
-        } else if ((taken = TakeValue("--timeout", argc, argv, i, value)) != 0) {
-            if (taken < 0)
-                return missing("--timeout");
-            if (!ParseSeconds(value, opt.timeoutSeconds)) {
-                error = "--timeout needs a number of seconds above 0, not \"" + value + "\"";
-                return CommandLineAction::BadUsage;
-            }
+            for (++i; i < argc; ++i)
+                opt.inputs.push_back(argv[i]);
+            break;
+        }
+        const ToolOption* option = nullptr;
+        std::string typed; // the option as written, for messages
+        std::string value;
+        bool bValueJoined = false;
+        if (arg[1] == '-') {
+            const size_t equals = arg.find('=');
+            typed = arg.substr(0, equals);
+            option = FindLong(typed);
+            bValueJoined = equals != std::string::npos;
+            if (bValueJoined)
+                value = arg.substr(equals + 1);
         } else {
-            // The argument may carry a password ("--pasword=secret"): name only its option part.
-            error = "unknown option " + arg.substr(0, arg.find('='));
+            typed = arg.substr(0, 2);
+            option = FindShort(arg[1]);
+            bValueJoined = arg.size() > 2;
+            if (bValueJoined)
+                value = arg.substr(2);
+        }
+        if (!option) {
+            // Only the option part: the argument may carry a password ("--pasword=secret").
+            error = "unknown option " + typed;
             return CommandLineAction::BadUsage;
         }
+        if (!option->value && bValueJoined) {
+            error = typed + " takes no value";
+            return CommandLineAction::BadUsage;
+        }
+        if (option->value && !bValueJoined) {
+            if (i + 1 >= argc) {
+                error = typed + " needs a value";
+                return CommandLineAction::BadUsage;
+            }
+            value = argv[++i];
+        }
+        std::string why;
+        if (!option->apply(opt, value, why)) {
+            error = typed + (why.rfind(":", 0) == 0 ? "" : " ") + why;
+            return CommandLineAction::BadUsage;
+        }
+        given.insert(option->name);
     }
-    if (bHelp)
+    if (given.count("--help"))
         return CommandLineAction::Help;
-    if (bVersion)
+    if (given.count("--version"))
         return CommandLineAction::Version;
-    if (opt.bPasswordGiven && bPasswordFileGiven) {
+    if (given.count("--password") && given.count("--password-file")) {
         error = "--password and --password-file exclude each other";
         return CommandLineAction::BadUsage;
     }
-    opt.bPasswordGiven = opt.bPasswordGiven || bPasswordFileGiven;
     if (opt.bRootForm) {
-        const char* conflict = opt.bOutputGiven      ? "-o"
-                               : opt.bSubFolders     ? "--subfolders"
-                               : opt.bMirror         ? "--mirror"
-                               : opt.bRecursive      ? "--recursive"
-                               : opt.bFilesFromGiven ? "--files-from"
-                               : bJobsGiven          ? "--jobs"
-                                                     : nullptr;
-        if (conflict) {
-            error = std::string("--root exports one document; ") + conflict + " does not apply";
-            return CommandLineAction::BadUsage;
+        for (const char* name : kBatchOnly) {
+            if (given.count(name)) {
+                error = std::string("--root exports one document; ") + name + " does not apply";
+                return CommandLineAction::BadUsage;
+            }
         }
         if (opt.inputs.size() != 1) {
             error = opt.inputs.empty()
@@ -303,8 +320,37 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
     return CommandLineAction::Run;
 }
 
-const char* ToolUsage() {
-    return kUsage;
+std::string ToolUsage() {
+    std::string usage = kUsageLines;
+    for (const char* paragraph : kIntro) {
+        usage += '\n';
+        AppendWrapped(usage, paragraph, 0, 0);
+    }
+    const char* section = nullptr;
+    for (const ToolOption& option : kOptions) {
+        if (!section || std::strcmp(section, option.section) != 0) {
+            section = option.section;
+            usage += std::string("\n") + section + ":\n";
+        }
+        std::string label = "  ";
+        if (option.letter)
+            label += std::string("-") + option.letter + ", ";
+        label += option.name;
+        if (option.value)
+            label += std::string(" ") + option.value;
+        usage += label;
+        if (label.size() + 2 > kHelpColumn) {
+            usage += "\n" + std::string(kHelpColumn, ' ');
+        } else {
+            usage += std::string(kHelpColumn - label.size(), ' ');
+        }
+        AppendWrapped(usage, option.help, kHelpColumn, kHelpColumn);
+    }
+    for (const char* paragraph : kEpilogue) {
+        usage += '\n';
+        AppendWrapped(usage, paragraph, 0, 0);
+    }
+    return usage;
 }
 
 std::string ToolVersion() {
