@@ -42,6 +42,7 @@ const char kEndsEarly[] = "image data ends early";
 const char kRowsTooLong[] = "its rows are too long";
 const char kFileTooLarge[] = "the file would exceed the size limit";
 const char kStopped[] = "stopped";
+const char kInputEndedEarly[] = "the input file ended before the image's data (it shrank while read)";
 const char kJbig2TooLarge[] = "its JBIG2 data declares too many pixels";
 } // namespace
 
@@ -347,6 +348,8 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.kind = kind;
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
     record.bInline = bInline;
+    m_pInput = bInline ? nullptr
+                       : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
     if (m_bPendingFirstDraw) {
         m_firstDraws.emplace(m_pendingFirstDraw, m_pOutcome->images.size() - 1);
         m_bPendingFirstDraw = false;
@@ -374,6 +377,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
 
 void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
     ImageRecord& record = *m_pCurrent;
+    m_pInput = nullptr;
     record.warning = pdfobjects::TakeFirstEngineError();
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
@@ -422,6 +426,9 @@ void ImageOutputDev::NoteWriteError(int error) {
 }
 
 void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure) {
+    // Bytes the file gave short of the image's end are not the image: the file changed.
+    if (bDataOk && m_pInput && m_pInput->HasEndedEarly())
+        return FinishFile(file, false, kInputEndedEarly);
     if (bDataOk && file.Error() == 0 && file.Commit()) {
         m_pCurrent->bytes = file.Size();
         EndImage(true, "");
@@ -429,11 +436,16 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
     }
     file.Discard();
     if (!dataFailure.empty()) {
-        // Refused or stopped: nothing of the file stays.
-        if (dataFailure == kStopped)
+        // Refused, stopped or cut short under the reader: nothing of the file stays.
+        if (dataFailure == kStopped) {
             EndImage(false, kStopped);
-        else
+        } else if (dataFailure == kInputEndedEarly) {
+            pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s",
+                                    m_pCurrent->file.c_str(), kInputEndedEarly);
+            EndImage(false, kInputEndedEarly);
+        } else {
             Refuse(dataFailure);
+        }
         return;
     }
     const int error = file.Error() ? file.Error() : EIO;
@@ -527,10 +539,25 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
             bDataOk = false;
             failure = kFileTooLarge;
         } else if (file.Flush()) {
-            if (pFileData->CopyTo(file.Fd()))
+            switch (pFileData->CopyTo(file.Fd())) {
+            case pdfobjects::CBufferedFileStream::CopyResult::Copied:
                 file.AddDirectBytes(length);
-            else
+                if (pFileData->IsCutShort()) {
+                    // A JPEG cut by the end of a truncated file: what is there, closed by an
+                    // end-of-image marker so that viewers show the part that arrived.
+                    static const unsigned char kEndOfImage[] = {0xFF, 0xD9};
+                    file.Write(kEndOfImage, sizeof kEndOfImage);
+                    m_pCurrent->bPadded = true;
+                }
+                break;
+            case pdfobjects::CBufferedFileStream::CopyResult::EndedEarly:
+                bDataOk = false;
+                failure = kInputEndedEarly;
+                break;
+            case pdfobjects::CBufferedFileStream::CopyResult::Failed:
                 file.NoteDirectFailure(errno);
+                break;
+            }
         }
     } else {
         std::vector<unsigned char>& buffer = m_copyBuffer;

@@ -16,6 +16,9 @@
 
 class ImageFile;
 class PngEncoder;
+namespace pdfobjects {
+class CBufferedFileStream;
+}
 
 class ImageOutputDev : public OutputDev {
 public:
@@ -157,6 +160,8 @@ private:
     int m_nPage = 0;
     bool m_bInAnnotations = false;
     ImageRecord m_current; // the image in hand when not recording
+    // The file data beneath the image in hand, when it is read from the input file.
+    pdfobjects::CBufferedFileStream* m_pInput = nullptr;
     ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
     int m_nPngLevel = -1;

@@ -14,22 +14,39 @@ constexpr size_t kLargestBlock = 256 * 1024;
 
 CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file, int fd,
                                          std::shared_ptr<GooString> fileName, Goffset start,
-                                         bool bLimited, Goffset length, Object&& dict)
+                                         bool bLimited, Goffset length, Object&& dict,
+                                         std::shared_ptr<const std::string> tail)
+    : CBufferedFileStream(file, fd, std::move(fileName), start, bLimited, length, std::move(dict),
+                          std::move(tail), file->size()) {}
+
+CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file, int fd,
+                                         std::shared_ptr<GooString> fileName, Goffset start,
+                                         bool bLimited, Goffset length, Object&& dict,
+                                         std::shared_ptr<const std::string> tail, Goffset fileEnd)
     : BaseStream(std::move(dict), length), m_file(std::move(file)), m_fd(fd),
       m_fileName(std::move(fileName)), m_start(start), m_bLimited(bLimited), m_bufferStart(start),
-      m_block(kFirstBlock) {}
+      m_block(kFirstBlock), m_tail(std::move(tail)), m_fileEnd(fileEnd) {
+    // Data declared to run past the end of a truncated file ends there: it must not be read
+    // from the added objects of a repaired copy, nor be taken for complete.
+    // (Only the tail's own objects lie past the end.)
+    const Goffset inFile = std::max<Goffset>(0, m_fileEnd - m_start);
+    if (m_bLimited && m_start >= 0 && (!m_tail || m_start < m_fileEnd) && this->length > inFile) {
+        this->length = inFile;
+        m_bCutShort = true;
+    }
+}
 
 CBufferedFileStream::~CBufferedFileStream() = default;
 
 BaseStream* CBufferedFileStream::copy() {
     return new CBufferedFileStream(m_file, m_fd, m_fileName, m_start, m_bLimited, length,
-                                   dict.copy());
+                                   dict.copy(), m_tail, m_fileEnd);
 }
 
 Stream* CBufferedFileStream::makeSubStream(Goffset start, bool bLimited, Goffset lengthA,
                                            Object&& dictA) {
     return new CBufferedFileStream(m_file, m_fd, m_fileName, start, bLimited, lengthA,
-                                   std::move(dictA));
+                                   std::move(dictA), m_tail, m_fileEnd);
 }
 
 void CBufferedFileStream::MoveTo(Goffset offset) {
@@ -39,6 +56,7 @@ void CBufferedFileStream::MoveTo(Goffset offset) {
 }
 
 void CBufferedFileStream::reset() {
+    m_bEndedEarly = false;
     m_savedPos = getPos();
     m_bSaved = true;
     MoveTo(m_start);
@@ -55,7 +73,8 @@ void CBufferedFileStream::setPos(Goffset pos, int dir) {
     if (dir >= 0) {
         MoveTo(pos);
     } else {
-        const Goffset size = m_file->size();
+        const Goffset size =
+            m_tail ? m_fileEnd + static_cast<Goffset>(m_tail->size()) : m_file->size();
         MoveTo(size - std::min(pos, size));
     }
 }
@@ -71,6 +90,25 @@ Goffset CBufferedFileStream::Available(Goffset offset) const {
     return std::max<Goffset>(0, m_start + length - offset);
 }
 
+int CBufferedFileStream::ReadAt(char* buffer, int n, Goffset offset) const {
+    if (!m_tail)
+        return m_file->read(buffer, n, offset);
+    if (offset < m_fileEnd)
+        return m_file->read(buffer, static_cast<int>(std::min<Goffset>(n, m_fileEnd - offset)),
+                            offset);
+    const Goffset inTail = offset - m_fileEnd;
+    if (inTail >= static_cast<Goffset>(m_tail->size()))
+        return 0;
+    const size_t count = std::min(static_cast<size_t>(n), m_tail->size() - size_t(inTail));
+    std::memcpy(buffer, m_tail->data() + inTail, count);
+    return static_cast<int>(count);
+}
+
+void CBufferedFileStream::NoteEnd(Goffset offset) {
+    if (m_bLimited && Available(offset) > 0)
+        m_bEndedEarly = true;
+}
+
 bool CBufferedFileStream::FillBuffer() {
     m_bufferStart += static_cast<Goffset>(m_end);
     m_pos = m_end = 0;
@@ -79,10 +117,12 @@ bool CBufferedFileStream::FillBuffer() {
         return false;
     if (m_buffer.size() < static_cast<size_t>(want))
         m_buffer.resize(static_cast<size_t>(want));
-    const int got = m_file->read(reinterpret_cast<char*>(m_buffer.data()), static_cast<int>(want),
-                                 m_bufferStart);
-    if (got <= 0)
+    const int got =
+        ReadAt(reinterpret_cast<char*>(m_buffer.data()), static_cast<int>(want), m_bufferStart);
+    if (got <= 0) {
+        NoteEnd(m_bufferStart);
         return false;
+    }
     m_end = static_cast<size_t>(got);
     // Reading on: the next block may be larger.
     m_block = std::min(m_block * 2, kLargestBlock);
@@ -106,10 +146,12 @@ int CBufferedFileStream::getChars(int nChars, unsigned char* buffer) {
             const Goffset want = std::min<Goffset>(rest, Available(offset));
             if (want <= 0 || offset < 0)
                 break;
-            const int got = m_file->read(reinterpret_cast<char*>(buffer + done),
-                                         static_cast<int>(want), offset);
-            if (got <= 0)
+            const int got =
+                ReadAt(reinterpret_cast<char*>(buffer + done), static_cast<int>(want), offset);
+            if (got <= 0) {
+                NoteEnd(offset);
                 break;
+            }
             m_bufferStart = offset + got;
             m_pos = m_end = 0;
             done += got;
@@ -121,49 +163,53 @@ int CBufferedFileStream::getChars(int nChars, unsigned char* buffer) {
     return done;
 }
 
-bool CBufferedFileStream::CopyTo(int outFd) {
-    const Goffset size = m_file->size();
-    Goffset offset = std::min(m_start, size);
-    const Goffset end = std::min(size, m_bLimited ? m_start + std::max<Goffset>(0, length) : size);
-    // In the kernel first; where it cannot (other file systems, old kernels) by blocks.
-    while (m_fd >= 0 && offset < end) {
+CBufferedFileStream::CopyResult CBufferedFileStream::CopyTo(int outFd) {
+    const Goffset tailSize = m_tail ? static_cast<Goffset>(m_tail->size()) : 0;
+    const Goffset whole = m_tail ? m_fileEnd + tailSize : m_file->size();
+    Goffset offset = std::max<Goffset>(0, m_start);
+    const Goffset end =
+        m_bLimited ? m_start + std::max<Goffset>(0, length) : std::max(offset, whole);
+    // In the kernel first, for the bytes in the file; where it cannot (other file systems, old
+    // kernels) by blocks.
+    const Goffset kernelEnd = m_tail ? std::min(end, m_fileEnd) : end;
+    while (m_fd >= 0 && offset < kernelEnd) {
         loff_t in = offset;
-        ssize_t n =
-            copy_file_range(m_fd, &in, outFd, nullptr, static_cast<size_t>(end - offset), 0);
+        ssize_t n = copy_file_range(m_fd, &in, outFd, nullptr,
+                                    static_cast<size_t>(kernelEnd - offset), 0);
         if (n > 0) {
             offset += n;
             continue;
         }
         if (n == 0)
-            return true; // the file ended early, as a read would
+            return CopyResult::EndedEarly;
         if (errno == EINTR)
             continue;
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return false;
+            return CopyResult::Failed;
         break;
     }
     if (offset >= end)
-        return true;
+        return CopyResult::Copied;
     // The block is only allocated (and cleared) when the kernel could not copy.
     std::vector<char> block(kLargestBlock);
     while (offset < end) {
-        const int got = m_file->read(
+        const int got = ReadAt(
             block.data(), static_cast<int>(std::min<Goffset>(end - offset, kLargestBlock)), offset);
         if (got < 0)
-            return false;
+            return CopyResult::Failed;
         if (got == 0)
-            return true;
+            return CopyResult::EndedEarly;
         for (int written = 0; written < got;) {
             ssize_t n = write(outFd, block.data() + written, static_cast<size_t>(got - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false;
+                return CopyResult::Failed;
             written += static_cast<int>(n);
         }
         offset += got;
     }
-    return true;
+    return CopyResult::Copied;
 }
 
 } // namespace pdfobjects

@@ -9,6 +9,7 @@
 #include <goo/gfile.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pdfobjects {
@@ -17,9 +18,13 @@ class CBufferedFileStream : public BaseStream {
 public:
     // A stream over [start, start + length) of file when limited, else from start to the end.
     // The file is shared by the stream and every sub-stream made from it; fd is its descriptor
-    // (owned by file), or -1 when unknown.
+    // (owned by file), or -1 when unknown. The file's size now is its end for this stream and
+    // every sub-stream: a limited stream that starts before it and runs past it is cut there
+    // (IsCutShort). tail, when given, is read as if it followed that end (a repaired copy's
+    // added objects); the file's later bytes, if it grows, are then not read.
     CBufferedFileStream(std::shared_ptr<GooFile> file, int fd, std::shared_ptr<GooString> fileName,
-                        Goffset start, bool bLimited, Goffset length, Object&& dict);
+                        Goffset start, bool bLimited, Goffset length, Object&& dict,
+                        std::shared_ptr<const std::string> tail = nullptr);
     ~CBufferedFileStream() override;
 
     BaseStream* copy() override;
@@ -38,17 +43,39 @@ public:
     void unfilteredReset() override { reset(); }
     GooString* getFileName() override { return m_fileName.get(); }
 
+    enum class CopyResult {
+        Copied,     // every byte of the stream
+        EndedEarly, // the file ended before the stream did (it shrank since it was opened)
+        Failed,     // reading or writing failed; errno tells why
+    };
     // Copies every byte of the stream, as reset() and reading to the end would give them, to the
-    // descriptor outFd at its current position, inside the kernel where it can. Returns false
-    // when reading or writing failed. The read position is not changed.
-    bool CopyTo(int outFd);
+    // descriptor outFd at its current position, inside the kernel where it can. The read
+    // position is not changed.
+    CopyResult CopyTo(int outFd);
+
+    // True when the stream was cut at the end of the file: it was declared to run further.
+    bool IsCutShort() const { return m_bCutShort; }
+    // True when a read since reset() found the file ending before the stream's end, that is
+    // the file shrank under the reader; the bytes read are then not the stream's.
+    bool HasEndedEarly() const { return m_bEndedEarly; }
+    // The end of the file as it was opened (tail excluded).
+    Goffset GetFileEnd() const { return m_fileEnd; }
 
 private:
     bool hasGetChars() override { return true; }
     int getChars(int nChars, unsigned char* buffer) override;
 
+    CBufferedFileStream(std::shared_ptr<GooFile> file, int fd, std::shared_ptr<GooString> fileName,
+                        Goffset start, bool bLimited, Goffset length, Object&& dict,
+                        std::shared_ptr<const std::string> tail, Goffset fileEnd);
+
     // Bytes that may still be read from offset on (limited streams end at start + length).
     Goffset Available(Goffset offset) const;
+    // Reads up to n bytes at offset from the file, or from the tail past the file's end.
+    // Returns the bytes read, 0 at the end, -1 on failure.
+    int ReadAt(char* buffer, int n, Goffset offset) const;
+    // Notes a read that gave nothing before the stream's end.
+    void NoteEnd(Goffset offset);
     // Reads the next block after the buffered one; false at the end.
     bool FillBuffer();
     // Empties the buffer so that reading goes on at offset with a small block.
@@ -66,6 +93,10 @@ private:
     size_t m_block;                      // size of the next read
     Goffset m_savedPos = 0;              // position before reset, restored by close
     bool m_bSaved = false;
+    std::shared_ptr<const std::string> m_tail; // read after m_fileEnd; null: none
+    Goffset m_fileEnd;                         // the file's size when it was opened
+    bool m_bCutShort = false;
+    bool m_bEndedEarly = false;
 };
 
 } // namespace pdfobjects

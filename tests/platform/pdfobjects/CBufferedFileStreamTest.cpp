@@ -139,7 +139,8 @@ TEST_F(CBufferedFileStreamTest, CopiesExactlyTheStreamBytes) {
             ASSERT_TRUE(pOut);
             std::fputs("head", pOut);
             std::fflush(pOut);
-            EXPECT_TRUE(stream.CopyTo(fileno(pOut)));
+            EXPECT_EQ(pdfobjects::CBufferedFileStream::CopyResult::Copied,
+                      stream.CopyTo(fileno(pOut)));
             std::fclose(pOut);
             stream.reset();
             std::string read;
@@ -150,6 +151,72 @@ TEST_F(CBufferedFileStreamTest, CopiesExactlyTheStreamBytes) {
         }
     }
     close(fd);
+}
+
+// Data declared past the end of the file is cut there and said to be; a file that shrinks after
+// it was opened makes a copy or a read end early, which is told apart from the stream's end.
+TEST_F(CBufferedFileStreamTest, TellsDataCutByTheFileFromAFileThatShrank) {
+    const Goffset size = static_cast<Goffset>(m_bytes.size());
+    pdfobjects::CBufferedFileStream beyond(m_file, -1, nullptr, size - 10, true, 100,
+                                           Object(objNull));
+    EXPECT_TRUE(beyond.IsCutShort());
+    EXPECT_EQ(10, beyond.getLength());
+    pdfobjects::CBufferedFileStream within(m_file, -1, nullptr, 0, true, 1000, Object(objNull));
+    EXPECT_FALSE(within.IsCutShort());
+
+    const int fd = open((m_dir / "data.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    pdfobjects::CBufferedFileStream kernel(m_file, fd, nullptr, 1000, true, 500000,
+                                           Object(objNull));
+    pdfobjects::CBufferedFileStream blocks(m_file, -1, nullptr, 1000, true, 500000,
+                                           Object(objNull));
+    pdfobjects::CBufferedFileStream read(m_file, -1, nullptr, 1000, true, 500000,
+                                         Object(objNull));
+    ASSERT_EQ(0, truncate((m_dir / "data.bin").c_str(), 300000));
+    for (auto* stream : {&kernel, &blocks}) {
+        SCOPED_TRACE(stream == &kernel ? "in the kernel" : "by blocks");
+        FILE* pOut = std::fopen((m_dir / "copy.bin").c_str(), "wb");
+        ASSERT_TRUE(pOut);
+        EXPECT_EQ(pdfobjects::CBufferedFileStream::CopyResult::EndedEarly,
+                  stream->CopyTo(fileno(pOut)));
+        std::fclose(pOut);
+    }
+    read.reset();
+    std::vector<unsigned char> buffer(600000);
+    EXPECT_EQ(299000, read.doGetChars(static_cast<int>(buffer.size()), buffer.data()));
+    EXPECT_TRUE(read.HasEndedEarly());
+    read.reset();
+    EXPECT_FALSE(read.HasEndedEarly()) << "a reset starts afresh";
+    close(fd);
+}
+
+// A tail reads as if it followed the file as opened; data of the file that runs into the tail
+// stops at the file's end.
+TEST_F(CBufferedFileStreamTest, ReadsATailAfterTheFile) {
+    auto tail = std::make_shared<const std::string>("TAIL-BYTES");
+    const Goffset size = static_cast<Goffset>(m_bytes.size());
+    pdfobjects::CBufferedFileStream root(m_file, -1, nullptr, 0, false, 0, Object(objNull), tail);
+    root.setPos(4, -1);
+    std::string end;
+    for (int ch; (ch = root.getChar()) != EOF;)
+        end += static_cast<char>(ch);
+    EXPECT_EQ("YTES", end);
+    std::unique_ptr<Stream> inTail(root.makeSubStream(size + 5, true, 5, Object(objNull)));
+    inTail->reset();
+    std::string text;
+    for (int ch; (ch = inTail->getChar()) != EOF;)
+        text += static_cast<char>(ch);
+    EXPECT_EQ("BYTES", text);
+    std::unique_ptr<Stream> across(root.makeSubStream(size - 3, true, 8, Object(objNull)));
+    auto* pAcross = static_cast<pdfobjects::CBufferedFileStream*>(across.get());
+    EXPECT_TRUE(pAcross->IsCutShort());
+    EXPECT_EQ(3, pAcross->getLength());
+    const std::string target = m_dir / "copy.bin";
+    FILE* pOut = std::fopen(target.c_str(), "wb");
+    ASSERT_TRUE(pOut);
+    EXPECT_EQ(pdfobjects::CBufferedFileStream::CopyResult::Copied, pAcross->CopyTo(fileno(pOut)));
+    std::fclose(pOut);
+    EXPECT_EQ(m_bytes.substr(m_bytes.size() - 3), ReadFile(target));
 }
 
 } // namespace
