@@ -1,17 +1,19 @@
 #pragma once
-// The Flate layer of an image decoded with zlib in place of the engine's own decoder, which is
-// several times slower. A PNG or TIFF predictor is still the engine's: the inflated bytes are
-// handed to a decoder of the engine's own, built from the same parameters, as stored blocks. The
-// header is checked and the checksum ignored as the engine does. The bytes read are the engine's
-// bytes for every stream zlib decodes to its end or that the reader leaves before its end; where
-// zlib rejects the data, or the data ends before the deflate stream does, Failed() turns true and
-// the image must be read again from the engine's own stream.
+// The Flate layer of an image (zlib format) inflated by ISA-L in place of the engine's own
+// decoder, which is several times slower. A PNG or TIFF predictor is still the engine's: the
+// inflated bytes are handed to a decoder of the engine's own, built from the same parameters, as
+// stored blocks. The header is checked and the checksum ignored as the engine does. The bytes read
+// are the engine's bytes for every stream ISA-L decodes to its end or that the reader leaves
+// before its end; where ISA-L rejects the data, or the data ends before the deflate stream does,
+// Failed() turns true and the image must be read again from the engine's own stream.
 #include <Object.h>
 #include <Stream.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
-#include <zlib.h>
+
+struct inflate_state;
 
 namespace pdfobjects {
 
@@ -26,7 +28,7 @@ public:
     ~CZlibFlateStream() override;
 
     // True once the bytes read since reset() may differ from the engine's: a header the engine
-    // refuses, data zlib rejects, or data that ends inside the deflate stream. Reading then gives
+    // refuses, data ISA-L rejects, or data that ends inside the deflate stream. Reading then gives
     // no more bytes.
     bool Failed() const { return m_bFailed; }
 
@@ -60,7 +62,7 @@ private:
     int Inflate(unsigned char* out, int n);
     // Reads the next bytes into m_out; false when there are none.
     bool FillOut();
-    // The bytes after the inflate: straight from zlib, or through the engine's predictor.
+    // The bytes after the inflate: straight from ISA-L, or through the engine's predictor.
     int ReadDecoded(unsigned char* out, int n);
     // Compares the bytes read (m_nRead, m_crc) with the engine's decoding; aborts on a difference.
     void CrossCheck();
@@ -68,18 +70,17 @@ private:
     Stream* m_pFlate;
     Stream* m_pRaw;                       // the deflate data (flate's input)
     std::unique_ptr<Stream> m_pPredicted; // the engine's predictor over our inflated bytes
-    z_stream m_z{};
-    bool m_bInit = false;
+    std::unique_ptr<inflate_state> m_pState; // ISA-L's state (87 KB), one per stream
     std::vector<unsigned char> m_in;
     bool m_bRawEnd = false;
     bool m_bEnd = false;
     bool m_bFailed = false;
-    std::vector<unsigned char> m_out; // for getChar and lookChar
+    std::vector<unsigned char> m_out; // for getChar and lookChar, allocated at their first use
     size_t m_outPos = 0;
     size_t m_outEnd = 0;
     bool m_bCrossCheck = false;
     unsigned long long m_nRead = 0; // bytes handed out since reset (cross-check only)
-    uLong m_crc = 0;
+    uint32_t m_crc = 0;
 };
 
 } // namespace pdfobjects

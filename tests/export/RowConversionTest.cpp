@@ -244,7 +244,7 @@ TEST(RowConversionTest, LargeJpegAndBilevelImagesGiveTheByteWiseResult) {
     EXPECT_TRUE(expected == ExportedFiles(dir));
 }
 
-// Flate images are inflated by zlib where it decodes them, and written again by the engine's own
+// Flate images are inflated by ISA-L where it decodes them, and written again by the engine's own
 // decoder where it does not: either way the files are the engine's bytes, and nothing else is
 // left in the folder.
 TEST(RowConversionTest, FlateImagesGiveTheEnginesBytesWhateverTheirData) {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     limits.maxJbig2DecoderBytes = int64_t(32) << 20;
     limits.maxJbig2Pixels = int64_t(1) << 26;
     ImageOutputDev::SetLimits(limits);
-    // Every Flate image read through zlib is decoded again by the engine's decoder and compared.
+    // Every Flate image read through ISA-L is decoded again by the engine's decoder and compared.
     pdfobjects::CZlibFlateStream::SetCrossCheck(true);
     return 0;
 }

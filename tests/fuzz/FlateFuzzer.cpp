@@ -1,9 +1,9 @@
-// libFuzzer target: decodes Flate data with zlib (CZlibFlateStream) and with the engine's own
+// libFuzzer target: decodes Flate data with ISA-L (CZlibFlateStream) and with the engine's own
 // decoder. The first two bytes pick the predictor parameters; the third picks the data: the rest
-// of the input as it is (then, unless the zlib stream reports a failure, which makes the export
-// read the engine's stream, the bytes must be the same), or the rest compressed by zlib with
-// settings from the following bytes (every block type, window size and flush), which must decode
-// without failure to the same bytes.
+// of the input as it is (then, unless the ISA-L stream reports a failure, which makes the export
+// read the engine's stream, the bytes must be the same), or the rest compressed by zlib or by
+// ISA-L with settings from the following bytes (every block type, window size, level and flush),
+// which must decode without failure to the same bytes.
 #include <CZlibFlateStream.h>
 #include <ErrorChannel.h>
 
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 namespace {
@@ -67,6 +68,40 @@ std::string Compress(const uint8_t* settings, const uint8_t* data, size_t size) 
     deflateEnd(&z);
     return out;
 }
+
+// data compressed by ISA-L with the level, window and flush that settings pick, fed in pieces.
+std::string CompressIsal(const uint8_t* settings, const uint8_t* data, size_t size) {
+    static const uint16_t flushes[] = {NO_FLUSH, SYNC_FLUSH, FULL_FLUSH};
+    isal_zstream z;
+    isal_deflate_init(&z);
+    z.level = settings[0] % 4;
+    std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL3_DEFAULT);
+    z.level_buf = levelBuffer.data();
+    z.level_buf_size = static_cast<uint32_t>(levelBuffer.size());
+    z.gzip_flag = IGZIP_ZLIB;
+    z.hist_bits = static_cast<uint16_t>(settings[1] % 16); // 0: the full window
+    z.flush = flushes[settings[0] / 4 % 3];
+    const size_t chunk = 1 + settings[2] * 7;
+    std::string out;
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (size_t at = 0;; at += chunk) {
+        const bool bLast = at + chunk >= size;
+        z.next_in = const_cast<uint8_t*>(data + std::min(at, size));
+        z.avail_in = static_cast<uint32_t>(bLast ? size - std::min(at, size) : chunk);
+        z.end_of_stream = bLast;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uint32_t>(buffer.size());
+            if (isal_deflate(&z) != COMP_OK)
+                return {};
+            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_in > 0 || z.avail_out == 0 ||
+                 (bLast && z.internal_state.state != ZSTATE_END));
+        if (bLast)
+            break;
+    }
+    return out;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -77,13 +112,14 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;
-    // The data: the input itself, or the input compressed by zlib.
+    // The data: the input itself, or the input compressed by zlib or ISA-L.
     const bool bCompress = data[2] & 1;
     std::string flate;
     if (bCompress) {
         if (size < 6)
             return 0;
-        flate = Compress(data + 3, data + 6, size - 6);
+        flate = data[2] & 2 ? CompressIsal(data + 3, data + 6, size - 6)
+                            : Compress(data + 3, data + 6, size - 6);
         if (flate.empty())
             return 0;
     } else {
@@ -111,14 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string ours = ReadAll(*zlib);
     if (zlib->Failed()) {
         if (bCompress) {
-            std::fprintf(stderr, "zlib failed on a stream it compressed itself\n");
+            std::fprintf(stderr, "ISA-L failed on a stream that zlib or ISA-L compressed\n");
             std::abort();
         }
         return 0;
     }
     const std::string theirs = ReadAll(*engine);
     if (ours != theirs) {
-        std::fprintf(stderr, "zlib gave %zu bytes, the engine's decoder %zu, and they differ\n",
+        std::fprintf(stderr, "ISA-L gave %zu bytes, the engine's decoder %zu, and they differ\n",
                      ours.size(), theirs.size());
         std::abort();
     }

@@ -1,7 +1,7 @@
-// The zlib-decoded Flate stream against the engine's own Flate stream over the same data: valid,
+// The ISA-L-decoded Flate stream against the engine's own Flate stream over the same data: valid,
 // truncated, corrupt, concatenated and empty streams, with and without PNG and TIFF predictors.
 // Each row says whether the bytes must be the engine's, or the stream must report a failure (the
-// device then reads the engine's stream), or either (corruption zlib may not notice).
+// device then reads the engine's stream), or either (corruption the inflate may not notice).
 #include <CZlibFlateStream.h>
 
 #include "FixtureData.h"
