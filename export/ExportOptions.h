@@ -27,7 +27,7 @@ struct ExportOptions {
     bool bListOnly = false;
     // Stop the document after this many seconds (0: no limit).
     double timeLimitSeconds = 0;
-    // PNG in place of PBM and PPM files, at this zlib level (0-9); -1: PBM and PPM.
+    // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
     int pngLevel = -1;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;

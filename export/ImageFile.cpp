@@ -11,6 +11,7 @@
 
 namespace {
 constexpr size_t kBufferBytes = 256 * 1024;
+constexpr size_t kFirstBufferBytes = 4 * 1024;
 std::atomic<int64_t> g_nFailAfter{-1};
 std::atomic<int> g_nFailError{ENOSPC};
 std::atomic<unsigned> g_nTempCounter{0};
@@ -78,7 +79,6 @@ bool ImageFile::Open(const std::string& path) {
             return Fail(errno);
         }
     }
-    m_buffer.reserve(kBufferBytes);
     return true;
 }
 
@@ -110,6 +110,12 @@ bool ImageFile::Write(const void* data, size_t size) {
     m_nSize += static_cast<int64_t>(size);
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (m_buffer.size() + size <= kBufferBytes) {
+        // The buffer grows with the file up to its full size: a small image's file allocates
+        // little (a large block per image made the allocator grow and trim the heap each time).
+        if (m_buffer.size() + size > m_buffer.capacity())
+            m_buffer.reserve(std::min(kBufferBytes, std::max({m_buffer.size() + size,
+                                                              m_buffer.capacity() * 2,
+                                                              kFirstBufferBytes})));
         m_buffer.insert(m_buffer.end(), bytes, bytes + size);
         return true;
     }

@@ -478,6 +478,15 @@ std::string ImageOutputDev::WritePngRow(ImageFile& file, PngEncoder& png,
     return "";
 }
 
+std::string ImageOutputDev::FinishPng(ImageFile& file, PngEncoder& png) {
+    if (!png.Finish())
+        return PngFailure(file, png);
+    // The encoder holds up to a chunk of deflated bytes: the file's size is only final now.
+    if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes)
+        return kFileTooLarge;
+    return "";
+}
+
 bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
                                        GfxTilingPattern* tPat, const double* mat, int /*x0*/,
                                        int /*y0*/, int /*x1*/, int /*y1*/, double /*xStep*/,
@@ -517,6 +526,12 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePpm(str, width, height, colorMap);
     }
+}
+
+PngEncoder& ImageOutputDev::Png() {
+    if (!m_pPng)
+        m_pPng = std::make_unique<PngEncoder>();
+    return *m_pPng;
 }
 
 void ImageOutputDev::WriteJpeg(Stream* str) {
@@ -608,9 +623,9 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     ImageFile file;
     if (!OpenFile(file))
         return;
-    PngEncoder png;
+    PngEncoder& png = Png();
     std::string failure = StartFile(file, png, width, height, true);
-    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
         pZlib = pdfobjects::CZlibFlateStream::Create(str);
@@ -665,8 +680,8 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         m_pCurrent->bPadded = false;
         return WritePbm(str, width, height, bInvert, true);
     }
-    if (bPng && failure.empty() && file.Error() == 0 && !png.Finish())
-        failure = PngFailure(file, png);
+    if (bPng && failure.empty() && file.Error() == 0)
+        failure = FinishPng(file, png);
     FinishFile(file, failure.empty(), failure);
 }
 
@@ -730,9 +745,9 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     ImageFile file;
     if (!OpenFile(file))
         return;
-    PngEncoder png;
+    PngEncoder& png = Png();
     std::string failure = StartFile(file, png, width, height, false);
-    // Flate data is inflated by zlib; should zlib fail, the engine's decoder writes it again.
+    // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
         pZlib = pdfobjects::CZlibFlateStream::Create(str);
@@ -793,7 +808,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
             return WritePpm(str, width, height, colorMap, true);
         }
     }
-    if (bPng && failure.empty() && file.Error() == 0 && !png.Finish())
-        failure = PngFailure(file, png);
+    if (bPng && failure.empty() && file.Error() == 0)
+        failure = FinishPng(file, png);
     FinishFile(file, failure.empty(), failure);
 }

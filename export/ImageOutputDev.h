@@ -52,7 +52,7 @@ public:
     // between rows and before each image; true stops the image in progress (removed).
     void Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
                 std::function<bool()> shouldStop);
-    // pngLevel 0-9: PNG files (that zlib level) in place of PBM and PPM; -1: PBM and PPM.
+    // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     void SetOutput(int pngLevel, bool bUnique);
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
@@ -116,12 +116,16 @@ private:
     std::string StartFile(ImageFile& file, PngEncoder& png, int width, int height, bool bBilevel);
     // Encodes the next PNG row; returns why it failed or the file grew too large, "" when not.
     std::string WritePngRow(ImageFile& file, PngEncoder& png, const unsigned char* row);
+    // Ends the PNG; returns why it failed or the file grew too large, "" when not.
+    std::string FinishPng(ImageFile& file, PngEncoder& png);
+    // The PNG encoder, made at the first PNG file and kept with its buffers for the next ones.
+    PngEncoder& Png();
     // A write failed with error: reported by FinishFile; a full output stops the document.
     void NoteWriteError(int error);
     bool ShouldStop();
 
     void WriteJpeg(Stream* str);
-    // Flate data goes through zlib unless bEngineFlate; where zlib fails, the image is written
+    // Flate data goes through ISA-L unless bEngineFlate; where ISA-L fails, the image is written
     // again from its start with bEngineFlate.
     void WritePbm(Stream* str, int width, int height, bool bInvert, bool bEngineFlate = false);
     // The raw data of a JBIG2 image and of its JBIG2Globals, read before the engine decodes it.
@@ -165,6 +169,7 @@ private:
     ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
     int m_nPngLevel = -1;
+    std::unique_ptr<PngEncoder> m_pPng;
     bool m_bUnique = false;
     // First draws of image objects (number, generation): the index of their record in the
     // outcome's images when recording.

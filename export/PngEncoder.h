@@ -1,6 +1,9 @@
 #pragma once
-// Encodes one image as PNG into an ImageFile, row by row, so that memory stays at a few rows
-// whatever the image's height: 8-bit RGB, or 1-bit grey (0 is black). Used by one thread.
+// Encodes images as PNG into an ImageFile, row by row, so that memory stays at a few rows whatever
+// the image's height: 8-bit RGB, or 1-bit grey (0 is black). The chunks (signature, IHDR, IDAT,
+// IEND) are written here; the rows are deflated by ISA-L at level 1 and by zlib at the others.
+// One encoder serves one image after another and keeps its buffers between them. Used by one
+// thread.
 #include <memory>
 #include <string>
 
@@ -15,9 +18,9 @@ public:
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
 
-    // Starts the image in file (not owned; must outlive the encoder), writing its header.
-    // width and height from 1; level: zlib's 0 (stored) to 9 (smallest). False on failure: the
-    // file's Error() or Error() tells why.
+    // Starts an image in file (not owned; must outlive the image), writing its header; ends any
+    // image begun before. width and height from 1; level: 0 (stored) to 9 (smallest, slowest),
+    // as zlib's levels. False on failure: the file's Error() or Error() tells why.
     bool Begin(ImageFile& file, int width, int height, Pixels pixels, int level);
     // Appends the next row: width * 3 bytes (Rgb8) or (width + 7) / 8 bytes, high bit first
     // (Grey1). False on failure; later calls then fail too.
@@ -27,12 +30,7 @@ public:
     // The encoder's own failure text; empty when none (or when only the file failed).
     const std::string& Error() const;
 
-    struct State; // libpng's structures, reached from its callbacks
-
 private:
-    // Runs one libpng step on row, catching libpng's failure; false once anything failed.
-    bool Step(void (*step)(struct png_struct_def* png, const unsigned char* row),
-              const unsigned char* row);
-
+    struct State;
     std::unique_ptr<State> m_state;
 };

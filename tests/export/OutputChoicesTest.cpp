@@ -118,7 +118,9 @@ TEST_F(OutputChoicesTest, PngHoldsThePixelsOfThePpmOrPbmItReplaces) {
         {2, 2, "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Noise(16), "CMYK"},
         {2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 16", Noise(12), "16 bits a sample"},
         {70, 40, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-         Deflate(Noise(70 * 40 * 3)), "Flate data inflated by zlib"},
+         Deflate(Noise(70 * 40 * 3)), "Flate data inflated by ISA-L"},
+        {200, 150, "/ColorSpace /DeviceRGB /BitsPerComponent 8", Noise(200 * 150 * 3),
+         "more rows than one batch of the compressor, more bytes than one IDAT chunk"},
         {4, 3, "/ColorSpace /DeviceGray /BitsPerComponent 8", "\x11\x22\x33",
          "data that ends early is padded alike"},
         {11, 3, "/ColorSpace /DeviceGray /BitsPerComponent 1", "\xa5\x40\x0f\xe0\xff\xff",
@@ -152,7 +154,7 @@ TEST_F(OutputChoicesTest, PngHoldsThePixelsOfThePpmOrPbmItReplaces) {
             SCOPED_TRACE(images[i].reason);
             char number[24];
             std::snprintf(number, sizeof number, "-%03zu.", i);
-            const bool bBilevel = i >= 7;
+            const bool bBilevel = i >= 8;
             const Pixels expected = FromNetpbm(
                 ReadFile(m_dir / ("p" + std::string(number) + (bBilevel ? "pbm" : "ppm"))));
             ASSERT_GT(expected.width, 0);
