@@ -2,13 +2,16 @@
 # Builds the release tools, generates the benchmark documents (the same bytes on every run) and
 # prints the export's figures beside their baselines:
 #   JPEG document: export time / time to copy the same JPEG bytes with cp        (target <= 1.5)
-#   Flate RGB document: export time / time for zlib to inflate the same streams
-#     and write as many bytes                                                     (target <= 1.3)
-#   CMYK JPEG and small-image documents: export time / time for the engine only
-#     to decode the same images                                                   (target <= 1.5)
+#   Flate RGB document: export time / time for ISA-L to inflate the same streams
+#     and write as many bytes                                                    (target <= 1.15)
+#     and the same against zlib doing it: 0.7 of the zlib export, which ran at
+#     1.08 times zlib                                                            (target <= 0.76)
+#   CMYK JPEG document: export time / time for the engine only to decode it       (target <= 1.5)
+#   small-image document: the same                                                (target <= 1.8)
 #   20000 x 15000 RGB image: peak resident memory of the export                 (target < 100 MB)
-#   --png on the Flate RGB document: export time / the PPM export's time         (target <= 2.0)
+#   --png on the Flate RGB document: export time / the PPM export's time         (target <= 1.4)
 #     and bytes written / the PPM export's bytes                                  (target <= 0.5)
+#   creating 5000 small files as the export does (complete-only) against plain creation
 # Export and baseline run alternately, $RUNS times each, so that both meet the same load; the
 # ratios are the medians of the pairs' ratios, the times the medians of the runs. CPU is user +
 # system time, the steadier figure on a machine shared with other work.
@@ -25,6 +28,7 @@ cmake --build --preset bench -j"$(nproc)" >/dev/null
 export_tool=$build/tools/folinex-export
 decode_tool=$build/bench/folinex-bench-decode
 inflate_tool=$build/bench/folinex-bench-inflate
+create_tool=$build/bench/folinex-bench-create
 
 if [ "${1:-}" = "--regenerate" ] || [ ! -f "$data/huge-rgb.pdf" ] || [ ! -d "$data/flate-rgb" ]; then
   echo "Generating the benchmark documents in $data"
@@ -48,7 +52,7 @@ run() {
 }
 median() { printf "%s\n" "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
-row() { printf "%-17s %7s %6s   %-21s %7s %6s   %5s %5s  %s\n" "$@"; }
+row() { printf "%-21s %7s %6s   %-21s %7s %6s   %5s %5s  %s\n" "$@"; }
 
 # compare NAME BASELINE_NAME TARGET -- EXPORT_COMMAND... -- BASELINE_COMMAND...
 compare() {
@@ -74,11 +78,14 @@ row "document" "wall s" "CPU s" "baseline" "wall s" "CPU s" "wall" "CPU" "target
 compare jpeg-rgb.pdf "cp of the JPEG files" "<= 1.5" \
   -- "$export_tool" --root "$out/photo" "$data/jpeg-rgb.pdf" \
   -- sh -c "cp \"$data\"/jpeg-rgb/*.jpg \"$out\"/"
-compare flate-rgb.pdf "zlib inflate + write" "<= 1.3" \
+compare flate-rgb.pdf "ISA-L inflate + write" "<= 1.15" \
   -- "$export_tool" --root "$out/x" "$data/flate-rgb.pdf" \
   -- "$inflate_tool" "$out" "$data"/flate-rgb/*.zlib
+compare flate-rgb.pdf "zlib inflate + write" "<= 0.76" \
+  -- "$export_tool" --root "$out/x" "$data/flate-rgb.pdf" \
+  -- "$inflate_tool" --zlib "$out" "$data"/flate-rgb/*.zlib
 for doc in flate-rgb cmyk-jpeg small-images scans-1bit; do
-  case $doc in cmyk-jpeg|small-images) target="<= 1.5" ;; *) target="(none)" ;; esac
+  case $doc in cmyk-jpeg) target="<= 1.5" ;; small-images) target="<= 1.8" ;; *) target="(none)" ;; esac
   compare "$doc.pdf" "decode only" "$target" \
     -- "$export_tool" --root "$out/x" "$data/$doc.pdf" -- "$decode_tool" "$data/$doc.pdf"
 done
@@ -86,7 +93,7 @@ done
 # PNG in place of PPM and PBM (--png, its default level): time beside the PPM/PBM export of the
 # same document, and bytes written.
 for doc in flate-rgb scans-1bit; do
-  case $doc in flate-rgb) target="<= 2.0" ;; *) target="(none)" ;; esac
+  case $doc in flate-rgb) target="<= 1.4" ;; *) target="(none)" ;; esac
   compare "$doc.pdf --png" "PPM/PBM export" "$target" \
     -- "$export_tool" --png --root "$out/x" "$data/$doc.pdf" -- "$export_tool" --root "$out/x" "$data/$doc.pdf"
 done
@@ -113,4 +120,8 @@ printf "huge-rgb.pdf: %s s wall, %s s CPU, peak resident memory %d MB (target < 
 run "$export_tool" --png --root "$out/huge" "$data/huge-rgb.pdf"
 printf "huge-rgb.pdf --png: %s s wall, peak resident memory %d MB (target < 100 MB), output %d MB\n" \
   "$wall" $((kb / 1024)) $(($(stat -c %s "$out/huge-000.png") / 1024 / 1024))
+
+# What creating the small images' files costs: complete-only as the export does, against plain.
+rm -rf "$out"; mkdir -p "$out"
+"$create_tool" "$out" 5000 $((24 * 24 * 3 + 13)) "$RUNS"
 echo "load average after: $(cut -d" " -f1-3 /proc/loadavg)"

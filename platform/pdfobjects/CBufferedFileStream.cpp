@@ -10,7 +10,58 @@ namespace pdfobjects {
 namespace {
 constexpr size_t kFirstBlock = 4 * 1024;
 constexpr size_t kLargestBlock = 256 * 1024;
+constexpr Goffset kSharedBlock = 64 * 1024;
+constexpr int kSharedBlocks = 4;
 } // namespace
+
+// The blocks of the file read last, shared by a stream and its sub-streams (one thread).
+struct CBufferedFileStream::Blocks {
+    struct Block {
+        Goffset offset = -1; // of its first byte in the file; -1: empty
+        int bytes = 0;
+        unsigned uses = 0; // when it was last used
+        std::vector<char> data;
+    } blocks[kSharedBlocks];
+    unsigned clock = 0;
+
+    // Reads as file.read does; reads smaller than a block go through the blocks held, the least
+    // recently used one being replaced.
+    int Read(GooFile& file, char* out, int n, Goffset offset) {
+        if (n >= kSharedBlock || offset < 0)
+            return file.read(out, n, offset);
+        int done = 0;
+        while (done < n) {
+            const Goffset at = offset + done;
+            const Goffset start = at - at % kSharedBlock;
+            Block* block = &blocks[0];
+            for (Block& candidate : blocks) {
+                if (candidate.offset == start) {
+                    block = &candidate;
+                    break;
+                }
+                if (candidate.uses < block->uses)
+                    block = &candidate;
+            }
+            if (block->offset != start) {
+                block->data.resize(static_cast<size_t>(kSharedBlock));
+                block->offset = -1;
+                const int got = file.read(block->data.data(), static_cast<int>(kSharedBlock), start);
+                if (got < 0)
+                    return done > 0 ? done : got;
+                block->offset = start;
+                block->bytes = got;
+            }
+            block->uses = ++clock;
+            const int inBlock = static_cast<int>(at - start);
+            const int count = std::min(n - done, block->bytes - inBlock);
+            if (count <= 0)
+                break; // the end of the file
+            std::memcpy(out + done, block->data.data() + inBlock, static_cast<size_t>(count));
+            done += count;
+        }
+        return done;
+    }
+};
 
 CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file, int fd,
                                          std::shared_ptr<GooString> fileName, Goffset start,
@@ -39,14 +90,30 @@ CBufferedFileStream::CBufferedFileStream(std::shared_ptr<GooFile> file, int fd,
 CBufferedFileStream::~CBufferedFileStream() = default;
 
 BaseStream* CBufferedFileStream::copy() {
-    return new CBufferedFileStream(m_file, m_fd, m_fileName, m_start, m_bLimited, length,
-                                   dict.copy(), m_tail, m_fileEnd);
+    auto* stream = new CBufferedFileStream(m_file, m_fd, m_fileName, m_start, m_bLimited, length,
+                                           dict.copy(), m_tail, m_fileEnd);
+    SharedBlocks();
+    stream->m_blocks = m_blocks;
+    return stream;
 }
 
 Stream* CBufferedFileStream::makeSubStream(Goffset start, bool bLimited, Goffset lengthA,
                                            Object&& dictA) {
-    return new CBufferedFileStream(m_file, m_fd, m_fileName, start, bLimited, lengthA,
-                                   std::move(dictA), m_tail, m_fileEnd);
+    auto* stream = new CBufferedFileStream(m_file, m_fd, m_fileName, start, bLimited, lengthA,
+                                           std::move(dictA), m_tail, m_fileEnd);
+    SharedBlocks();
+    stream->m_blocks = m_blocks;
+    return stream;
+}
+
+CBufferedFileStream::Blocks& CBufferedFileStream::SharedBlocks() const {
+    if (!m_blocks)
+        m_blocks = std::make_shared<Blocks>();
+    return *m_blocks;
+}
+
+int CBufferedFileStream::ReadFile(char* buffer, int n, Goffset offset) const {
+    return SharedBlocks().Read(*m_file, buffer, n, offset);
 }
 
 void CBufferedFileStream::MoveTo(Goffset offset) {
@@ -92,10 +159,9 @@ Goffset CBufferedFileStream::Available(Goffset offset) const {
 
 int CBufferedFileStream::ReadAt(char* buffer, int n, Goffset offset) const {
     if (!m_tail)
-        return m_file->read(buffer, n, offset);
+        return ReadFile(buffer, n, offset);
     if (offset < m_fileEnd)
-        return m_file->read(buffer, static_cast<int>(std::min<Goffset>(n, m_fileEnd - offset)),
-                            offset);
+        return ReadFile(buffer, static_cast<int>(std::min<Goffset>(n, m_fileEnd - offset)), offset);
     const Goffset inTail = offset - m_fileEnd;
     if (inTail >= static_cast<Goffset>(m_tail->size()))
         return 0;

@@ -2,7 +2,9 @@
 // The engine's view of the input file: a base stream that reads the file in large blocks. The
 // engine's own file stream reads 256 bytes per system call, which dominates the export of large
 // images; this one starts small (objects are small) and doubles its block while reading on
-// sequentially, up to 256 KiB, and hands large reads straight to the caller's buffer.
+// sequentially, up to 256 KiB, and hands large reads straight to the caller's buffer. Smaller
+// reads go through a few 64 KiB blocks of the file shared by the stream and its sub-streams: the
+// engine makes a stream for every object it reads, and each would otherwise read the file anew.
 #include <Object.h>
 #include <Stream.h>
 #include <goo/GooString.h>
@@ -74,6 +76,11 @@ private:
     // Reads up to n bytes at offset from the file, or from the tail past the file's end.
     // Returns the bytes read, 0 at the end, -1 on failure.
     int ReadAt(char* buffer, int n, Goffset offset) const;
+    // Reads from the file itself, through the shared blocks.
+    int ReadFile(char* buffer, int n, Goffset offset) const;
+    // The shared blocks, made at the first need and handed to sub-streams.
+    struct Blocks;
+    Blocks& SharedBlocks() const;
     // Notes a read that gave nothing before the stream's end.
     void NoteEnd(Goffset offset);
     // Reads the next block after the buffered one; false at the end.
@@ -97,6 +104,7 @@ private:
     Goffset m_fileEnd;                         // the file's size when it was opened
     bool m_bCutShort = false;
     bool m_bEndedEarly = false;
+    mutable std::shared_ptr<Blocks> m_blocks;
 };
 
 } // namespace pdfobjects
