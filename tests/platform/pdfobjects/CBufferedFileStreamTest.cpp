@@ -109,6 +109,40 @@ TEST_F(CBufferedFileStreamTest, SubStreamsStopAtTheirLength) {
     }
 }
 
+// Sub-streams share the blocks of the file read last: many of them, scattered over more blocks
+// than are kept and across block edges, read in turns in small steps, each give their own bytes.
+TEST_F(CBufferedFileStreamTest, SubStreamsReadInTurnsGiveTheirOwnBytes) {
+    pdfobjects::CBufferedFileStream root(m_file, -1, nullptr, 0, false,
+                                         static_cast<Goffset>(m_bytes.size()), Object(objNull));
+    std::mt19937 random(7);
+    struct Sub {
+        std::unique_ptr<Stream> stream;
+        Goffset start;
+        std::string read;
+    };
+    std::vector<Sub> subs;
+    for (int i = 0; i < 12; ++i) {
+        // Starts near block edges and anywhere else, up to the file's last bytes.
+        const Goffset start = i % 3 == 0 ? Goffset(i) * 64 * 1024 - 7
+                                         : static_cast<Goffset>(random() % m_bytes.size());
+        subs.push_back({std::unique_ptr<Stream>(root.makeSubStream(std::max<Goffset>(start, 0), true,
+                                                                   70 * 1024, Object(objNull))),
+                        std::max<Goffset>(start, 0), ""});
+        subs.back().stream->reset();
+    }
+    std::vector<unsigned char> buffer(5000);
+    for (int turn = 0; turn < 200; ++turn) {
+        for (Sub& sub : subs) {
+            const int got = sub.stream->doGetChars(1 + static_cast<int>(random() % buffer.size()),
+                                                   buffer.data());
+            sub.read.append(reinterpret_cast<char*>(buffer.data()), static_cast<size_t>(got));
+        }
+    }
+    for (const Sub& sub : subs)
+        EXPECT_EQ(m_bytes.substr(static_cast<size_t>(sub.start), 70 * 1024), sub.read)
+            << "at " << sub.start;
+}
+
 TEST_F(CBufferedFileStreamTest, CloseReturnsToThePositionBeforeReset) {
     pdfobjects::CBufferedFileStream stream(m_file, -1, nullptr, 100, false, 0, Object(objNull));
     stream.setPos(5000);
