@@ -108,6 +108,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
         StopCheck stop(options, dev);
         dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
         dev.SetOutput(options.pngLevel, options.bUniqueImages);
+        if (options.onImage)
+            dev.SetImageSink(options.onImage);
         pdfobjects::DisplayParams params;
         params.abortCheck = [&stop] { return stop(); };
         params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
@@ -130,6 +132,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                 try {
                     std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
                     pageProblem = scope.DisplayPage(page, dev, params);
+                    if (pageProblem.empty())
+                        pageProblem = dev.PageRefusal();
                 } catch (const std::exception& e) {
                     pageProblem = e.what();
                 }

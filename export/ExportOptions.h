@@ -1,7 +1,10 @@
 #pragma once
 // How one document is exported: which pages, with what password, whether files are written,
 // and who is told of progress. Defaults export every page as the dialog does.
+#include "ExportOutcome.h"
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,12 @@ struct ExportOptions {
     std::vector<PageRange> pages;
     // The user password for encrypted documents; empty: none. Never printed or stored.
     std::string password;
-    // Record each image in ExportOutcome::images (memory grows with the image count).
+    // Record each image in ExportOutcome::images (memory grows with the image count), or hand
+    // it to onImage when set.
     bool bRecordImages = false;
+    // Called on the exporting thread as each image ends, with its record (see bRecordImages);
+    // when set, ExportOutcome::images stays empty. May be empty.
+    std::function<void(const ImageRecord&)> onImage;
     // Write no file: only record and count the images (implies bRecordImages).
     bool bListOnly = false;
     // Stop the document after this many seconds (0: no limit).

@@ -16,6 +16,8 @@ enum class DocumentFailure {
     Aborted,          // stopped on request (Abort, closing the dialog, a signal)
     TimeLimit,        // stopped by the document's time limit
     BadPageRange,     // the pages asked for are not in the document
+    ProcessEnded,     // its export process was ended before the document (a crash, the memory
+                      // limit, a signal); failureText says how
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
@@ -67,6 +69,7 @@ struct ExportOutcome {
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;
     int written[kImageKinds] = {0, 0, 0, 0}; // files written, by ImageKind
+    int listed[kImageKinds] = {0, 0, 0, 0};  // images listed (nothing written), by ImageKind
     int imageCount = 0;         // images handed over (written, failed or listed), repeats aside
     int repeatedDraws = 0;      // later draws of images already handed over (distinct images)
     int failedImages = 0;       // images not written, for whatever reason

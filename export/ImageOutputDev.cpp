@@ -1,11 +1,13 @@
 #include "ImageOutputDev.h"
 
+#include "ContentCheck.h"
 #include "PatternCell.h"
 #include "RowConverter.h"
 
 #include "ImageFile.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
+#include "StreamData.h"
 
 #include <CBufferedFileStream.h>
 #include <CZlibFlateStream.h>
@@ -44,6 +46,7 @@ const char kFileTooLarge[] = "the file would exceed the size limit";
 const char kStopped[] = "stopped";
 const char kInputEndedEarly[] = "the input file ended before the image's data (it shrank while read)";
 const char kJbig2TooLarge[] = "its JBIG2 data declares too many pixels";
+const char kDocumentPadding[] = "the document's padded images would exceed its padding limit";
 } // namespace
 
 namespace {
@@ -133,45 +136,6 @@ std::string FilterNames(Stream* str) {
     return names;
 }
 
-// str's data, up to maxBytes; false when it holds more (out then holds the first maxBytes).
-bool ReadAll(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out) {
-    out.clear();
-    str->reset();
-    std::vector<unsigned char> chunk(kChunkBytes);
-    int got;
-    bool bFits = true;
-    while (bFits && (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
-        const int64_t room = std::max<int64_t>(maxBytes - static_cast<int64_t>(out.size()), 0);
-        bFits = got <= room;
-        out.insert(out.end(), chunk.begin(), chunk.begin() + std::min<int64_t>(got, room));
-    }
-    str->close();
-    return bFits;
-}
-
-// The JBIG2Globals stream of str's JBIG2 filter (the last one named), as the engine finds it:
-// DecodeParms (or DP) holds the parameters of a single filter, or one entry per filter.
-Object Jbig2Globals(Stream* str) {
-    Dict* dict = str->getDict();
-    if (!dict)
-        return Object(objNull);
-    Object filter = dict->lookup("Filter");
-    if (filter.isNull())
-        filter = dict->lookup("F");
-    Object parms = dict->lookup("DecodeParms");
-    if (parms.isNull())
-        parms = dict->lookup("DP");
-    if (filter.isArray()) {
-        Object own(objNull);
-        for (int i = 0; i < filter.arrayGetLength(); ++i) {
-            Object item = filter.arrayGet(i);
-            if (item.isName("JBIG2Decode"))
-                own = parms.isArray() ? parms.arrayGet(i) : Object(objNull);
-        }
-        parms = std::move(own);
-    }
-    return parms.isDict() ? parms.dictLookup("JBIG2Globals") : Object(objNull);
-}
 
 // Bytes held in memory, read as a stream.
 class HeldBytes {
@@ -258,6 +222,10 @@ void ImageOutputDev::Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly
     m_shouldStop = std::move(shouldStop);
 }
 
+void ImageOutputDev::SetImageSink(std::function<void(const ImageRecord&)> onImage) {
+    m_onImage = std::move(onImage);
+}
+
 void ImageOutputDev::SetOutput(int pngLevel, bool bUnique) {
     m_nPngLevel = std::min(pngLevel, 9);
     m_bUnique = bUnique;
@@ -307,9 +275,9 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         return false;
     }
     ++m_pOutcome->repeatedDraws;
-    if (m_bRecord) {
+    if (m_bRecord || m_onImage) {
         // The first draw's file and description; what became of the file is told only once.
-        const ImageRecord& firstRecord = m_pOutcome->images[first->second];
+        const ImageRecord& firstRecord = first->second;
         ImageRecord repeat;
         repeat.page = m_nPage;
         repeat.number = firstRecord.number;
@@ -324,7 +292,10 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         repeat.bStencilMask = firstRecord.bStencilMask;
         repeat.bAnnotation = m_bInAnnotations;
         repeat.bRepeat = true;
-        m_pOutcome->images.push_back(std::move(repeat));
+        if (m_onImage)
+            m_onImage(repeat);
+        else
+            m_pOutcome->images.push_back(std::move(repeat));
     }
     return true;
 }
@@ -333,7 +304,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
                                         GfxImageColorMap* colorMap, bool bInline, bool bMask) {
     if (m_nPngLevel >= 0 && kind != ImageKind::Jpeg)
         kind = ImageKind::Png;
-    if (m_bRecord) {
+    if (m_bRecord && !m_onImage) {
         m_pOutcome->images.emplace_back();
         m_pCurrent = &m_pOutcome->images.back();
     } else {
@@ -350,10 +321,6 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.bInline = bInline;
     m_pInput = bInline ? nullptr
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
-    if (m_bPendingFirstDraw) {
-        m_firstDraws.emplace(m_pendingFirstDraw, m_pOutcome->images.size() - 1);
-        m_bPendingFirstDraw = false;
-    }
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -371,6 +338,11 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         record.bStencilMask = bMask;
         record.bAnnotation = m_bInAnnotations;
     }
+    if (m_bPendingFirstDraw) {
+        m_firstDraws.emplace(m_pendingFirstDraw, record);
+        m_bPendingFirstDraw = false;
+    }
+    m_nCurrentPadding = 0;
     pdfobjects::MarkEngineErrors();
     return record;
 }
@@ -381,13 +353,22 @@ void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLi
     record.warning = pdfobjects::TakeFirstEngineError();
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
-    if (m_bListOnly)
-        return;
+    if (!m_bListOnly)
+        CountImage(record, bWritten, reason, bLimit);
+    else
+        ++m_pOutcome->listed[static_cast<int>(record.kind)];
+    if (m_onImage)
+        m_onImage(record);
+}
+
+void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::string& reason,
+                                bool bLimit) {
     record.bWritten = bWritten;
     if (bWritten) {
         ++m_pOutcome->written[static_cast<int>(record.kind)];
         if (record.bPadded)
             ++m_pOutcome->paddedImages;
+        m_nDocumentPadding += m_nCurrentPadding;
         if (record.bSecondDecoder)
             ++m_pOutcome->secondDecoderImages;
         return;
@@ -484,6 +465,42 @@ std::string ImageOutputDev::FinishPng(ImageFile& file, PngEncoder& png) {
     // The encoder holds up to a chunk of deflated bytes: the file's size is only final now.
     if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes)
         return kFileTooLarge;
+    return "";
+}
+
+bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/, int /*rotate*/,
+                                    bool /*useMediaBox*/, bool /*crop*/, int /*sliceX*/,
+                                    int /*sliceY*/, int /*sliceW*/, int /*sliceH*/,
+                                    bool /*printing*/, bool (* /*abortCheckCbk*/)(void*),
+                                    void* /*abortCheckCbkData*/,
+                                    bool (* /*annotDisplayDecideCbk*/)(Annot*, void*),
+                                    void* /*annotDisplayDecideCbkData*/) {
+    m_strPageRefusal.clear();
+    if (!m_pContentCheck) {
+        ContentCheck::Limits limits;
+        limits.maxContentBytes = m_limits.maxContentBytes;
+        limits.maxJbig2Pixels = m_limits.maxJbig2Pixels;
+        limits.maxJbig2DataBytes = m_limits.maxJbig2DecoderBytes;
+        m_pContentCheck = std::make_unique<ContentCheck>(limits, [this] { return ShouldStop(); });
+    }
+    switch (m_pContentCheck->CheckPage(page)) {
+    case ContentCheck::Verdict::Ok:
+        return true;
+    case ContentCheck::Verdict::Refused:
+        m_strPageRefusal = m_pContentCheck->Reason();
+        return false;
+    case ContentCheck::Verdict::Stopped:
+        return false;
+    }
+    return false;
+}
+
+std::string ImageOutputDev::CheckPadding(int64_t padding) {
+    if (padding > m_limits.maxPaddingBytes)
+        return kEndsEarly;
+    if (padding > m_limits.maxDocumentPaddingBytes - m_nDocumentPadding)
+        return kDocumentPadding;
+    m_nCurrentPadding = padding;
     return "";
 }
 
@@ -651,10 +668,8 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
             if (!bAtEnd) {
                 bAtEnd = true;
                 m_pCurrent->bPadded = true;
-                if (remaining - std::max(got, 0) > m_limits.maxPaddingBytes) {
-                    failure = kEndsEarly;
+                if (!(failure = CheckPadding(remaining - std::max(got, 0))).empty())
                     break;
-                }
             }
             std::fill(buffer.begin() + std::max(got, 0), buffer.begin() + chunk, 0xFF);
         }
@@ -678,6 +693,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     if (pZlib && pZlib->Failed() && failure != kStopped && file.Error() == 0) {
         file.Discard();
         m_pCurrent->bPadded = false;
+        m_nCurrentPadding = 0;
         return WritePbm(str, width, height, bInvert, true);
     }
     if (bPng && failure.empty() && file.Error() == 0)
@@ -690,10 +706,11 @@ std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
     if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline)
         return "";
     const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
-    input.bComplete = ReadAll(encoded, maxBytes, input.data);
-    Object globals = Jbig2Globals(str);
+    input.bComplete = ReadStreamData(encoded, maxBytes, input.data);
+    Object globals = Jbig2GlobalsOf(str);
     if (globals.isStream())
-        input.bComplete = ReadAll(globals.getStream(), maxBytes, input.globals) && input.bComplete;
+        input.bComplete =
+            ReadStreamData(globals.getStream(), maxBytes, input.globals) && input.bComplete;
     const uint64_t pixels = Jbig2Decoder::DeclaredPixels(
         input.data.data(), input.data.size(), input.globals.data(), input.globals.size());
     return pixels > static_cast<uint64_t>(std::max<int64_t>(m_limits.maxJbig2Pixels, 0))
@@ -773,10 +790,8 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         if (data.HasEnded() && !m_pCurrent->bPadded) {
             // From this row on the rows are padding; refuse when that is too much.
             m_pCurrent->bPadded = true;
-            if ((height - y) * rowOutBytes > m_limits.maxPaddingBytes) {
-                failure = kEndsEarly;
+            if (!(failure = CheckPadding((height - y) * rowOutBytes)).empty())
                 break;
-            }
         }
         for (int x = 0; x < width; x += slice) {
             const int count = std::min(slice, width - x);
@@ -805,6 +820,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
         if (pZlib->Failed() && failure != kStopped && file.Error() == 0) {
             file.Discard();
             m_pCurrent->bPadded = false;
+        m_nCurrentPadding = 0;
             return WritePpm(str, width, height, colorMap, true);
         }
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class ContentCheck;
 class ImageFile;
 class PngEncoder;
 namespace pdfobjects {
@@ -26,6 +27,9 @@ public:
     struct Limits {
         int maxImages = 1000000;                     // images per document
         int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
+        // Padding of all the images of the document together (an image drawn again is padded
+        // again).
+        int64_t maxDocumentPaddingBytes = int64_t(512) << 20;
         int64_t maxRowBytes = int64_t(64) << 20;      // one row of an image as the reader holds it
         int64_t maxFileBytes = -1;                    // any one file; -1: no limit
         // The second JBIG2 decoder's memory for one image, and the most data it is given.
@@ -33,6 +37,9 @@ public:
         // Pixels that a JBIG2 image's segments declare (page, regions, patterns): the engine
         // decodes them all, however little data there is.
         int64_t maxJbig2Pixels = int64_t(1) << 31;
+        // Decoded bytes of any one stream that the engine decodes as content (page contents,
+        // forms, patterns, annotation appearances); see ContentCheck.
+        int64_t maxContentBytes = int64_t(128) << 20;
     };
     // Process-wide, read at construction (tests and the fuzzer lower them). Any thread.
     static void SetLimits(const Limits& limits);
@@ -52,6 +59,11 @@ public:
     // between rows and before each image; true stops the image in progress (removed).
     void Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
                 std::function<bool()> shouldStop);
+    // Hands each image's record to onImage as the image ends (written, not written, listed, or
+    // a repeat), in place of keeping it in the outcome: memory then stays bounded whatever the
+    // number of images. The records are complete when recording, else they name the page,
+    // number, file and kind and what became of the file.
+    void SetImageSink(std::function<void(const ImageRecord&)> onImage);
     // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     void SetOutput(int pngLevel, bool bUnique);
@@ -62,6 +74,16 @@ public:
     // document must stop. Its system error text is in StopText().
     bool IsOutputFull() const { return m_bOutputFull; }
     const std::string& StopText() const { return m_strStopText; }
+
+    // Measures what the page decodes as content (ContentCheck) before the engine draws it; a
+    // page beyond the bounds is not drawn, and PageRefusal() says why until the next page.
+    bool checkPageSlice(Page* page, double hDPI, double vDPI, int rotate, bool useMediaBox,
+                        bool crop, int sliceX, int sliceY, int sliceW, int sliceH, bool printing,
+                        bool (*abortCheckCbk)(void* data) = nullptr,
+                        void* abortCheckCbkData = nullptr,
+                        bool (*annotDisplayDecideCbk)(Annot* annot, void* user_data) = nullptr,
+                        void* annotDisplayDecideCbkData = nullptr) override;
+    const std::string& PageRefusal() const { return m_strPageRefusal; }
 
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return false; }
@@ -100,6 +122,8 @@ private:
     // Ends the current image: written, or not written for reason (refused by a limit when
     // bLimit); the engine's error text during it becomes its warning.
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
+    // Counts what became of record's file in the outcome.
+    void CountImage(ImageRecord& record, bool bWritten, const std::string& reason, bool bLimit);
     // Ends the current image unwritten, refused by a limit for reason (reported).
     void Refuse(const std::string& reason);
     // False, reporting the limit when first met, once no more images are taken.
@@ -145,6 +169,9 @@ private:
     void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                   bool bEngineFlate = false);
 
+    // Refuses padding that would take the document's padding past its bound; "" when it fits.
+    std::string CheckPadding(int64_t padding);
+
     std::string m_strRoot;
     bool m_bDumpJpeg;
     Limits m_limits;
@@ -171,9 +198,13 @@ private:
     int m_nPngLevel = -1;
     std::unique_ptr<PngEncoder> m_pPng;
     bool m_bUnique = false;
-    // First draws of image objects (number, generation): the index of their record in the
-    // outcome's images when recording.
-    std::map<std::pair<int, int>, size_t> m_firstDraws;
+    std::function<void(const ImageRecord&)> m_onImage;
+    // First draws of image objects (number, generation) and their records as begun.
+    std::map<std::pair<int, int>, ImageRecord> m_firstDraws;
     std::pair<int, int> m_pendingFirstDraw; // the object whose first draw BeginImage records
     bool m_bPendingFirstDraw = false;
+    std::unique_ptr<ContentCheck> m_pContentCheck; // made at the first page
+    std::string m_strPageRefusal;
+    int64_t m_nDocumentPadding = 0; // padding of the images written so far
+    int64_t m_nCurrentPadding = 0;  // padding of the image in hand
 };

@@ -30,6 +30,8 @@ const char* FailureSentence(DocumentFailure failure) {
         return "Stopped by the time limit";
     case DocumentFailure::BadPageRange:
         return "The pages asked for are not in the document";
+    case DocumentFailure::ProcessEnded:
+        return "The export process ended early";
     }
     return "";
 }
@@ -42,6 +44,7 @@ bool SaysMore(DocumentFailure failure) {
     case DocumentFailure::Damaged:
     case DocumentFailure::OutputFull:
     case DocumentFailure::BadPageRange:
+    case DocumentFailure::ProcessEnded:
         return true;
     default:
         return false;
@@ -70,6 +73,8 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
         return "time limit";
     case DocumentFailure::BadPageRange:
         return "no such pages";
+    case DocumentFailure::ProcessEnded:
+        return "process ended";
     }
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)

@@ -1,0 +1,285 @@
+#include "ContentCheck.h"
+
+#include "Jbig2Decoder.h"
+#include "StreamData.h"
+
+#include <CZlibFlateStream.h>
+
+#include <Dict.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <XRef.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr int kChunkBytes = 64 * 1024;
+// The head of DCT and JPX data searched for the declared size.
+constexpr int64_t kHeadBytes = 64 * 1024;
+const char kStopped[] = "stopped";
+
+std::string SizeText(int64_t bytes) {
+    if (bytes > 0 && bytes % (int64_t(1) << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+uint64_t Big(const unsigned char* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Bytes that DCT data declares its decoding to hold (width x height x components, from its frame
+// header); 0 when no frame header is found in head.
+uint64_t DctDeclaredBytes(const std::vector<unsigned char>& head) {
+    size_t at = 2; // after the start-of-image marker
+    while (at + 4 <= head.size()) {
+        if (head[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned char marker = head[at + 1];
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += marker == 0xFF ? 1 : 2; // fill bytes and markers without a length
+            continue;
+        }
+        const bool bFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                            marker != 0xCC;
+        if (bFrame) {
+            if (at + 10 > head.size())
+                return 0;
+            const unsigned char* p = &head[at + 4];
+            return Big(p + 1, 2) * Big(p + 3, 2) * std::max<uint64_t>(p[5], 1);
+        }
+        at += 2 + Big(&head[at + 2], 2);
+    }
+    return 0;
+}
+
+// Bytes that JPX data declares its decoding to hold (the image area of its size marker, times its
+// components, four bytes a sample as the decoder holds them); 0 when no size marker is in head.
+uint64_t JpxDeclaredBytes(const std::vector<unsigned char>& head) {
+    for (size_t at = 0; at + 40 <= head.size(); ++at) {
+        if (head[at] != 0xFF || head[at + 1] != 0x51)
+            continue;
+        const unsigned char* p = &head[at + 2];
+        const uint64_t width = Big(p + 4, 4) - std::min(Big(p + 12, 4), Big(p + 4, 4));
+        const uint64_t height = Big(p + 8, 4) - std::min(Big(p + 16, 4), Big(p + 8, 4));
+        const uint64_t comps = std::max<uint64_t>(Big(p + 36, 2), 1);
+        if (width > UINT32_MAX || height > UINT32_MAX)
+            return UINT64_MAX;
+        const uint64_t area = width * height;
+        return area > UINT64_MAX / 4 / comps ? UINT64_MAX : area * comps * 4;
+    }
+    return 0;
+}
+} // namespace
+
+ContentCheck::ContentCheck(const Limits& limits, std::function<bool()> shouldStop)
+    : m_limits(limits), m_shouldStop(std::move(shouldStop)) {}
+
+bool ContentCheck::Stopped() {
+    return m_shouldStop && m_shouldStop();
+}
+
+std::string ContentCheck::CheckStream(Stream* str) {
+    // First what image-coded data declares, read from its encoded bytes: the engine would decode
+    // it whole at the first read.
+    for (Stream* s = str; s; s = s->getNextStream()) {
+        Stream* encoded = s->getNextStream();
+        if (!encoded)
+            break;
+        std::vector<unsigned char> data;
+        if (s->getKind() == strJBIG2) {
+            bool bComplete = ReadStreamData(encoded, m_limits.maxJbig2DataBytes, data);
+            std::vector<unsigned char> globals;
+            Object globalsObj = Jbig2GlobalsOf(str);
+            if (globalsObj.isStream())
+                bComplete = ReadStreamData(globalsObj.getStream(), m_limits.maxJbig2DataBytes,
+                                           globals) &&
+                            bComplete;
+            if (!bComplete)
+                return "its JBIG2 data is larger than " + SizeText(m_limits.maxJbig2DataBytes);
+            const uint64_t pixels = Jbig2Decoder::DeclaredPixels(data.data(), data.size(),
+                                                                 globals.data(), globals.size());
+            const uint64_t maxPixels = static_cast<uint64_t>(std::max<int64_t>(
+                std::min<int64_t>(m_limits.maxJbig2Pixels, m_limits.maxContentBytes * 8), 0));
+            if (pixels > maxPixels)
+                return "its JBIG2 data declares more than " + std::to_string(maxPixels) +
+                       " pixels";
+        } else if (s->getKind() == strDCT || s->getKind() == strJPX) {
+            const bool bDct = s->getKind() == strDCT;
+            ReadStreamData(encoded, kHeadBytes, data);
+            const uint64_t bytes = bDct ? DctDeclaredBytes(data) : JpxDeclaredBytes(data);
+            if (bytes == 0 || bytes > static_cast<uint64_t>(m_limits.maxContentBytes))
+                return std::string("its ") + (bDct ? "DCT" : "JPX") + " data declares " +
+                       (bytes == 0 ? "no size" : "more than " + SizeText(m_limits.maxContentBytes));
+        }
+    }
+    // Then the decoded bytes, counted up to the bound; zlib inflates Flate data where it can.
+    for (bool bEngineFlate : {false, true}) {
+        std::unique_ptr<pdfobjects::CZlibFlateStream> zlib;
+        if (!bEngineFlate)
+            zlib = pdfobjects::CZlibFlateStream::Create(str);
+        if (!bEngineFlate && !zlib)
+            continue;
+        Stream* source = zlib ? zlib.get() : str;
+        source->reset();
+        std::vector<unsigned char> chunk(kChunkBytes);
+        int64_t total = 0;
+        std::string verdict;
+        int got;
+        while ((got = source->doGetChars(kChunkBytes, chunk.data())) > 0) {
+            total += got;
+            if (total > m_limits.maxContentBytes) {
+                verdict = "it decodes to more than " + SizeText(m_limits.maxContentBytes);
+                break;
+            }
+            if (Stopped()) {
+                verdict = kStopped;
+                break;
+            }
+        }
+        source->close();
+        if (zlib && zlib->Failed() && verdict != kStopped)
+            continue; // measured again with the engine's decoder
+        return verdict;
+    }
+    return "";
+}
+
+ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
+    if (nf.isRef() && !m_seen.insert({nf.getRefNum(), nf.getRefGen()}).second)
+        return Verdict::Ok;
+    Object obj = nf.fetch(m_pXRef);
+    if (!obj.isStream())
+        return Verdict::Ok;
+    const std::string problem = CheckStream(obj.getStream());
+    if (problem == kStopped)
+        return Verdict::Stopped;
+    if (!problem.empty()) {
+        m_strReason = std::string("a content stream") +
+                      (nf.isRef() ? " (object " + std::to_string(nf.getRefNum()) + ")" : "") +
+                      " is refused: " + problem;
+        return Verdict::Refused;
+    }
+    if (bResources) {
+        // Resources shared by several streams are walked once.
+        const Object& resourcesNF = obj.streamGetDict()->lookupNF("Resources");
+        if (resourcesNF.isRef() &&
+            !m_seen.insert({resourcesNF.getRefNum(), resourcesNF.getRefGen()}).second)
+            return Verdict::Ok;
+        Object resources = resourcesNF.fetch(m_pXRef);
+        if (resources.isDict())
+            m_pending.push_back(std::move(resources));
+    }
+    return Verdict::Ok;
+}
+
+ContentCheck::Verdict ContentCheck::WalkAppearance(const Object& nf) {
+    // An appearance is a stream, or a dictionary of streams by state.
+    Object obj = nf.fetch(m_pXRef);
+    if (obj.isStream())
+        return Visit(nf, true);
+    if (!obj.isDict())
+        return Verdict::Ok;
+    for (int i = 0; i < obj.dictGetLength(); ++i) {
+        const Verdict verdict = Visit(obj.dictGetValNF(i), true);
+        if (verdict != Verdict::Ok)
+            return verdict;
+    }
+    return Verdict::Ok;
+}
+
+ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
+    // Each entry of the categories whose streams are drawn as content: forms (images are the
+    // device's), tiling patterns and the shadings of shading patterns, mesh shadings, and the
+    // groups of soft masks.
+    for (const char* category : {"XObject", "Pattern", "Shading", "ExtGState"}) {
+        Object entries = resources.dictLookup(category);
+        if (!entries.isDict())
+            continue;
+        const bool bStates = category[0] == 'E';
+        for (int i = 0; i < entries.dictGetLength(); ++i) {
+            if ((++m_nSteps & 1023) == 0 && Stopped())
+                return Verdict::Stopped;
+            const Object& nf = entries.dictGetValNF(i);
+            if (nf.isRef() && m_seen.count({nf.getRefNum(), nf.getRefGen()}))
+                continue;
+            Verdict verdict = Verdict::Ok;
+            if (bStates) {
+                Object state = nf.fetch(m_pXRef);
+                if (nf.isRef())
+                    m_seen.insert({nf.getRefNum(), nf.getRefGen()});
+                if (!state.isDict())
+                    continue;
+                Object mask = state.dictLookup("SMask");
+                if (mask.isDict())
+                    verdict = Visit(mask.dictLookupNF("G"), true);
+            } else {
+                Object entry = nf.fetch(m_pXRef);
+                if (entry.isStream()) {
+                    Object subtype = entry.streamGetDict()->lookup("Subtype");
+                    // An image is not content; a form, tiling pattern or mesh shading is.
+                    if (subtype.isName("Image")) {
+                        if (nf.isRef())
+                            m_seen.insert({nf.getRefNum(), nf.getRefGen()});
+                        continue;
+                    }
+                    verdict = Visit(nf, true);
+                } else if (entry.isDict()) {
+                    verdict = Visit(entry.dictLookupNF("Shading"), false);
+                }
+            }
+            if (verdict != Verdict::Ok)
+                return verdict;
+        }
+    }
+    return Verdict::Ok;
+}
+
+ContentCheck::Verdict ContentCheck::CheckPage(Page* page) {
+    m_strReason.clear();
+    m_pending.clear();
+    m_pXRef = page->getDoc()->getXRef();
+    const std::string prefix = "Page " + std::to_string(page->getNum()) + ": ";
+    Verdict verdict = Verdict::Ok;
+    Object pageObj = m_pXRef->fetch(page->getRef());
+    if (pageObj.isDict()) {
+        const Object& contents = pageObj.dictLookupNF("Contents");
+        Object fetched = contents.fetch(m_pXRef);
+        if (fetched.isArray()) {
+            for (int i = 0; i < fetched.arrayGetLength() && verdict == Verdict::Ok; ++i)
+                verdict = Visit(fetched.arrayGetNF(i), false);
+        } else {
+            verdict = Visit(contents, false);
+        }
+        Object annots = pageObj.dictLookup("Annots");
+        for (int i = 0; annots.isArray() && i < annots.arrayGetLength() && verdict == Verdict::Ok;
+             ++i) {
+            Object annot = annots.arrayGet(i);
+            Object appearances = annot.isDict() ? annot.dictLookup("AP") : Object(objNull);
+            if (!appearances.isDict())
+                continue;
+            for (const char* which : {"N", "R", "D"}) {
+                if (verdict == Verdict::Ok)
+                    verdict = WalkAppearance(appearances.dictLookupNF(which));
+            }
+        }
+    }
+    if (verdict == Verdict::Ok && page->getResourceDict())
+        m_pending.push_back(page->getResourceDictObject()->copy());
+    while (verdict == Verdict::Ok && !m_pending.empty()) {
+        Object resources = std::move(m_pending.back());
+        m_pending.pop_back();
+        verdict = WalkResources(resources);
+    }
+    m_pending.clear();
+    if (verdict == Verdict::Refused)
+        m_strReason = prefix + m_strReason;
+    return verdict;
+}

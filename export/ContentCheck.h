@@ -1,0 +1,57 @@
+#pragma once
+// Bounds on what the engine decodes as content. Before a page is drawn, every stream that drawing
+// it decodes as content is measured: the page's contents, and through its resources the forms,
+// tiling patterns, soft mask groups and mesh shadings, and its annotations' appearances. A stream
+// whose image-coded data (JBIG2, DCT, JPX) declares more than the bounds, or whose decoded bytes
+// exceed them, refuses the page, before the engine decodes it whole. The engine's decoders take
+// no abort check, so this is where a time limit or an abort can act on such data.
+// Type 3 glyph procedures are not run by the export, so they are not measured.
+// Used by one thread; lives for one document (a stream found within bounds is not measured again).
+#include <Object.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class Page;
+class Stream;
+class XRef;
+
+class ContentCheck {
+public:
+    struct Limits {
+        int64_t maxContentBytes = int64_t(128) << 20; // decoded bytes of one content stream
+        int64_t maxJbig2Pixels = int64_t(1) << 31;    // pixels that JBIG2 data declares
+        int64_t maxJbig2DataBytes = int64_t(256) << 20; // JBIG2 data read to count them
+    };
+    enum class Verdict { Ok, Refused, Stopped };
+
+    // shouldStop is asked between blocks of decoded data and while resources are walked; true
+    // ends the check with Stopped.
+    ContentCheck(const Limits& limits, std::function<bool()> shouldStop);
+
+    // Measures what drawing page decodes as content. Refused: Reason() says why ("Page N: ...").
+    Verdict CheckPage(Page* page);
+    // Measures one stream: "" when within bounds, else why not (without the page); "stopped"
+    // when shouldStop said so.
+    std::string CheckStream(Stream* str);
+    const std::string& Reason() const { return m_strReason; }
+
+private:
+    // Measures the stream that nf names (a reference or a direct object) when it has not been;
+    // a stream within bounds adds its resources to m_pending when bResources.
+    Verdict Visit(const Object& nf, bool bResources);
+    Verdict WalkResources(const Object& resources);
+    Verdict WalkAppearance(const Object& nf);
+    bool Stopped();
+
+    Limits m_limits;
+    std::function<bool()> m_shouldStop;
+    XRef* m_pXRef = nullptr;
+    std::set<std::pair<int, int>> m_seen; // objects measured or walked (number, generation)
+    std::vector<Object> m_pending;        // resource dictionaries still to walk
+    std::string m_strReason;
+    int m_nSteps = 0;
+};
