@@ -130,7 +130,7 @@ TEST(ExportToolTest, CommandLinesAndExitStatuses) {
          {"--verbose", "--root=eq", "--", "-dash.pdf"},
          0,
          "",
-         "\nPage 1:\nDone: -dash.pdf -> eq (1 image: 1 pbm)\n",
+         "Page 1:\nDone: -dash.pdf -> eq (1 image: 1 pbm)\n",
          {"eq-000.pbm"}},
         {"a missing input fails with the outcome's reason",
          {"--root", "m", "missing.pdf"},
@@ -337,3 +337,174 @@ TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
 }
 
 } // namespace
+
+namespace {
+
+// A document whose first page draws an 8 x 1 mask and whose second page never ends: forty
+// forms, each drawing the next twice (2^40 draws of an empty form). The export's own time limit
+// or abort stops it; a stopped process (SIGSTOP) does not.
+std::string EndlessDocument() {
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    int next = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "");
+    for (int k = 0; k < 40; ++k)
+        next = pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << "
+                             "/XObject << /F " + PdfWriter::Ref(next) + " >> >>",
+                             "/F Do /F Do");
+    pdf.AddPage("/F Do", "<< /XObject << /F " + PdfWriter::Ref(next) + " >> >>");
+    return pdf.Build();
+}
+
+std::string SmallDocument() {
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    return pdf.Build();
+}
+
+// Whether process pid has ended (gone, or a zombie nobody reaped).
+bool HasEnded(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+// The document's --json line from a run's standard output.
+std::string JsonLineOf(const std::string& out, const std::string& input) {
+    for (const std::string& line : Lines(out))
+        if (line.rfind("{\"input\":\"" + input + "\"", 0) == 0)
+            return line;
+    return "";
+}
+
+} // namespace
+
+// A worker that does not stop at the time limit (here: stopped by SIGSTOP on the endless page)
+// is killed after the grace; its document fails "time limit reached", the file it completed is
+// kept and listed, and the run goes on. The single-document form is bounded the same way.
+TEST(ExportToolTest, AWorkerPastTheTimeLimitIsKilledAndItsFilesListed) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "endless.pdf", EndlessDocument()));
+    ASSERT_TRUE(WriteFile(dir / "small.pdf", SmallDocument()));
+    ASSERT_EQ(0, mkdir((dir / "out").c_str(), 0755));
+    const std::vector<std::string> common = {"--verbose", "--json", "--timeout", "1"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* root;
+    } rows[] = {
+        {"batch", {"-j", "1", "-o", "out", "endless.pdf", "small.pdf"}, "out/endless"},
+        {"single document", {"--root", "out/one", "endless.pdf"}, "out/one"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = common;
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        bool bStopped = false;
+        const ToolRun run = RunTool(args, dir.path(), Stdout::Pipe,
+                                    [&](const std::string& err, pid_t pid) {
+                                        // Page 1 is done once its line is complete.
+                                        if (bStopped || err.find("Page 1:\n") == std::string::npos)
+                                            return;
+                                        for (pid_t worker : ChildrenOf(pid))
+                                            bStopped = kill(worker, SIGSTOP) == 0 || bStopped;
+                                    });
+        ASSERT_TRUE(bStopped) << run.err;
+        EXPECT_EQ(1, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Failed: endless.pdf: time limit reached"))
+            << run.err;
+        const std::string json = JsonLineOf(run.out, "endless.pdf");
+        const std::string file = std::string(row.root) + "-000.pbm";
+        EXPECT_NE(std::string::npos, json.find("\"file\":\"" + file + "\"")) << json;
+        EXPECT_NE(std::string::npos, json.find("\"written\":true")) << json;
+        EXPECT_NE(std::string::npos, json.find("\"reason\":\"time limit reached\"")) << json;
+        EXPECT_EQ("P4\n8 1\n\x0F", ReadFile(dir / file)) << file;
+        if (row.args[0] == "-j") {
+            EXPECT_NE(std::string::npos, run.err.find("Done: small.pdf")) << run.err;
+        }
+        EXPECT_EQ(-1, kill(-run.group, 0)) << "a worker was left behind";
+    }
+}
+
+// Signals: one sent to a worker stops only its document, and the next document starts clean;
+// a second one to the coordinator ends the run at once, even with a worker that does not stop.
+TEST(ExportToolTest, SignalsToAWorkerAndASecondSignalToTheCoordinator) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "endless.pdf", EndlessDocument()));
+    ASSERT_TRUE(WriteFile(dir / "small.pdf", SmallDocument()));
+    {
+        SCOPED_TRACE("SIGTERM to the worker");
+        bool bSent = false;
+        const ToolRun run = RunTool(
+            {"--verbose", "-j", "1", "-o", "out1", "endless.pdf", "small.pdf"}, dir.path(),
+            Stdout::Pipe, [&](const std::string& err, pid_t pid) {
+                if (bSent || err.find("Page 1:\n") == std::string::npos)
+                    return;
+                for (pid_t worker : ChildrenOf(pid))
+                    bSent = kill(worker, SIGTERM) == 0 || bSent;
+            });
+        ASSERT_TRUE(bSent) << run.err;
+        EXPECT_EQ(1, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Failed: endless.pdf: interrupted")) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Done: small.pdf -> out1/small")) << run.err;
+    }
+    {
+        SCOPED_TRACE("SIGINT twice to the coordinator, its worker stopped");
+        bool bSent = false;
+        const ToolRun run = RunTool(
+            {"--verbose", "-j", "1", "-o", "out2", "endless.pdf", "small.pdf"}, dir.path(),
+            Stdout::Pipe, [&](const std::string& err, pid_t pid) {
+                if (bSent || err.find("Page 1:\n") == std::string::npos)
+                    return;
+                for (pid_t worker : ChildrenOf(pid))
+                    kill(worker, SIGSTOP);
+                bSent = kill(pid, SIGINT) == 0 && kill(pid, SIGINT) == 0;
+            });
+        ASSERT_TRUE(bSent) << run.err;
+        EXPECT_EQ(130, run.status) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("Failed: endless.pdf: interrupted")) << run.err;
+        EXPECT_EQ("Interrupted", Lines(run.err).back());
+        EXPECT_EQ(-1, kill(-run.group, 0)) << "a worker was left behind";
+    }
+}
+
+// Workers die with their coordinator, even when it is killed.
+TEST(ExportToolTest, WorkersDieWithTheirCoordinator) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "a.pdf", EndlessDocument()));
+    ASSERT_TRUE(WriteFile(dir / "b.pdf", EndlessDocument()));
+    std::vector<pid_t> workers;
+    const ToolRun run = RunTool({"--verbose", "-j", "2", "-o", "out", "a.pdf", "b.pdf"},
+                                dir.path(), Stdout::Pipe, [&](const std::string& err, pid_t pid) {
+                                    if (!workers.empty() ||
+                                        err.find("Page 1:\n") == std::string::npos)
+                                        return;
+                                    workers = ChildrenOf(pid);
+                                    kill(pid, SIGKILL);
+                                });
+    EXPECT_EQ(128 + SIGKILL, run.status);
+    ASSERT_FALSE(workers.empty());
+    for (pid_t worker : workers) {
+        // The kernel kills them as the coordinator ends; allow them long to be reaped.
+        for (int wait = 0; wait < 600 && !HasEnded(worker); ++wait)
+            usleep(50000);
+        EXPECT_TRUE(HasEnded(worker)) << worker;
+    }
+}
+
+// A worker over the memory limit is killed; its document fails with the limit, and the run
+// goes on to the next.
+TEST(ExportToolTest, AWorkerOverTheMemoryLimitFailsOnlyItsDocument) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "a.pdf", SmallDocument()));
+    ASSERT_TRUE(WriteFile(dir / "b.pdf", SmallDocument()));
+    // Every process holds more than 1 MiB: each document's worker is over the limit at once.
+    const ToolRun run =
+        RunTool({"--max-memory", "1", "-j", "1", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ((std::vector<std::string>{"Failed: a.pdf: ran out of memory (limit 1 MiB)",
+                                        "Failed: b.pdf: ran out of memory (limit 1 MiB)"}),
+              Lines(run.err));
+    const ToolRun unlimited =
+        RunTool({"--max-memory", "0", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
+    EXPECT_EQ(0, unlimited.status) << unlimited.err;
+}

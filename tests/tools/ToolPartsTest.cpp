@@ -478,14 +478,12 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
         EXPECT_EQ(StatusLine("in.pdf", "out/a", row.outcome, false, row.bPassword), row.line);
 
     ExportOutcome listed;
-    listed.images = {Image(1, 0, ImageKind::Jpeg), Image(2, 1, ImageKind::Pbm),
-                     Image(3, 1, ImageKind::Pbm)};
-    listed.images[2].bRepeat = true;
+    listed.listed[int(ImageKind::Jpeg)] = 1;
+    listed.listed[int(ImageKind::Pbm)] = 1;
     listed.repeatedDraws = 1;
     EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),
               "Listed: in.pdf (2 images: 1 jpg, 1 pbm; 1 repeated draw)")
         << "a repeat is no image of its own";
-    listed.images.pop_back();
     listed.repeatedDraws = 0;
     listed.failedPages = {{3, "bad"}};
     EXPECT_EQ(StatusLine("in.pdf", "out/a", listed, true, false),

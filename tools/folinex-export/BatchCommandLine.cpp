@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sched.h>
@@ -44,9 +45,11 @@ int ProcessorCount() {
 
 // The export of one document with the command line's choices.
 void ExportOne(const ToolOptions& opt, const std::string& input, const std::string& root,
-               CExportProgress& progress, ExportOutcome& outcome) {
+               CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
+               ExportOutcome& outcome) {
     ExportOptions options;
     options.progress = &progress;
+    options.onImage = onImage;
     options.announcements = opt.bVerbose ? stderr : nullptr;
     options.pages = opt.pages;
     options.password = opt.password;
@@ -70,8 +73,9 @@ public:
         : m_opt(opt), m_console(console), m_bOutTerminal(bOutTerminal) {}
 
     // outcome null: the document failed before or outside its export, with reason.
+    // bHeadWritten: the start of its --json line, and its images, are out already.
     void Report(const std::string& input, const std::string& root, const ExportOutcome* outcome,
-                const std::string& reason) {
+                const std::string& reason, bool bHeadWritten) {
         DocumentStatus status = DocumentStatus::Failed;
         std::string why = reason;
         std::string line;
@@ -87,15 +91,15 @@ public:
         if (status != DocumentStatus::Done)
             m_nExit = std::max<int>(m_nExit, kExitFailed);
         if (m_opt.bJson)
-            m_console.Out(ReportJson(input, root, status, why, outcome, m_opt.bList) + "\n");
-        else if (m_opt.bList && outcome && !outcome->images.empty())
-            m_console.Out(m_bOutTerminal ? ListingTable(outcome->images)
-                                         : ListingTabSeparated(outcome->images));
+            m_console.Out((bHeadWritten ? "" : ReportJsonHead(input, root)) +
+                          ReportJsonTail(status, why, outcome) + "\n");
         m_console.ErrLine(line);
     }
 
     // The exit status so far, with a write error on standard output other than a reader that
     // went away.
+    bool IsOutTerminal() const { return m_bOutTerminal; }
+
     int ExitStatus() {
         const int error = m_console.OutError();
         if (error != 0 && error != EPIPE && !m_bOutErrorTold) {
@@ -131,9 +135,49 @@ public:
 
     size_t ExportCount() const { return m_exported.size(); }
 
-    void Export(size_t index, CExportProgress& progress, ExportOutcome& outcome) override {
+    ~CBatchRun() override {
+        for (auto& [k, listing] : m_listings)
+            if (listing.spool)
+                std::fclose(listing.spool);
+    }
+
+    void Export(size_t index, CExportProgress& progress,
+                const std::function<void(const ImageRecord&)>& onImage,
+                ExportOutcome& outcome) override {
         const PlannedJob& job = m_plan[m_exported[index]];
-        ExportOne(m_opt, job.input, job.root, progress, outcome);
+        ExportOne(m_opt, job.input, job.root, progress, onImage, outcome);
+    }
+    void OnImage(size_t index, const ImageRecord& record) override {
+        if (!m_opt.bJson && !m_opt.bList)
+            return;
+        const size_t k = m_exported[index];
+        Listing& listing = m_listings[k];
+        std::string text;
+        if (m_opt.bJson) {
+            text = (listing.records > 0 ? "," : "") + ImageJson(record, m_opt.bList);
+        } else if (m_reporter.IsOutTerminal()) {
+            if (listing.records == 0)
+                text = ListingTableLine(ListingHeader(), listing.widths);
+            text += ListingTableLine(ListingFields(record), listing.widths);
+        } else {
+            text = ListingTabSeparated({record});
+        }
+        ++listing.records;
+        // A --list line goes out at once for the document next to report; a --json line is
+        // written whole when its document ends, so that nothing on standard error (the same
+        // file, perhaps) comes inside it.
+        if (k == m_nNext && !m_opt.bJson) {
+            OpenListing(k);
+            m_console.Out(text);
+            return;
+        }
+        // Records that wait wait in a file, not in memory.
+        if (!listing.spool)
+            listing.spool = std::tmpfile();
+        if (listing.spool)
+            std::fwrite(text.data(), 1, text.size(), listing.spool);
+        else
+            listing.held += text;
     }
     void OnPages(size_t index, int pageCount) override {
         m_pageCounts[index] = pageCount;
@@ -166,15 +210,21 @@ public:
             PrintPendingLines(m_nNext);
             if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
+                const bool bHeadWritten = OpenListing(m_nNext);
                 m_reporter.Report(job.input, job.root,
-                                  result->bOutcome ? &result->outcome : nullptr, result->failure);
+                                  result->bOutcome ? &result->outcome : nullptr, result->failure,
+                                  bHeadWritten);
             }
+            m_listings.erase(m_nNext);
             m_results[m_nNext].reset();
             ++m_nNext;
         }
-        // The document now at the head may be running: its lines so far go out now.
-        if (m_nNext < m_results.size())
+        // The document now at the head may be running: its lines and records so far go out now.
+        if (m_nNext < m_results.size()) {
             PrintPendingLines(m_nNext);
+            if (m_listings.count(m_nNext) && !m_opt.bJson)
+                OpenListing(m_nNext);
+        }
     }
 
 private:
@@ -183,6 +233,43 @@ private:
         ExportOutcome outcome;
         std::string failure;
     };
+    // The --list or --json records of a document, as they came.
+    struct Listing {
+        size_t records = 0;
+        std::vector<size_t> widths; // of the terminal's table
+        bool bOpen = false;         // its records go straight out
+        FILE* spool = nullptr;      // records that came before it was next to report
+        std::string held;           // the same where no temporary file could be made
+    };
+
+    // Once document k is next to report (with --json: once it has ended): writes the start of
+    // its --json line and the records it has sent so far; later --list records go straight
+    // out. True when it had records (its --json line is begun).
+    bool OpenListing(size_t k) {
+        const auto found = m_listings.find(k);
+        if (found == m_listings.end())
+            return false;
+        Listing& listing = found->second;
+        if (!listing.bOpen) {
+            listing.bOpen = true;
+            if (m_opt.bJson)
+                m_console.Out(ReportJsonHead(m_plan[k].input, m_plan[k].root));
+        }
+        if (listing.spool) {
+            std::rewind(listing.spool);
+            std::vector<char> chunk(1 << 16);
+            size_t got;
+            while ((got = std::fread(chunk.data(), 1, chunk.size(), listing.spool)) > 0)
+                m_console.Out(std::string(chunk.data(), got));
+            std::fclose(listing.spool);
+            listing.spool = nullptr;
+        }
+        if (!listing.held.empty()) {
+            m_console.Out(listing.held);
+            listing.held.clear();
+        }
+        return true;
+    }
 
     void PrintPendingLines(size_t k) {
         const auto pending = m_pendingLines.find(k);
@@ -209,14 +296,7 @@ private:
     std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
     size_t m_nNext = 0;
     std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
-};
-
-// The stop check of the single-document form.
-class CStopCheck : public CExportProgress {
-public:
-    void OnDocumentPages(int) override {}
-    void OnPageDone(int) override {}
-    bool ShouldStop() override { return CStopSignals::Received() != 0; }
+    std::map<size_t, Listing> m_listings; // by plan entry, until reported
 };
 
 // The password from FILE: its first line without the line end.
@@ -230,18 +310,29 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
     return true;
 }
 
-int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter) {
+// Runs the planned jobs in worker processes and reports them in order.
+int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int workers,
+            CToolConsole& console, CReporter& reporter) {
     CStopSignals stop;
-    CStopCheck check;
-    ExportOutcome outcome;
+    CBatchRun run(opt, plan, console, reporter);
+    run.PrintReady(false);
+    CWorkerPool::Limits limits;
+    limits.timeLimitSeconds = opt.timeoutSeconds;
+    limits.maxMemoryBytes = static_cast<int64_t>(opt.maxMemoryMiB) << 20;
+    CWorkerPool pool(run, workers, stop, limits);
     console.FlushErr();
-    ExportOne(opt, opt.inputs[0], opt.root, check, outcome);
-    reporter.Report(opt.inputs[0], opt.root, &outcome, "");
-    if (const int signal = CStopSignals::Received()) {
+    const int signal = pool.Run(run.ExportCount());
+    run.PrintReady(true);
+    if (signal != 0) {
         console.ErrLine("Interrupted");
         return 128 + signal;
     }
     return reporter.ExitStatus();
+}
+
+// The single-document form: one worker, so that the time and memory limits hold as in a batch.
+int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter) {
+    return RunPlan(opt, {PlannedJob{opt.inputs[0], opt.root, ""}}, 1, console, reporter);
 }
 
 int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
@@ -264,18 +355,7 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
     }
     const std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
-
-    CStopSignals stop;
-    CBatchRun run(opt, plan, console, reporter);
-    run.PrintReady(false);
-    CWorkerPool pool(run, opt.jobs > 0 ? opt.jobs : ProcessorCount(), stop);
-    const int signal = pool.Run(run.ExportCount());
-    run.PrintReady(true);
-    if (signal != 0) {
-        console.ErrLine("Interrupted");
-        return 128 + signal;
-    }
-    return reporter.ExitStatus();
+    return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 namespace {
 volatile sig_atomic_t g_nReceived = 0;
+volatile sig_atomic_t g_nCount = 0;
 volatile sig_atomic_t g_nWakeFd = -1;
 struct sigaction g_previous[2];
 const int kSignals[2] = {SIGINT, SIGTERM};
@@ -15,6 +16,7 @@ extern "C" void OnStopSignal(int signal) {
     const int savedErrno = errno;
     if (g_nReceived == 0)
         g_nReceived = signal;
+    g_nCount = g_nCount + 1;
     const int fd = g_nWakeFd;
     if (fd >= 0) {
         const char byte = 1;
@@ -26,7 +28,7 @@ extern "C" void OnStopSignal(int signal) {
 } // namespace
 
 CStopSignals::CStopSignals() {
-    g_nReceived = 0;
+    Clear();
     if (pipe2(m_wake, O_NONBLOCK | O_CLOEXEC) == 0)
         g_nWakeFd = m_wake[1];
     struct sigaction action = {};
@@ -48,6 +50,15 @@ CStopSignals::~CStopSignals() {
 
 int CStopSignals::Received() {
     return g_nReceived;
+}
+
+int CStopSignals::Count() {
+    return g_nCount;
+}
+
+void CStopSignals::Clear() {
+    g_nReceived = 0;
+    g_nCount = 0;
 }
 
 void CStopSignals::DrainWake() const {

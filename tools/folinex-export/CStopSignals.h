@@ -15,6 +15,10 @@ public:
     // The first signal received since construction (SIGINT or SIGTERM), or 0. Async-signal-safe;
     // any thread, also in a forked child.
     static int Received();
+    // How many stop signals came since construction (or Clear). Async-signal-safe.
+    static int Count();
+    // Forgets the signals received (a worker between documents).
+    static void Clear();
     // Read end of the wake pipe: readable once a signal came (non-blocking, close-on-exec).
     int WakeFd() const { return m_wake[0]; }
     // Empties the wake pipe.

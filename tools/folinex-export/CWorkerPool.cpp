@@ -11,14 +11,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // A report from a worker: kind, job number, payload size, then the payload.
-enum : char { kPages = 'P', kPageDone = 'D', kResult = 'R' };
+enum : char { kPages = 'P', kPageDone = 'D', kImage = 'I', kResult = 'R' };
 constexpr size_t kHeaderSize = 1 + 8 + 4;
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -81,10 +83,47 @@ std::string EndText(int status) {
     return "its export process ended before it reported";
 }
 
+// Resident memory of process pid in bytes; 0 when it cannot be read.
+int64_t ResidentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    int64_t size = 0, resident = 0;
+    if (!(statm >> size >> resident))
+        return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What an image's record adds to the outcome its worker is gathering.
+void CountRecord(ExportOutcome& outcome, const ImageRecord& record) {
+    if (record.bRepeat) {
+        ++outcome.repeatedDraws;
+        return;
+    }
+    ++outcome.imageCount;
+    if (!record.warning.empty())
+        ++outcome.warnedImages;
+    if (record.bWritten) {
+        ++outcome.written[static_cast<int>(record.kind)];
+        outcome.paddedImages += record.bPadded ? 1 : 0;
+        outcome.secondDecoderImages += record.bSecondDecoder ? 1 : 0;
+    } else if (!record.failure.empty()) {
+        ++outcome.failedImages;
+        if (outcome.firstFailedReason.empty()) {
+            outcome.firstFailedFile = record.file;
+            outcome.firstFailedReason = record.failure;
+        }
+    } else {
+        ++outcome.listed[static_cast<int>(record.kind)];
+    }
+}
+
 } // namespace
 
+CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop, const Limits& limits)
+    : m_client(client), m_nWorkers(std::max(workers, 1)), m_stop(stop), m_limits(limits),
+      m_coordinator(getpid()) {}
+
 CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop)
-    : m_client(client), m_nWorkers(std::max(workers, 1)), m_stop(stop) {}
+    : CWorkerPool(client, workers, stop, Limits()) {}
 
 CWorkerPool::~CWorkerPool() {
     for (Worker& worker : m_workers) {
@@ -119,6 +158,11 @@ bool CWorkerPool::Spawn(Worker& worker) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // A worker dies with its coordinator, however the coordinator ends; one that it
+        // outlived already (before the request took effect) ends at once.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != m_coordinator)
+            _exit(1);
         // The other workers' pipes must not stay open here, or they would never see their end.
         for (Worker& other : m_workers) {
             CloseFd(other.toWorker);
@@ -161,6 +205,9 @@ void CWorkerPool::WorkerMain(int jobs, int reports) {
     std::signal(SIGPIPE, SIG_IGN);
     m_stop.CloseInChild();
     while (true) {
+        // A signal sent to this worker alone stopped its last document only; one that comes
+        // while it waits for the next stops that one.
+        CStopSignals::Clear();
         uint64_t job = 0;
         size_t got = 0;
         while (got < sizeof job) {
@@ -176,7 +223,10 @@ void CWorkerPool::WorkerMain(int jobs, int reports) {
         }
         CWorkerProgress progress(reports, job);
         ExportOutcome outcome;
-        m_client.Export(job, progress, outcome);
+        const auto onImage = [reports, job](const ImageRecord& record) {
+            SendReport(reports, kImage, job, EncodeRecord(record));
+        };
+        m_client.Export(job, progress, onImage, outcome);
         std::fflush(stderr);
         SendReport(reports, kResult, job, EncodeOutcome(outcome));
     }
@@ -235,9 +285,17 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
         if (kind != kResult && payload.size() == sizeof value)
             std::memcpy(&value, payload.data(), sizeof value);
         if (kind == kPages) {
+            worker.partial.pageCount = value;
             m_client.OnPages(job, value);
         } else if (kind == kPageDone) {
+            ++worker.partial.pagesDrawn;
             m_client.OnPageDone(job, value);
+        } else if (kind == kImage && worker.bBusy && job == worker.job) {
+            ImageRecord record;
+            if (DecodeRecord(payload, record)) {
+                CountRecord(worker.partial, record);
+                m_client.OnImage(job, record);
+            }
         } else if (kind == kResult && worker.bBusy && job == worker.job) {
             // What the worker wrote to standard error before its report belongs before it.
             ReadErrors(worker, true);
@@ -252,6 +310,11 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
 }
 
 void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
+    if (worker.fromWorker >= 0) {
+        // What it reported before it ended counts, whatever ended it.
+        bool bEnded = false;
+        ReadReports(worker, bEnded);
+    }
     CloseFd(worker.toWorker);
     CloseFd(worker.fromWorker);
     int status = 0;
@@ -263,8 +326,57 @@ void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
     CloseFd(worker.errors);
     if (worker.bBusy) {
         worker.bBusy = false;
-        Finish(worker.job, nullptr, crash.empty() ? EndText(status) : crash);
+        // What it reported of its document stands: its pages and the files it completed.
+        ExportOutcome outcome = std::move(worker.partial);
+        if (worker.killed != DocumentFailure::None) {
+            outcome.failure = worker.killed;
+            outcome.failureText = worker.killText;
+        } else {
+            outcome.failure = DocumentFailure::ProcessEnded;
+            outcome.failureText = crash.empty() ? EndText(status) : crash;
+        }
+        Finish(worker.job, &outcome, "");
     }
+}
+
+void CWorkerPool::Kill(Worker& worker, DocumentFailure failure, const std::string& text) {
+    if (worker.pid <= 0 || worker.killed != DocumentFailure::None)
+        return;
+    worker.killed = failure;
+    worker.killText = text;
+    kill(worker.pid, SIGKILL);
+}
+
+int CWorkerPool::EnforceLimits() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    int timeout = -1;
+    const auto sooner = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+    for (Worker& worker : m_workers) {
+        if (worker.pid <= 0 || !worker.bBusy || worker.killed != DocumentFailure::None)
+            continue;
+        if (m_limits.timeLimitSeconds > 0) {
+            const auto end = worker.started + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(
+                                                      m_limits.timeLimitSeconds + kGraceSeconds));
+            if (now >= end) {
+                Kill(worker, DocumentFailure::TimeLimit, "time limit reached");
+                continue;
+            }
+            sooner(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1));
+        }
+        if (m_limits.maxMemoryBytes > 0) {
+            if (ResidentBytes(worker.pid) > m_limits.maxMemoryBytes) {
+                Kill(worker, DocumentFailure::ProcessEnded,
+                     "ran out of memory (limit " +
+                         std::to_string(m_limits.maxMemoryBytes >> 20) + " MiB)");
+                continue;
+            }
+            sooner(kMemoryPollMs);
+        }
+    }
+    return timeout;
 }
 
 void CWorkerPool::Finish(size_t job, const ExportOutcome* outcome, const std::string& crash) {
@@ -279,12 +391,20 @@ int CWorkerPool::Run(size_t count) {
     m_workers.assign(std::min(count, static_cast<size_t>(m_nWorkers)), Worker());
     m_finished.assign(count, 0);
     m_firstOpen = 0;
-    const size_t window = 4 * static_cast<size_t>(m_nWorkers);
+    const size_t window = kHeldOutcomes + static_cast<size_t>(m_nWorkers);
     size_t next = 0; // the next job to start
     int stopSignal = 0;
     std::string spawnError;
 
+    bool bKilledAll = false;
     while (true) {
+        if (!bKilledAll && CStopSignals::Count() >= 2) {
+            // Asked twice: the running documents end now.
+            bKilledAll = true;
+            for (Worker& worker : m_workers)
+                if (worker.bBusy)
+                    Kill(worker, DocumentFailure::Aborted, "aborted");
+        }
         if (stopSignal == 0 && CStopSignals::Received() != 0) {
             stopSignal = CStopSignals::Received();
             // Sent again in case the signal came to this process only (kill PID).
@@ -313,6 +433,9 @@ int CWorkerPool::Run(size_t count) {
                 if (WriteAll(worker.toWorker, reinterpret_cast<const char*>(&job), sizeof job)) {
                     worker.bBusy = true;
                     worker.job = next++;
+                    worker.started = std::chrono::steady_clock::now();
+                    worker.partial = ExportOutcome();
+                    worker.killed = DocumentFailure::None;
                 } else {
                     CloseFd(worker.toWorker); // its end shows as the end of its reports
                 }
@@ -351,7 +474,11 @@ int CWorkerPool::Run(size_t count) {
                 owners.push_back({i, false});
             }
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        const int timeout = EnforceLimits();
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready == 0)
+            continue; // a limit to check
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             spawnError =

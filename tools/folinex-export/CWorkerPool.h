@@ -6,6 +6,9 @@
 // an exec: the workers run this process's own code.
 #include "ExportOutcome.h"
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,30 +22,54 @@ public:
     public:
         virtual ~CClient() = default;
         // In a worker process: exports job index. progress carries the page reports to the
-        // coordinator and the stop check (a received SIGINT or SIGTERM).
-        virtual void Export(size_t index, CExportProgress& progress, ExportOutcome& outcome) = 0;
+        // coordinator and the stop check (a received SIGINT or SIGTERM); onImage carries each
+        // image's record as the image ends (it must be handed to the export's onImage).
+        virtual void Export(size_t index, CExportProgress& progress,
+                            const std::function<void(const ImageRecord&)>& onImage,
+                            ExportOutcome& outcome) = 0;
         // In the coordinator, on its thread, as the workers report:
         virtual void OnPages(size_t index, int pageCount) = 0;
         virtual void OnPageDone(size_t index, int page) = 0;
+        virtual void OnImage(size_t index, const ImageRecord& record) = 0;
         // One line (without its end) that a worker wrote to standard error while it ran job
         // index (or after it).
         virtual void OnWorkerLine(size_t index, const std::string& line) = 0;
-        // Job index ended: outcome, or null with crash saying why its worker ended without one.
+        // Job index ended: outcome, or null with crash saying why it could not run. A job whose
+        // worker was ended before it reported has the outcome gathered from its reports
+        // (pages, images), failed as TimeLimit, Aborted or ProcessEnded.
         virtual void OnFinished(size_t index, const ExportOutcome* outcome,
                                 const std::string& crash) = 0;
     };
 
+    struct Limits {
+        // A worker still on one document this long after it began it is killed (0: never).
+        double timeLimitSeconds = 0;
+        // A worker whose resident memory exceeds this is killed (0: no limit).
+        int64_t maxMemoryBytes = 0;
+    };
+    // The time a worker is given past the time limit to stop by itself.
+    static constexpr double kGraceSeconds = 1.5;
+    // How often the workers' memory is measured.
+    static constexpr int kMemoryPollMs = 100;
+    // Documents that may have finished after a document still running before them: their
+    // outcomes wait to be reported in order, the next job starting only below this bound.
+    static constexpr size_t kHeldOutcomes = 1000;
+
     // workers: at most this many processes (from 1). stop: the stop signals, installed.
+    CWorkerPool(CClient& client, int workers, CStopSignals& stop, const Limits& limits);
+    // The same without limits.
     CWorkerPool(CClient& client, int workers, CStopSignals& stop);
     ~CWorkerPool();
     CWorkerPool(const CWorkerPool&) = delete;
     CWorkerPool& operator=(const CWorkerPool&) = delete;
 
     // Runs jobs 0..count-1, started in order; job k starts only when every job before
-    // k - 4 * workers has finished, so the outcomes held for in-order reporting stay bounded.
-    // A worker that dies is replaced. Returns when every job has finished, or, after a stop
-    // signal, when the running jobs have ended (they are sent the signal; the rest never start).
-    // Every worker has been waited for on return. Returns the stop signal, or 0.
+    // k - kHeldOutcomes - workers has finished, so the outcomes held for in-order reporting stay
+    // bounded. A worker that dies is replaced; the workers die with this process (even by
+    // SIGKILL). Returns when every job has finished, or, after a stop signal, when the running
+    // jobs have ended (they are sent the signal; the rest never start); a second stop signal
+    // kills them at once. Every worker has been waited for on return. Returns the stop signal,
+    // or 0.
     int Run(size_t count);
 
 private:
@@ -53,6 +80,10 @@ private:
         int errors = -1;     // its standard error
         bool bBusy = false;
         size_t job = 0;
+        std::chrono::steady_clock::time_point started; // of its job
+        ExportOutcome partial;  // its job's outcome as gathered from its reports
+        DocumentFailure killed = DocumentFailure::None; // why this process killed it
+        std::string killText;
         std::string reports;   // bytes read, not yet a whole report
         std::string errorText; // standard error read, not yet a whole line
     };
@@ -63,11 +94,18 @@ private:
     void ReadErrors(Worker& worker, bool bFlush);
     void EndWorker(Worker& worker, const std::string& crash);
     void Finish(size_t job, const ExportOutcome* outcome, const std::string& crash);
+    // Kills worker for failure (text says why), unless already killed.
+    void Kill(Worker& worker, DocumentFailure failure, const std::string& text);
+    // Kills the workers past their limits; returns the poll time-out until the next check
+    // (-1: none needed).
+    int EnforceLimits();
     static void CloseFd(int& fd);
 
     CClient& m_client;
     int m_nWorkers;
     CStopSignals& m_stop;
+    Limits m_limits;
+    pid_t m_coordinator = 0;
     std::vector<Worker> m_workers;
     std::vector<char> m_finished; // by job
     size_t m_firstOpen = 0;       // every job before it has finished

@@ -56,31 +56,32 @@ std::string ListingTabSeparated(const std::vector<ImageRecord>& images) {
     return text;
 }
 
+std::string ListingTableLine(const std::vector<std::string>& fields, std::vector<size_t>& widths) {
+    widths.resize(ListingHeader().size(), 0);
+    std::string line;
+    for (size_t i = 0; i < fields.size() && i < widths.size(); ++i) {
+        const std::string field = OneLine(fields[i]);
+        widths[i] = std::max(widths[i], field.size());
+        if (i > 0)
+            line += "  ";
+        // Numbers to the right, words to the left.
+        const bool bNumber = i <= 1 || i == 4 || i == 5 || i == 7 || i == 9;
+        const std::string pad(widths[i] - field.size(), ' ');
+        line += bNumber ? pad + field : field + pad;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line + '\n';
+}
+
 std::string ListingTable(const std::vector<ImageRecord>& images) {
-    std::vector<std::vector<std::string>> rows{ListingHeader()};
-    for (const ImageRecord& image : images) {
-        rows.push_back(ListingFields(image));
-        for (std::string& field : rows.back())
-            field = OneLine(field);
-    }
-    std::vector<size_t> widths(ListingHeader().size(), 0);
-    for (const auto& row : rows)
-        for (size_t i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    std::string text;
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                line += "  ";
-            // Numbers to the right, words to the left.
-            const bool bNumber = i <= 1 || i == 4 || i == 5 || i == 7 || i == 9;
-            const std::string pad(widths[i] - row[i].size(), ' ');
-            line += bNumber ? pad + row[i] : row[i] + pad;
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        text += line + '\n';
-    }
+    std::vector<size_t> widths;
+    for (const std::string& name : ListingHeader())
+        widths.push_back(name.size());
+    for (const ImageRecord& image : images)
+        ListingTableLine(ListingFields(image), widths);
+    std::string text = ListingTableLine(ListingHeader(), widths);
+    for (const ImageRecord& image : images)
+        text += ListingTableLine(ListingFields(image), widths);
     return text;
 }

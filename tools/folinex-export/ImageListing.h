@@ -17,3 +17,7 @@ const std::vector<std::string>& ListingHeader();
 std::string ListingTabSeparated(const std::vector<ImageRecord>& images);
 // The header and the images in columns aligned with spaces (for a terminal).
 std::string ListingTable(const std::vector<ImageRecord>& images);
+// One line of such a table: fields (the header, or an image's ListingFields) padded to widths,
+// which grow to hold them; a table written line by line keeps its columns while no field is
+// longer than those before it.
+std::string ListingTableLine(const std::vector<std::string>& fields, std::vector<size_t>& widths);

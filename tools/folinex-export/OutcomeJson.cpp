@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-// Keys in the order written, so that a report reads input, root, status first.
+// Keys in the order written, so that a report reads input and root first.
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -86,6 +86,7 @@ void Fields(F& fields, R& r) {
         fields("first_failed_file", r.firstFailedFile);
         fields("first_failed_reason", r.firstFailedReason);
         fields("suppressed_errors", r.suppressedErrors);
+        fields("listed", r.listed);
         fields("images", r.images);
     }
 }
@@ -162,53 +163,90 @@ private:
 
 } // namespace
 
-std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
-                       const std::string& reason, const ExportOutcome* outcome, bool bListOnly) {
-    json report;
-    report["input"] = input;
-    report["root"] = Text(root, true);
-    report["status"] = StatusName(status);
-    report["reason"] = Text(reason, true);
+std::string ReportJsonHead(const std::string& input, const std::string& root) {
+    json head;
+    head["input"] = input;
+    head["root"] = Text(root, true);
+    std::string text = Dump(head);
+    text.pop_back(); // the closing brace
+    return text + ",\"images\":[";
+}
+
+std::string ImageJson(const ImageRecord& image, bool bListOnly) {
+    json record = {
+        {"page", image.page},
+        {"number", image.number},
+        {"file", image.file},
+        {"kind", kKinds[static_cast<int>(image.kind)]},
+        {"width", image.width},
+        {"height", image.height},
+        {"color_space", Text(image.colorSpace, true)},
+        {"bits_per_component", image.bitsPerComponent},
+        {"filters", FilterList(image.filters)},
+        {"stored_size", image.storedSize < 0 ? json(nullptr) : json(image.storedSize)},
+        {"inline", image.bInline},
+        {"stencil_mask", image.bStencilMask},
+        {"annotation", image.bAnnotation},
+        {"warning", Text(image.warning, true)},
+        {"second_decoder", image.bSecondDecoder},
+        {"repeat", image.bRepeat},
+    };
+    if (!bListOnly) {
+        record["written"] = image.bWritten;
+        record["bytes"] = image.bytes;
+        record["padded"] = image.bPadded;
+        record["failure"] = Text(image.failure, true);
+    }
+    return Dump(record);
+}
+
+std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
+                           const ExportOutcome* outcome) {
+    json tail;
+    tail["status"] = StatusName(status);
+    tail["reason"] = Text(reason, true);
     const ExportOutcome empty;
     const ExportOutcome& o = outcome ? *outcome : empty;
-    report["pages"] = o.pageCount;
-    report["pages_drawn"] = o.pagesDrawn;
+    tail["pages"] = o.pageCount;
+    tail["pages_drawn"] = o.pagesDrawn;
     json failedPages = json::array();
     for (const PageFailure& page : o.failedPages)
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
-    report["failed_pages"] = failedPages;
-    report["images_written"] = {
+    tail["failed_pages"] = failedPages;
+    tail["images_written"] = {
         {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}, {"png", o.written[3]}};
-    json images = json::array();
-    for (const ImageRecord& image : o.images) {
-        json record = {
-            {"page", image.page},
-            {"number", image.number},
-            {"file", image.file},
-            {"kind", kKinds[static_cast<int>(image.kind)]},
-            {"width", image.width},
-            {"height", image.height},
-            {"color_space", Text(image.colorSpace, true)},
-            {"bits_per_component", image.bitsPerComponent},
-            {"filters", FilterList(image.filters)},
-            {"stored_size", image.storedSize < 0 ? json(nullptr) : json(image.storedSize)},
-            {"inline", image.bInline},
-            {"stencil_mask", image.bStencilMask},
-            {"annotation", image.bAnnotation},
-            {"warning", Text(image.warning, true)},
-            {"second_decoder", image.bSecondDecoder},
-            {"repeat", image.bRepeat},
-        };
-        if (!bListOnly) {
-            record["written"] = image.bWritten;
-            record["bytes"] = image.bytes;
-            record["padded"] = image.bPadded;
-            record["failure"] = Text(image.failure, true);
-        }
-        images.push_back(record);
+    return "]," + Dump(tail).substr(1);
+}
+
+std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
+                       const std::string& reason, const ExportOutcome* outcome, bool bListOnly) {
+    std::string text = ReportJsonHead(input, root);
+    if (outcome) {
+        for (size_t i = 0; i < outcome->images.size(); ++i)
+            text += (i > 0 ? "," : "") + ImageJson(outcome->images[i], bListOnly);
     }
-    report["images"] = images;
-    return Dump(report);
+    return text + ReportJsonTail(status, reason, outcome);
+}
+
+std::string EncodeRecord(const ImageRecord& record) {
+    CFieldWriter writer;
+    Fields(writer, record);
+    const std::vector<std::uint8_t> bytes = json::to_cbor(writer.value);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool DecodeRecord(const std::string& bytes, ImageRecord& record) {
+    const json encoded = json::from_cbor(bytes, true, false);
+    if (encoded.is_discarded())
+        return false;
+    try {
+        record = ImageRecord();
+        CFieldReader reader(encoded);
+        Fields(reader, record);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return static_cast<int>(record.kind) >= 0 && static_cast<int>(record.kind) < kImageKinds;
 }
 
 std::string EncodeOutcome(const ExportOutcome& outcome) {

@@ -7,18 +7,31 @@
 #include <string>
 
 // One line (no line end) of the --json report for a document:
-//   {"input", "root" (null when none), "status" ("done"/"problems"/"failed"), "reason" (null when
-//   none), "pages", "pages_drawn", "failed_pages": [{"page", "reason"}], "images_written":
-//   {"jpg", "pbm", "ppm", "png"}, "images": [{"page", "number", "file", "kind", "width",
+//   {"input", "root" (null when none), "images": [{"page", "number", "file", "kind", "width",
 //   "height", "color_space", "bits_per_component", "filters": [...], "stored_size" (null when
 //   unknown), "inline", "stencil_mask", "annotation", "warning" (null when none),
 //   "second_decoder" (JBIG2 data the engine failed on, written from the second decoder's
 //   bitmap), "repeat" (a later draw of an image already handed over, with its number and file),
-//   and unless bListOnly "written", "bytes", "padded", "failure" (null when written)}]}.
+//   and unless bListOnly "written", "bytes", "padded", "failure" (null when written)}],
+//   "status" ("done"/"problems"/"failed"), "reason" (null when none), "pages", "pages_drawn",
+//   "failed_pages": [{"page", "reason"}], "images_written": {"jpg", "pbm", "ppm", "png"}}.
+// The images come before the status so that the line can be written as the images end:
+// ReportJsonHead, then ImageJson for each image (comma-separated), then ReportJsonTail.
 // outcome may be null for a document that failed before its export. Strings that are not
 // valid UTF-8 (file names are bytes) are written with U+FFFD in place of the bad bytes.
 std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
                        const std::string& reason, const ExportOutcome* outcome, bool bListOnly);
+
+// The parts of ReportJson's line, in order.
+std::string ReportJsonHead(const std::string& input, const std::string& root);
+std::string ImageJson(const ImageRecord& image, bool bListOnly);
+std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
+                           const ExportOutcome* outcome);
+
+// One image record as bytes (CBOR, as in EncodeOutcome), and back; DecodeRecord is false on
+// malformed bytes.
+std::string EncodeRecord(const ImageRecord& record);
+bool DecodeRecord(const std::string& bytes, ImageRecord& record);
 
 // The whole outcome as bytes (CBOR maps of named fields, file names kept byte for byte), and
 // back; DecodeOutcome is false on malformed bytes or a missing field.

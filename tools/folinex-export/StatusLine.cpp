@@ -58,6 +58,8 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
             return outcome.failureText;
         return "the pages asked for are not in the document (it has " +
                std::to_string(outcome.pageCount) + (outcome.pageCount == 1 ? " page)" : " pages)");
+    case DocumentFailure::ProcessEnded:
+        return outcome.failureText;
     }
     return outcome.failureText;
 }
@@ -97,12 +99,7 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
 std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
     int counts[kImageKinds] = {0, 0, 0, 0};
     for (int k = 0; k < kImageKinds; ++k)
-        counts[k] = bListOnly ? 0 : outcome.written[k];
-    if (bListOnly) {
-        for (const ImageRecord& image : outcome.images)
-            if (!image.bRepeat)
-                ++counts[static_cast<int>(image.kind)];
-    }
+        counts[k] = bListOnly ? outcome.listed[k] : outcome.written[k];
     const int total = counts[0] + counts[1] + counts[2] + counts[3];
     const std::string repeats =
         outcome.repeatedDraws > 0

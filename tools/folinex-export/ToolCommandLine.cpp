@@ -33,7 +33,7 @@ const char* const kEpilogue[] = {
     "per document: \"Done: INPUT -> ROOT (N images: ...)\", \"Done with problems: ...\" when "
     "pages failed, \"Failed: INPUT: REASON\", or \"Listed: INPUT (N images)\" with --list; and a "
     "progress line on a terminal. SIGINT or SIGTERM stops after the image in progress is "
-    "removed.",
+    "removed; a second one stops at once.",
     "Exit status: 0 every document exported; 1 some document or image failed; 2 bad command line "
     "(or an output folder, password file or list file that cannot be used); 3 the PDF engine "
     "could not start; 130 or 143 stopped by SIGINT or SIGTERM.",
@@ -118,11 +118,25 @@ const std::vector<ToolOption> kOptions = {
          return NonEmpty(v, e) && (o.passwordFile = v, o.bPasswordGiven = true);
      }},
     {kWhat, 0, "--timeout", "SECONDS",
-     "stop a document after this long (it fails: \"time limit reached\")",
+     "stop a document after this long (it fails: \"time limit reached\"); its export process is "
+     "killed 1.5 s later if it has not stopped",
      [](Options& o, Text v, std::string& e) {
          if (ParseSeconds(v, o.timeoutSeconds))
              return true;
          e = "needs a number of seconds above 0, not \"" + v + "\"";
+         return false;
+     }},
+    {kWhat, 0, "--max-memory", "MiB",
+     "an export process holding more memory is killed, and its document fails: \"ran out of "
+     "memory\" (default 4096; 0: no limit)",
+     [](Options& o, Text v, std::string& e) {
+         if (v == "0") {
+             o.maxMemoryMiB = 0;
+             return true;
+         }
+         if (ParseCount(v, o.maxMemoryMiB))
+             return true;
+         e = "needs a number of MiB, not \"" + v + "\"";
          return false;
      }},
     {kWhat, 0, "--unique", nullptr,

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The memory a worker may hold, in MiB (the largest documents we measured take a few hundred).
+constexpr int kDefaultMaxMemoryMiB = 4096;
+
 struct ToolOptions {
     // The single-document form "--root ROOT INPUT": root set, exactly one input.
     bool bRootForm = false;
@@ -23,6 +26,7 @@ struct ToolOptions {
     std::string password;        // --password; never printed
     std::string passwordFile;
     double timeoutSeconds = 0;
+    int maxMemoryMiB = kDefaultMaxMemoryMiB; // --max-memory; 0: no limit
     int pngLevel = -1;    // --png (level kDefaultPngLevel) or --png-level N; -1: PBM and PPM
     bool bUnique = false; // --unique
     bool bList = false;
