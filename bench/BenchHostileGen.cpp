@@ -5,12 +5,18 @@
 //   huge-mask.pdf     a 60000 x 60000 stencil mask declared over three bytes of data
 //   padding-grey.pdf  a 65535 x 65535 grey image declared over one byte of data
 //   long-row.pdf      a 1000000000 x 1 grey image declared over one byte of data
+//   jbig2-contents.pdf page contents of JBIG2 data declaring three 100000 x 100000 pages
+//                     (1.25 GB of bitmap each)
+//   zero-contents.pdf page contents inflating to 4 GiB of zero bytes
+//   padded-ten.pdf    a 9000 x 9000 RGB image over three bytes of data, drawn ten times
+//   inline-million.pdf one page drawing a million 1 x 1 inline images
 // Usage: folinex-bench-hostile-gen FOLDER
 #include "PdfWriter.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <zlib.h>
 
 namespace {
 bool Write(const std::string& folder, const char* name, const PdfWriter& pdf) {
@@ -18,6 +24,54 @@ bool Write(const std::string& folder, const char* name, const PdfWriter& pdf) {
         return true;
     std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
     return false;
+}
+// Flate data of count zero bytes, deflated a block at a time (the zeros are never held whole).
+std::string DeflatedZeros(uint64_t count) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    std::string chunk(1 << 16, '\0');
+    for (uint64_t left = count;;) {
+        const uint64_t take = left < zeros.size() ? left : zeros.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(take);
+        left -= take;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(&chunk[0]);
+            z.avail_out = static_cast<uInt>(chunk.size());
+            result = deflate(&z, flush);
+            out.append(chunk.data(), chunk.size() - z.avail_out);
+        } while (z.avail_out == 0);
+        if (result == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
+              reinterpret_cast<const Bytef*>(data.data()), data.size(), 9);
+    out.resize(size);
+    return out;
+}
+
+// An embedded JBIG2 page information segment numbered number: width x height pixels.
+std::string Jbig2Page(uint32_t number, uint32_t width, uint32_t height) {
+    std::string data;
+    for (uint32_t value : {number})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data += static_cast<char>(value >> shift & 0xFF);
+    data += std::string("\x30\x00\x01\x00\x00\x00\x13", 7);
+    for (uint32_t value : {width, height, 0u, 0u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data += static_cast<char>(value >> shift & 0xFF);
+    return data + std::string("\x00\x00\x00", 3);
 }
 } // namespace
 
@@ -53,6 +107,38 @@ int main(int argc, char** argv) {
     longRow.AddImagePage(
         {longRow.AddImage(1000000000, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x")});
 
+    PdfWriter jbig2Contents;
+    const int jbig2 = jbig2Contents.AddStream(
+        "/Filter /JBIG2Decode", Jbig2Page(0, 100000, 100000) + Jbig2Page(1, 100000, 100000) +
+                                    Jbig2Page(2, 100000, 100000));
+    jbig2Contents.AddRawPage("/MediaBox [0 0 612 792] /Contents " + PdfWriter::Ref(jbig2));
+
+    PdfWriter zeroContents;
+    const int zeros =
+        zeroContents.AddStream("/Filter /FlateDecode", DeflatedZeros(uint64_t(4) << 30));
+    zeroContents.AddRawPage("/MediaBox [0 0 612 792] /Contents " + PdfWriter::Ref(zeros));
+
+    PdfWriter paddedTen;
+    const int padded =
+        paddedTen.AddImage(9000, 9000, "/ColorSpace /DeviceRGB /BitsPerComponent 8", "abc");
+    std::string tenDraws;
+    for (int i = 0; i < 10; ++i)
+        tenDraws += "/Im0 Do\n";
+    paddedTen.AddPage(tenDraws, "<< /XObject << /Im0 " + PdfWriter::Ref(padded) + " >> >>");
+
+    PdfWriter inlineMillion;
+    std::string inlines;
+    for (int i = 0; i < 1000000; ++i)
+        inlines += "BI /W 1 /H 1 /CS /G /BPC 8 ID x EI\n";
+    const int inlineContents = inlineMillion.AddStream("/Filter /FlateDecode", Deflated(inlines));
+    inlineMillion.AddRawPage("/MediaBox [0 0 612 792] /Contents " +
+                             PdfWriter::Ref(inlineContents));
+
+    if (!Write(folder, "jbig2-contents.pdf", jbig2Contents) ||
+        !Write(folder, "zero-contents.pdf", zeroContents) ||
+        !Write(folder, "padded-ten.pdf", paddedTen) ||
+        !Write(folder, "inline-million.pdf", inlineMillion))
+        return 1;
     return Write(folder, "padding-grey.pdf", paddingGrey) && Write(folder, "long-row.pdf", longRow) &&
            Write(folder, "many-images.pdf", manyImages) &&
                    Write(folder, "many-pages.pdf", manyPages) &&

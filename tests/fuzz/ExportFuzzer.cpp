@@ -39,12 +39,14 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     g_strRoot = g_strOutFolder + "/doc";
     std::filesystem::create_directory(g_strOutFolder);
     // A few bytes can declare an image of gigabytes: the export's own limits refuse any file
-    // over 64 MB and padding over 16 MB, JBIG2 data that declares over 2^26 pixels, and cap the
-    // second JBIG2 decoder's memory at 32 MB, so a run neither fills the disk nor slows to a
-    // crawl.
+    // over 64 MB, padding over 16 MB (64 MB a document), content streams decoding to over
+    // 16 MB, JBIG2 data that declares over 2^26 pixels, and cap the second JBIG2 decoder's
+    // memory at 32 MB, so a run neither fills the disk nor slows to a crawl.
     ImageOutputDev::Limits limits;
     limits.maxFileBytes = int64_t(64) << 20;
     limits.maxPaddingBytes = int64_t(16) << 20;
+    limits.maxDocumentPaddingBytes = int64_t(64) << 20;
+    limits.maxContentBytes = int64_t(16) << 20;
     limits.maxJbig2DecoderBytes = int64_t(32) << 20;
     limits.maxJbig2Pixels = int64_t(1) << 26;
     ImageOutputDev::SetLimits(limits);

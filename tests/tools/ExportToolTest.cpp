@@ -448,7 +448,8 @@ TEST(ExportToolTest, SignalsToAWorkerAndASecondSignalToTheCoordinator) {
         EXPECT_NE(std::string::npos, run.err.find("Done: small.pdf -> out1/small")) << run.err;
     }
     {
-        SCOPED_TRACE("SIGINT twice to the coordinator, its worker stopped");
+        // Two different signals: a second SIGINT sent before the first is taken would be lost.
+        SCOPED_TRACE("SIGINT and SIGTERM to the coordinator, its worker stopped");
         bool bSent = false;
         const ToolRun run = RunTool(
             {"--verbose", "-j", "1", "-o", "out2", "endless.pdf", "small.pdf"}, dir.path(),
@@ -457,10 +458,11 @@ TEST(ExportToolTest, SignalsToAWorkerAndASecondSignalToTheCoordinator) {
                     return;
                 for (pid_t worker : ChildrenOf(pid))
                     kill(worker, SIGSTOP);
-                bSent = kill(pid, SIGINT) == 0 && kill(pid, SIGINT) == 0;
+                bSent = kill(pid, SIGINT) == 0 && kill(pid, SIGTERM) == 0;
             });
         ASSERT_TRUE(bSent) << run.err;
-        EXPECT_EQ(130, run.status) << run.err;
+        // The status is that of the signal handled first.
+        EXPECT_TRUE(run.status == 130 || run.status == 143) << run.status << "\n" << run.err;
         EXPECT_NE(std::string::npos, run.err.find("Failed: endless.pdf: interrupted")) << run.err;
         EXPECT_EQ("Interrupted", Lines(run.err).back());
         EXPECT_EQ(-1, kill(-run.group, 0)) << "a worker was left behind";
