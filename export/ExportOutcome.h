@@ -16,8 +16,9 @@ enum class DocumentFailure {
     Aborted,          // stopped on request (Abort, closing the dialog, a signal)
     TimeLimit,        // stopped by the document's time limit
     BadPageRange,     // the pages asked for are not in the document
-    ProcessEnded,     // its export process was ended before the document (a crash, the memory
-                      // limit, a signal); failureText says how
+    ProcessEnded,     // its export process was ended before the document (a crash, a
+                      // signal); failureText says how
+    MemoryLimit,      // its export process went over the memory limit and was ended
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
@@ -54,6 +55,11 @@ struct ImageRecord {
     // A later draw of an image object already handed over, when only distinct images are
     // written: nothing is written for it; number, file and kind are those of its first draw.
     bool bRepeat = false;
+    // The image object's number and generation in the document; -1 for an inline image, which
+    // is no object.
+    int objectNumber = -1;
+    int generation = -1;
+    std::string sha256; // the written file's SHA-256 in hex, when asked for; empty otherwise
 };
 
 struct PageFailure {
@@ -80,6 +86,8 @@ struct ExportOutcome {
     std::string firstFailedFile;   // the first image file not written, and why
     std::string firstFailedReason;
     int suppressedErrors = 0;   // engine error lines not printed (over the per-document cap)
+    int64_t bytesWritten = 0;   // the sizes of the files written, summed
+    double elapsedSeconds = 0;  // how long the export took, as measured by whoever ran it
     std::vector<ImageRecord> images; // filled only when ExportOptions::bRecordImages
 
     int WrittenCount() const { return written[0] + written[1] + written[2] + written[3]; }

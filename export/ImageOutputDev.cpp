@@ -265,6 +265,9 @@ bool ImageOutputDev::TakeImage() {
 
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     m_bPendingFirstDraw = false;
+    m_currentObject = {-1, -1};
+    if (!bInline && ref && ref->isRef())
+        m_currentObject = {ref->getRef().num, ref->getRef().gen};
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
     const Ref id = ref->getRef();
@@ -292,6 +295,8 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         repeat.bStencilMask = firstRecord.bStencilMask;
         repeat.bAnnotation = m_bInAnnotations;
         repeat.bRepeat = true;
+        repeat.objectNumber = id.num;
+        repeat.generation = id.gen;
         if (m_onImage)
             m_onImage(repeat);
         else
@@ -321,6 +326,8 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.bInline = bInline;
     m_pInput = bInline ? nullptr
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
+    record.objectNumber = m_currentObject.first;
+    record.generation = m_currentObject.second;
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -366,6 +373,7 @@ void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::s
     record.bWritten = bWritten;
     if (bWritten) {
         ++m_pOutcome->written[static_cast<int>(record.kind)];
+        m_pOutcome->bytesWritten += record.bytes;
         if (record.bPadded)
             ++m_pOutcome->paddedImages;
         m_nDocumentPadding += m_nCurrentPadding;

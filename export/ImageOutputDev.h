@@ -202,6 +202,7 @@ private:
     // First draws of image objects (number, generation) and their records as begun.
     std::map<std::pair<int, int>, ImageRecord> m_firstDraws;
     std::pair<int, int> m_pendingFirstDraw; // the object whose first draw BeginImage records
+    std::pair<int, int> m_currentObject{-1, -1}; // the object of the image drawn; -1 inline
     bool m_bPendingFirstDraw = false;
     std::unique_ptr<ContentCheck> m_pContentCheck; // made at the first page
     std::string m_strPageRefusal;

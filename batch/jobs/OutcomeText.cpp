@@ -32,6 +32,8 @@ const char* FailureSentence(DocumentFailure failure) {
         return "The pages asked for are not in the document";
     case DocumentFailure::ProcessEnded:
         return "The export process ended early";
+    case DocumentFailure::MemoryLimit:
+        return "The export process went over the memory limit";
     }
     return "";
 }
@@ -45,6 +47,7 @@ bool SaysMore(DocumentFailure failure) {
     case DocumentFailure::OutputFull:
     case DocumentFailure::BadPageRange:
     case DocumentFailure::ProcessEnded:
+    case DocumentFailure::MemoryLimit:
         return true;
     default:
         return false;
@@ -75,6 +78,8 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
         return "no such pages";
     case DocumentFailure::ProcessEnded:
         return "process ended";
+    case DocumentFailure::MemoryLimit:
+        return "out of memory";
     }
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -23,9 +25,23 @@ namespace {
 
 struct ToolRun {
     int status = -1;
-    std::string out;
-    std::string err;
+    std::string out; // with every "elapsed" value 0, and without the summary line
+    std::string err; // without the summary line
+    std::string rawOut;      // as written
+    std::string summary;     // the summary line of standard error ("" when none)
+    std::string summaryJson; // the summary line of --json ("" when none)
 };
+
+// Takes the line that starts with prefix out of text (the last such line) into line.
+void TakeLine(std::string& text, const std::string& prefix, std::string& line) {
+    size_t at = text.rfind("\n" + prefix);
+    at = at == std::string::npos ? (text.rfind(prefix, 0) == 0 ? 0 : at) : at + 1;
+    if (at == std::string::npos)
+        return;
+    const size_t end = text.find('\n', at);
+    line = text.substr(at, end - at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+}
 
 ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
     args.insert(args.begin(), "folinex-export");
@@ -37,8 +53,12 @@ ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
     run.status =
         RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, bTerminal, bTerminal});
     pdfobjects::SetErrorsQuiet(false);
-    run.out = out.str();
+    run.rawOut = out.str();
     run.err = err.str();
+    // Times differ from run to run; everything else must not.
+    run.out = std::regex_replace(run.rawOut, std::regex(R"("elapsed":[0-9.e+-]+)"), "\"elapsed\":0");
+    TakeLine(run.out, "{\"summary\":", run.summaryJson);
+    TakeLine(run.err, "Summary: ", run.summary);
     return run;
 }
 
@@ -240,15 +260,51 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
     }
 }
 
+// The SHA-256 of the file at path as sha256sum prints it: an implementation not ours.
+std::string Sha256Sum(const std::string& path) {
+    const ChildRun sum = RunChild({"/usr/bin/sha256sum", "-b", path});
+    return sum.out.substr(0, sum.out.find(' '));
+}
+
 TEST(ExportToolRun, JsonLinesParseBack) {
     TempDir tmp;
     WritePdf(tmp / "a.pdf", 2);
     ASSERT_TRUE(WriteFile(tmp / "junk.pdf", "junk"));
-    ToolRun run =
-        RunTool({"--quiet", "--json", "-o", tmp / "out", tmp / "a.pdf", tmp / "junk.pdf"});
+    PdfWriter inlineImage;
+    inlineImage.AddPage("q 1 0 0 1 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x7F EI Q");
+    ASSERT_TRUE(inlineImage.WriteTo(tmp / "inline.pdf"));
+    PdfWriter locked;
+    locked.AddImagePage({locked.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x")});
+    locked.EncryptWithPassword("pw");
+    ASSERT_TRUE(locked.WriteTo(tmp / "locked.pdf"));
+    ASSERT_EQ(mkdir((tmp / "empty").c_str(), 0755), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "a.pdf").c_str(),
+                        std::array<timespec, 2>{{{0, UTIME_OMIT}, {1796940077, 5}}}.data(), 0),
+              0);
+    ToolRun run = RunTool({"--quiet", "--json", "--sha256", "-o", tmp / "out", tmp / "a.pdf",
+                           tmp / "junk.pdf", tmp / "inline.pdf", tmp / "locked.pdf",
+                           tmp / "missing.pdf", tmp / "empty"});
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u) << run.out;
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    const struct {
+        const char* status;
+        const char* code; // nullptr: none
+    } documents[] = {{"done", nullptr},          {"failed", "damaged"},
+                     {"done", nullptr},          {"failed", "needs_password"},
+                     {"failed", "cannot_open"},  {"failed", "no_pdf_files"}};
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const nlohmann::json report = nlohmann::json::parse(lines[k]);
+        EXPECT_EQ(report["status"], documents[k].status) << lines[k];
+        if (documents[k].code)
+            EXPECT_EQ(report["reason_code"], documents[k].code) << lines[k];
+        else
+            EXPECT_TRUE(report["reason_code"].is_null()) << lines[k];
+        EXPECT_EQ(report["elapsed"].is_number(), k != 5) << "the empty folder never ran";
+    }
+    const nlohmann::json raw = nlohmann::json::parse(Lines(run.rawOut)[0]);
+    EXPECT_GE(raw["elapsed"].get<double>(), 0.0);
+    EXPECT_LT(raw["elapsed"].get<double>(), 600.0);
     const nlohmann::json a = nlohmann::json::parse(lines[0]);
     EXPECT_EQ(a["input"], tmp / "a.pdf");
     EXPECT_EQ(a["root"], tmp / "out/a");
@@ -261,10 +317,51 @@ TEST(ExportToolRun, JsonLinesParseBack) {
     EXPECT_EQ(a["images"][1]["written"], true);
     EXPECT_EQ(a["images"][1]["bytes"],
               static_cast<int64_t>(ReadFile(tmp / "out/a-001.ppm").size()));
+    EXPECT_EQ(a["size"], static_cast<int64_t>(ReadFile(tmp / "a.pdf").size()));
+    EXPECT_EQ(a["mtime"], "2026-12-10T22:01:17.000000005Z");
+    EXPECT_TRUE(a["images"][1]["object"].is_number() && a["images"][1]["generation"] == 0);
+    EXPECT_NE(a["images"][0]["object"], a["images"][1]["object"]);
+    EXPECT_EQ(a["images"][1]["sha256"], Sha256Sum(tmp / "out/a-001.ppm"));
     const nlohmann::json junk = nlohmann::json::parse(lines[1]);
-    EXPECT_EQ(junk["status"], "failed");
     EXPECT_TRUE(junk["reason"].is_string());
     EXPECT_EQ(junk["images"].size(), 0u);
+    EXPECT_EQ(junk["size"], 4);
+    const nlohmann::json inlined = nlohmann::json::parse(lines[2])["images"][0];
+    EXPECT_EQ(inlined["inline"], true);
+    EXPECT_TRUE(inlined["object"].is_null() && inlined["generation"].is_null());
+    EXPECT_EQ(inlined["sha256"], Sha256Sum(tmp / "out/inline-000.ppm"));
+    const nlohmann::json missing = nlohmann::json::parse(lines[4]);
+    EXPECT_TRUE(missing["size"].is_null() && missing["mtime"].is_null());
+
+    // The end: a summary on standard error, and a last JSON line with no document's keys.
+    EXPECT_EQ(run.summary.rfind("Summary: 6 documents (2 done, 4 failed); 3 images (3 ppm); ", 0),
+              0u)
+        << run.summary;
+    const int64_t bytes = static_cast<int64_t>(ReadFile(tmp / "out/a-000.ppm").size() +
+                                               ReadFile(tmp / "out/a-001.ppm").size() +
+                                               ReadFile(tmp / "out/inline-000.ppm").size());
+    EXPECT_NE(run.summary.find("; " + std::to_string(bytes) + " bytes written; "),
+              std::string::npos)
+        << run.summary;
+    EXPECT_EQ(Lines(run.rawOut).back().rfind("{\"summary\":", 0), 0u);
+    const nlohmann::json summary = nlohmann::json::parse(run.summaryJson);
+    ASSERT_EQ(summary.size(), 1u);
+    const nlohmann::json& totals = summary["summary"];
+    EXPECT_FALSE(totals.contains("input") || totals.contains("status"));
+    EXPECT_EQ(totals["documents"], 6);
+    EXPECT_EQ(totals["done"], 2);
+    EXPECT_EQ(totals["problems"], 0);
+    EXPECT_EQ(totals["failed"], 4);
+    EXPECT_EQ(totals["images"], 3);
+    EXPECT_EQ(totals["images_by_kind"]["ppm"], 3);
+    EXPECT_EQ(totals["bytes_written"], bytes);
+    EXPECT_TRUE(totals["elapsed"].is_number());
+    EXPECT_EQ(totals["interrupted"], false);
+
+    ToolRun quiet = RunTool({"--quiet", "-o", tmp / "out", tmp / "a.pdf"});
+    EXPECT_EQ(quiet.out, "") << "without --json, standard output stays empty";
+    EXPECT_EQ(quiet.summary.rfind("Summary: 1 document (1 done); 2 images (2 ppm); ", 0), 0u)
+        << "the summary is always on standard error: " << quiet.summary;
 }
 
 TEST(ExportToolRun, ListingWritesNoFile) {

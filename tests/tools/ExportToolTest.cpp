@@ -193,7 +193,7 @@ TEST(ExportToolTest, AReaderThatGoesAwayDoesNotStopTheRun) {
                               dir.path(), mode);
         EXPECT_TRUE(run.bExited) << "not killed by SIGPIPE";
         EXPECT_EQ(0, run.status) << run.err;
-        EXPECT_EQ(4u, Lines(run.err).size()) << run.err;
+        EXPECT_EQ(5u, Lines(run.err).size()) << "four status lines and the summary: " << run.err;
         EXPECT_EQ(4u, ListFolder(dir / out).size());
     }
 }
@@ -218,12 +218,13 @@ TEST(ExportToolTest, BothStreamsOnOnePipeNeverRunTogether) {
             line.rfind("Done: ", 0) == 0 || line.rfind("Failed: junk.pdf: ", 0) == 0;
         // The engine's lines, and the export's own "exception - " announcement with --verbose.
         const bool bEngine = line.rfind("Error", 0) == 0 || line.rfind("exception - ", 0) == 0;
-        EXPECT_TRUE(bPage || bJson || bStatus || bEngine) << "[" << line << "]";
+        const bool bSummary = line.rfind("Summary: ", 0) == 0;
+        EXPECT_TRUE(bPage || bJson || bStatus || bEngine || bSummary) << "[" << line << "]";
         done += bStatus;
         json += bJson;
     }
     EXPECT_EQ(4, done);
-    EXPECT_EQ(4, json);
+    EXPECT_EQ(5, json) << "four documents and the summary";
 }
 
 // Every file in folder is a whole PPM of width x width, and nothing else is there.
@@ -322,7 +323,7 @@ TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
             ++done;
         else if (line.find(": its export process was killed by signal 9") != std::string::npos)
             ++killed;
-        else
+        else if (line.rfind("Summary: 6 documents (", 0) != 0)
             ADD_FAILURE() << line;
     }
     EXPECT_EQ(6, done + killed) << run.err;
@@ -500,12 +501,20 @@ TEST(ExportToolTest, AWorkerOverTheMemoryLimitFailsOnlyItsDocument) {
     ASSERT_TRUE(WriteFile(dir / "a.pdf", SmallDocument()));
     ASSERT_TRUE(WriteFile(dir / "b.pdf", SmallDocument()));
     // Every process holds more than 1 MiB: each document's worker is over the limit at once.
-    const ToolRun run =
-        RunTool({"--max-memory", "1", "-j", "1", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
+    const ToolRun run = RunTool(
+        {"--json", "--max-memory", "1", "-j", "1", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
     EXPECT_EQ(1, run.status);
+    std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(3u, lines.size()) << run.err;
+    EXPECT_EQ(0u, lines.back().find("Summary: 2 documents (2 failed); 0 images; ")) << run.err;
+    lines.pop_back();
     EXPECT_EQ((std::vector<std::string>{"Failed: a.pdf: ran out of memory (limit 1 MiB)",
                                         "Failed: b.pdf: ran out of memory (limit 1 MiB)"}),
-              Lines(run.err));
+              lines);
+    for (const std::string& line : Lines(run.out))
+        EXPECT_TRUE(line.find("\"reason_code\":\"out_of_memory\"") != std::string::npos ||
+                    line.rfind("{\"summary\":", 0) == 0)
+            << line;
     const ToolRun unlimited =
         RunTool({"--max-memory", "0", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
     EXPECT_EQ(0, unlimited.status) << unlimited.err;

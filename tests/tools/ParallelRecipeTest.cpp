@@ -65,13 +65,18 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
     return files;
 }
 
-// The report's lines with the output folder's name replaced, sorted (shards end in any order).
+// The report's document lines with the output folder's name replaced and the times left out,
+// sorted (shards end in any order); each run's summary line is skipped.
 std::vector<std::string> ReportLines(const std::string& text, const std::string& out) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        const nlohmann::json report = nlohmann::json::parse(line); // each line is one document
+        nlohmann::ordered_json report = nlohmann::ordered_json::parse(line);
+        if (report.contains("summary"))
+            continue;
         EXPECT_EQ(report["status"], "done") << line;
+        report.erase("elapsed");
+        line = report.dump();
         for (size_t at; (at = line.find(out)) != std::string::npos;)
             line.replace(at, out.size(), "OUT");
         lines.push_back(line);

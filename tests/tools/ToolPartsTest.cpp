@@ -103,6 +103,7 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"a", "--password-file="}, "--password-file needs a non-empty value"},
         {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
         {{"-0", "a"}, "-0 applies to --files-from only"},
+        {{"--sha256", "a"}, "--sha256 applies to --json only"},
         {{"a", "--png-level", "10"}, "--png-level needs a level from 0 to 9"},
         {{"a", "--png-level=-1"}, "--png-level needs a level"},
         {{"a", "--png-level"}, "--png-level needs a value"},
@@ -319,8 +320,12 @@ TEST(JobPlan, MirroredFoldersTitlesAndCollisionsDecidedUpFront) {
     TempDir tmp;
     const std::string out = tmp / "out";
     const std::vector<InputEntry> entries = {
-        {"in/a/x.pdf", "a/", ""},           {"in/b/x.pdf", "b/", ""}, {"in/a/x.PDF", "a/", ""},
-        {"bad", "", "no PDF files in bad"}, {"-rf.pdf", "", ""},      {"other/x.pdf", "", ""},
+        {"in/a/x.pdf", "a/", "", ""},
+        {"in/b/x.pdf", "b/", "", ""},
+        {"in/a/x.PDF", "a/", "", ""},
+        {"bad", "", "no PDF files in bad", "no_pdf_files"},
+        {"-rf.pdf", "", "", ""},
+        {"other/x.pdf", "", "", ""},
     };
     std::vector<std::string> roots;
     for (const PlannedJob& job : PlanJobs(entries, out, false, true, false))
@@ -491,6 +496,40 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
     EXPECT_EQ(StatusOf(listed), DocumentStatus::Problems);
 }
 
+TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
+    const auto with = [](DocumentFailure failure, int failedImages, int failedPages) {
+        ExportOutcome o;
+        o.failure = failure;
+        o.failedImages = failedImages;
+        for (int p = 1; p <= failedPages; ++p)
+            o.failedPages.push_back({p, "x"});
+        return o;
+    };
+    const struct {
+        ExportOutcome outcome;
+        bool bPassword;
+        const char* code;
+    } rows[] = {
+        {with(DocumentFailure::None, 0, 0), false, ""},
+        {with(DocumentFailure::CannotOpen, 0, 0), false, "cannot_open"},
+        {with(DocumentFailure::Damaged, 0, 0), false, "damaged"},
+        {with(DocumentFailure::NeedsPassword, 0, 0), false, "needs_password"},
+        {with(DocumentFailure::NeedsPassword, 0, 0), true, "wrong_password"},
+        {with(DocumentFailure::EngineNotStarted, 0, 0), false, "engine"},
+        {with(DocumentFailure::OutputFull, 3, 0), false, "output_full"},
+        {with(DocumentFailure::Aborted, 0, 2), false, "interrupted"},
+        {with(DocumentFailure::TimeLimit, 1, 1), false, "time_limit"},
+        {with(DocumentFailure::BadPageRange, 0, 0), false, "bad_page_range"},
+        {with(DocumentFailure::ProcessEnded, 1, 0), false, "process_ended"},
+        {with(DocumentFailure::MemoryLimit, 0, 0), false, "out_of_memory"},
+        {with(DocumentFailure::None, 1, 1), false, "images_failed"},
+        {with(DocumentFailure::None, 0, 1), false, "pages_failed"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ReasonCode(row.outcome, row.bPassword), row.code)
+            << int(row.outcome.failure) << " (the document's failure comes first)";
+}
+
 TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     ExportOutcome o = Written(1, 1, 0);
     o.failedPages = {{2, "contents cannot be read"}};
@@ -498,14 +537,27 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     o.images[1].bWritten = false;
     o.images[1].failure = "Permission denied";
     o.images[1].warning = "Bad bitmap";
-    const std::string text =
-        ReportJson("in/\xFFx.pdf", "out/a", DocumentStatus::Problems, "page 2 failed", &o, false);
+    o.images[0].objectNumber = 12;
+    o.images[0].generation = 0;
+    o.images[0].sha256 = std::string(64, 'a');
+    o.elapsedSeconds = 1.23456;
+    DocumentFacts facts;
+    facts.reasonCode = "pages_failed";
+    facts.size = 4096;
+    facts.mtime = FileTimeText(1796940077, 5);
+    const std::string text = ReportJson("in/\xFFx.pdf", "out/a", DocumentStatus::Problems,
+                                        "page 2 failed", &o, false, facts);
     ASSERT_EQ(text.find('\n'), std::string::npos);
     const nlohmann::json report = nlohmann::json::parse(text);
     EXPECT_EQ(report["input"], "in/\xEF\xBF\xBDx.pdf") << "bytes that are not UTF-8 are replaced";
     EXPECT_EQ(report["root"], "out/a");
     EXPECT_EQ(report["status"], "problems");
     EXPECT_EQ(report["reason"], "page 2 failed");
+    EXPECT_EQ(report["reason_code"], "pages_failed");
+    EXPECT_EQ(report["elapsed"], 1.235) << "to the millisecond";
+    EXPECT_EQ(report["size"], 4096);
+    EXPECT_EQ(report["mtime"], "2026-12-10T22:01:17.000000005Z");
+    EXPECT_FALSE(report.contains("resumed"));
     EXPECT_EQ(report["pages"], 3);
     EXPECT_EQ(report["failed_pages"][0]["page"], 2);
     EXPECT_EQ(report["images_written"]["pbm"], 1);
@@ -517,6 +569,9 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     EXPECT_EQ(jpeg["written"], true);
     EXPECT_EQ(jpeg["bytes"], 1234);
     EXPECT_TRUE(jpeg["failure"].is_null());
+    EXPECT_EQ(jpeg["object"], 12);
+    EXPECT_EQ(jpeg["generation"], 0);
+    EXPECT_EQ(jpeg["sha256"], std::string(64, 'a'));
     const nlohmann::json& mask = report["images"][1];
     EXPECT_TRUE(mask["color_space"].is_null());
     EXPECT_TRUE(mask["stored_size"].is_null());
@@ -524,15 +579,24 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     EXPECT_EQ(mask["failure"], "Permission denied");
     EXPECT_EQ(mask["warning"], "Bad bitmap");
     EXPECT_EQ(mask["repeat"], false);
+    EXPECT_TRUE(mask["object"].is_null() && mask["generation"].is_null()) << "inline: no object";
+    EXPECT_TRUE(mask["sha256"].is_null());
     EXPECT_EQ(report["images_written"]["png"], 0);
 
     const nlohmann::json listed = nlohmann::json::parse(
-        ReportJson("in.pdf", "", DocumentStatus::Failed, "no PDF files in in", nullptr, true));
+        ReportJson("in.pdf", "", DocumentStatus::Failed, "no PDF files in in", nullptr, true,
+                   DocumentFacts{"no_pdf_files", -1, "", true}));
     EXPECT_TRUE(listed["root"].is_null());
+    EXPECT_EQ(listed["reason_code"], "no_pdf_files");
+    EXPECT_TRUE(listed["elapsed"].is_null() && listed["size"].is_null() &&
+                listed["mtime"].is_null())
+        << "no outcome, no file";
+    EXPECT_EQ(listed["resumed"], true);
     EXPECT_EQ(listed["images"], nlohmann::json::array());
     const nlohmann::json listedImage = nlohmann::json::parse(
-        ReportJson("in.pdf", "r", DocumentStatus::Done, "", &o, true))["images"][0];
-    EXPECT_FALSE(listedImage.contains("written") || listedImage.contains("bytes"))
+        ReportJson("in.pdf", "r", DocumentStatus::Done, "", &o, true, {}))["images"][0];
+    EXPECT_FALSE(listedImage.contains("written") || listedImage.contains("bytes") ||
+                 listedImage.contains("sha256"))
         << "a listing has no file fields";
     EXPECT_EQ(listedImage["file"], "out/a-000.jpg");
 }
@@ -561,10 +625,15 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.images[2].bRepeat = true;
     o.repeatedDraws = 1;
     o.written[int(ImageKind::Png)] = 4;
+    o.images[0].objectNumber = 7;
+    o.images[0].generation = 2;
+    o.images[0].sha256 = "ab";
+    o.bytesWritten = 1234567;
+    o.elapsedSeconds = 0.25;
     ExportOutcome back;
     ASSERT_TRUE(DecodeOutcome(EncodeOutcome(o), back));
-    EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false),
-              ReportJson("i", "r", DocumentStatus::Failed, "x", &o, false));
+    EXPECT_EQ(ReportJson("i", "r", DocumentStatus::Failed, "x", &back, false, {}),
+              ReportJson("i", "r", DocumentStatus::Failed, "x", &o, false, {}));
     EXPECT_EQ(back.firstFailedFile, o.firstFailedFile);
     EXPECT_EQ(back.failedPages[0].reason, "r\xFF");
     EXPECT_EQ(back.images[1].file, o.images[1].file);
@@ -577,6 +646,12 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.images[2].kind, ImageKind::Png);
     EXPECT_EQ(back.repeatedDraws, 1);
     EXPECT_EQ(back.written[int(ImageKind::Png)], 4);
+    EXPECT_EQ(back.images[0].objectNumber, 7);
+    EXPECT_EQ(back.images[0].generation, 2);
+    EXPECT_EQ(back.images[0].sha256, "ab");
+    EXPECT_EQ(back.images[1].objectNumber, -1);
+    EXPECT_EQ(back.bytesWritten, 1234567);
+    EXPECT_EQ(back.elapsedSeconds, 0.25);
     EXPECT_FALSE(DecodeOutcome("", back));
     EXPECT_FALSE(DecodeOutcome(EncodeOutcome(o).substr(0, 20), back));
 

@@ -1,11 +1,13 @@
 #include "BatchCommandLine.h"
 
 #include "CExportProgress.h"
+#include "CRunTotals.h"
 #include "CStopSignals.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
 #include "ErrorChannel.h"
 #include "ExportDocumentImages.h"
+#include "FileDigest.h"
 #include "ImageListing.h"
 #include "InputCollection.h"
 #include "JobPlan.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,13 +47,40 @@ int ProcessorCount() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+// The facts of an input file reported beside its outcome: size and modification time, when it
+// is a file that can be looked at.
+DocumentFacts InputFacts(const std::string& path) {
+    DocumentFacts facts;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        facts.size = st.st_size;
+        facts.mtime = FileTimeText(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    }
+    return facts;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The export of one document with the command line's choices.
 void ExportOne(const ToolOptions& opt, const std::string& input, const std::string& root,
                CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
                ExportOutcome& outcome) {
+    const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
     options.onImage = onImage;
+    if (opt.bSha256 && onImage) {
+        // Read back once complete: JPEG data may go file to file in the kernel, unseen here.
+        options.onImage = [&onImage](const ImageRecord& record) {
+            ImageRecord digested = record;
+            std::string error;
+            if (digested.bWritten && !Sha256OfFile(digested.file, digested.sha256, error))
+                digested.sha256.clear();
+            onImage(digested);
+        };
+    }
     options.announcements = opt.bVerbose ? stderr : nullptr;
     options.pages = opt.pages;
     options.password = opt.password;
@@ -59,6 +90,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
         // The announcements leave their last line open.
         std::fputc('\n', stderr);
@@ -70,18 +102,22 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
 class CReporter {
 public:
     CReporter(const ToolOptions& opt, CToolConsole& console, bool bOutTerminal)
-        : m_opt(opt), m_console(console), m_bOutTerminal(bOutTerminal) {}
+        : m_opt(opt), m_console(console), m_bOutTerminal(bOutTerminal), m_totals(opt.bList) {}
 
-    // outcome null: the document failed before or outside its export, with reason.
-    // bHeadWritten: the start of its --json line, and its images, are out already.
+    // outcome null: the document failed before or outside its export, with reason and its
+    // reason code. facts: the input's, taken before its export. bHeadWritten: the start of its
+    // --json line, and its images, are out already.
     void Report(const std::string& input, const std::string& root, const ExportOutcome* outcome,
-                const std::string& reason, bool bHeadWritten) {
+                const std::string& reason, const std::string& reasonCode, DocumentFacts facts,
+                bool bHeadWritten) {
         DocumentStatus status = DocumentStatus::Failed;
         std::string why = reason;
         std::string line;
+        facts.reasonCode = reasonCode;
         if (outcome) {
             status = StatusOf(*outcome);
             why = ReasonOf(*outcome, m_opt.bPasswordGiven);
+            facts.reasonCode = ReasonCode(*outcome, m_opt.bPasswordGiven);
             line = StatusLine(input, root, *outcome, m_opt.bList, m_opt.bPasswordGiven);
             if (outcome->failure == DocumentFailure::EngineNotStarted)
                 m_nExit = std::max<int>(m_nExit, kExitNoEngine);
@@ -90,10 +126,21 @@ public:
         }
         if (status != DocumentStatus::Done)
             m_nExit = std::max<int>(m_nExit, kExitFailed);
+        m_totals.Add(status, outcome, facts.bResumed);
         if (m_opt.bJson)
-            m_console.Out((bHeadWritten ? "" : ReportJsonHead(input, root)) +
-                          ReportJsonTail(status, why, outcome) + "\n");
+            m_console.Out((bHeadWritten ? "" : ReportJsonHead(input, root, facts)) +
+                          ReportJsonTail(status, why, outcome, facts) + "\n");
         m_console.ErrLine(line);
+    }
+
+    // The end of the run: its summary on standard error, and as the last line of --json.
+    // signal: the stop signal, or 0.
+    void Finish(double seconds, int signal) {
+        if (m_opt.bJson)
+            m_console.Out(m_totals.Json(seconds, signal) + "\n");
+        m_console.ErrLine(m_totals.Line(seconds));
+        if (signal != 0)
+            m_console.ErrLine("Interrupted");
     }
 
     // The exit status so far, with a write error on standard output other than a reader that
@@ -116,6 +163,7 @@ private:
     bool m_bOutTerminal;
     int m_nExit = kExitDone;
     bool m_bOutErrorTold = false;
+    CRunTotals m_totals;
 };
 
 // The batch: documents handed to the worker pool, reported in input order.
@@ -125,11 +173,14 @@ public:
               CReporter& reporter)
         : m_opt(opt), m_plan(plan), m_console(console), m_reporter(reporter),
           m_results(plan.size()) {
+        m_facts.reserve(plan.size());
         for (size_t k = 0; k < plan.size(); ++k) {
+            m_facts.push_back(InputFacts(plan[k].input));
             if (plan[k].failure.empty())
                 m_exported.push_back(k);
             else
-                m_results[k] = std::make_unique<Result>(Result{false, {}, plan[k].failure});
+                m_results[k] = std::make_unique<Result>(
+                    Result{false, {}, plan[k].failure, plan[k].failureCode});
         }
     }
 
@@ -195,8 +246,8 @@ public:
     void OnFinished(size_t index, const ExportOutcome* outcome, const std::string& crash) override {
         m_pageCounts.erase(index);
         const size_t k = m_exported[index];
-        m_results[k] = std::make_unique<Result>(
-            Result{outcome != nullptr, outcome ? *outcome : ExportOutcome(), crash});
+        m_results[k] = std::make_unique<Result>(Result{
+            outcome != nullptr, outcome ? *outcome : ExportOutcome(), crash, kReasonProcessEnded});
         PrintReady(false);
     }
 
@@ -213,7 +264,7 @@ public:
                 const bool bHeadWritten = OpenListing(m_nNext);
                 m_reporter.Report(job.input, job.root,
                                   result->bOutcome ? &result->outcome : nullptr, result->failure,
-                                  bHeadWritten);
+                                  result->failureCode, m_facts[m_nNext], bHeadWritten);
             }
             m_listings.erase(m_nNext);
             m_results[m_nNext].reset();
@@ -232,6 +283,7 @@ private:
         bool bOutcome;
         ExportOutcome outcome;
         std::string failure;
+        std::string failureCode;
     };
     // The --list or --json records of a document, as they came.
     struct Listing {
@@ -253,7 +305,7 @@ private:
         if (!listing.bOpen) {
             listing.bOpen = true;
             if (m_opt.bJson)
-                m_console.Out(ReportJsonHead(m_plan[k].input, m_plan[k].root));
+                m_console.Out(ReportJsonHead(m_plan[k].input, m_plan[k].root, m_facts[k]));
         }
         if (listing.spool) {
             std::rewind(listing.spool);
@@ -291,6 +343,7 @@ private:
     const std::vector<PlannedJob>& m_plan;
     CToolConsole& m_console;
     CReporter& m_reporter;
+    std::vector<DocumentFacts> m_facts; // by plan entry
     std::vector<size_t> m_exported; // plan entries handed to the pool, by pool job number
     std::vector<std::unique_ptr<Result>> m_results;            // by plan entry, until printed
     std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
@@ -312,7 +365,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int workers,
-            CToolConsole& console, CReporter& reporter) {
+            CToolConsole& console, CReporter& reporter,
+            std::chrono::steady_clock::time_point start) {
     CStopSignals stop;
     CBatchRun run(opt, plan, console, reporter);
     run.PrintReady(false);
@@ -323,20 +377,19 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
     console.FlushErr();
     const int signal = pool.Run(run.ExportCount());
     run.PrintReady(true);
-    if (signal != 0) {
-        console.ErrLine("Interrupted");
-        return 128 + signal;
-    }
-    return reporter.ExitStatus();
+    reporter.Finish(SecondsSince(start), signal);
+    return signal != 0 ? 128 + signal : reporter.ExitStatus();
 }
 
 // The single-document form: one worker, so that the time and memory limits hold as in a batch.
-int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter) {
-    return RunPlan(opt, {PlannedJob{opt.inputs[0], opt.root, ""}}, 1, console, reporter);
+int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
+                std::chrono::steady_clock::time_point start) {
+    return RunPlan(opt, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
+                   start);
 }
 
 int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
-             std::ostream& err) {
+             std::ostream& err, std::chrono::steady_clock::time_point start) {
     std::vector<std::string> inputs = opt.inputs;
     if (opt.bFilesFromGiven) {
         std::string bytes, error;
@@ -355,12 +408,14 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
     }
     const std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
-    return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter);
+    return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
+                   start);
 }
 
 } // namespace
 
 int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams) {
+    const auto start = std::chrono::steady_clock::now();
     ToolOptions opt;
     std::string error;
     switch (ParseToolCommandLine(argc, argv, opt, error)) {
@@ -384,6 +439,6 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
 
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
-    return opt.bRootForm ? RunRootForm(opt, console, reporter)
-                         : RunBatch(opt, console, reporter, streams.err);
+    return opt.bRootForm ? RunRootForm(opt, console, reporter, start)
+                         : RunBatch(opt, console, reporter, streams.err, start);
 }

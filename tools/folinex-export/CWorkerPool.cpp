@@ -103,6 +103,7 @@ void CountRecord(ExportOutcome& outcome, const ImageRecord& record) {
         ++outcome.warnedImages;
     if (record.bWritten) {
         ++outcome.written[static_cast<int>(record.kind)];
+        outcome.bytesWritten += record.bytes;
         outcome.paddedImages += record.bPadded ? 1 : 0;
         outcome.secondDecoderImages += record.bSecondDecoder ? 1 : 0;
     } else if (!record.failure.empty()) {
@@ -328,6 +329,9 @@ void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
         worker.bBusy = false;
         // What it reported of its document stands: its pages and the files it completed.
         ExportOutcome outcome = std::move(worker.partial);
+        outcome.elapsedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - worker.started)
+                .count();
         if (worker.killed != DocumentFailure::None) {
             outcome.failure = worker.killed;
             outcome.failureText = worker.killText;
@@ -368,7 +372,7 @@ int CWorkerPool::EnforceLimits() {
         }
         if (m_limits.maxMemoryBytes > 0) {
             if (ResidentBytes(worker.pid) > m_limits.maxMemoryBytes) {
-                Kill(worker, DocumentFailure::ProcessEnded,
+                Kill(worker, DocumentFailure::MemoryLimit,
                      "ran out of memory (limit " +
                          std::to_string(m_limits.maxMemoryBytes >> 20) + " MiB)");
                 continue;

@@ -1,5 +1,7 @@
 #include "InputCollection.h"
 
+#include "StatusLine.h"
+
 #include "JobRules.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ struct Collector {
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && !files.insert({st.st_dev, st.st_ino}).second)
             return false;
-        entries.push_back({path, mirrorFolder, ""});
+        entries.push_back({path, mirrorFolder, "", ""});
         return true;
     }
 
@@ -66,7 +68,8 @@ struct Collector {
                 if (sub == -1)
                     entries.push_back(
                         {path, "",
-                         std::string("cannot read the folder: ") + std::strerror(subError)});
+                         std::string("cannot read the folder: ") + std::strerror(subError),
+                         kReasonCannotOpen});
                 else if (sub > 0)
                     found += sub;
             } else if (!bFolder && HasPdfExtension(name.c_str())) {
@@ -183,9 +186,10 @@ std::vector<InputEntry> CollectInputs(const std::vector<std::string>& inputs, bo
         const long found = collector.Search(folder, "", errorNumber);
         if (found == -1)
             collector.entries.push_back(
-                {input, "", std::string("cannot read the folder: ") + std::strerror(errorNumber)});
+                {input, "", std::string("cannot read the folder: ") + std::strerror(errorNumber),
+                 kReasonCannotOpen});
         else if (found == 0)
-            collector.entries.push_back({input, "", "no PDF files in " + input});
+            collector.entries.push_back({input, "", "no PDF files in " + input, kReasonNoPdfFiles});
     }
     return std::move(collector.entries);
 }

@@ -11,6 +11,7 @@ struct InputEntry {
     std::string mirrorFolder; // the document's folder relative to where it was found, with a
                               // trailing '/', or empty (see MirrorFolderOfFile)
     std::string failure;      // why the input failed; empty for a document
+    std::string failureCode;  // its reason code ("cannot_open", "no_pdf_files"); see ReasonCode
 };
 
 // Splits the bytes of a path list: entries end with '\n' (a "\r\n" ending loses its '\r'), or

@@ -1,5 +1,7 @@
 #include "JobPlan.h"
 
+#include "StatusLine.h"
+
 #include "JobRules.h"
 #include "PathHelpers.h"
 
@@ -64,7 +66,7 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
     CString base = outputFolder.c_str();
     AddTrailingBackslash(base);
     for (const InputEntry& entry : entries) {
-        PlannedJob job{entry.path, "", entry.failure};
+        PlannedJob job{entry.path, "", entry.failure, entry.failureCode};
         if (!job.failure.empty()) {
             jobs.push_back(job);
             continue;
@@ -75,6 +77,7 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
             if (bCreateFolders && !MakeFolders(folder.GetString())) {
                 job.failure = std::string("cannot create the folder ") + folder.GetString() + ": " +
                               std::strerror(errno);
+                job.failureCode = kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }
@@ -88,6 +91,7 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
             if (PrepareJob(folder, titlePath, bSubFolders, takenRoots, root) !=
                 JobPreparation::Ready) {
                 job.failure = std::string("cannot create its sub folder in ") + folder.GetString();
+                job.failureCode = kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }

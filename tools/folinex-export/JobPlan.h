@@ -12,6 +12,7 @@ struct PlannedJob {
     std::string input;
     std::string root;    // output root (images are root-NNN.ext); empty when failed beforehand
     std::string failure; // non-empty: not exported, reported with this reason
+    std::string failureCode; // the reason code of failure (see ReasonCode)
 };
 
 // Makes folder usable as the output folder: creates its missing levels (when bCreate) and

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <type_traits>
 
@@ -67,6 +70,9 @@ void Fields(F& fields, R& r) {
         fields("warning", r.warning);
         fields("second_decoder", r.bSecondDecoder);
         fields("repeat", r.bRepeat);
+        fields("object", r.objectNumber);
+        fields("generation", r.generation);
+        fields("sha256", r.sha256);
     } else {
         static_assert(std::is_same_v<Record, ExportOutcome>);
         fields("failure", r.failure);
@@ -86,6 +92,8 @@ void Fields(F& fields, R& r) {
         fields("first_failed_file", r.firstFailedFile);
         fields("first_failed_reason", r.firstFailedReason);
         fields("suppressed_errors", r.suppressedErrors);
+        fields("bytes_written", r.bytesWritten);
+        fields("elapsed", r.elapsedSeconds);
         fields("listed", r.listed);
         fields("images", r.images);
     }
@@ -163,10 +171,13 @@ private:
 
 } // namespace
 
-std::string ReportJsonHead(const std::string& input, const std::string& root) {
+std::string ReportJsonHead(const std::string& input, const std::string& root,
+                           const DocumentFacts& facts) {
     json head;
     head["input"] = input;
     head["root"] = Text(root, true);
+    head["size"] = facts.size < 0 ? json(nullptr) : json(facts.size);
+    head["mtime"] = Text(facts.mtime, true);
     std::string text = Dump(head);
     text.pop_back(); // the closing brace
     return text + ",\"images\":[";
@@ -190,21 +201,30 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"warning", Text(image.warning, true)},
         {"second_decoder", image.bSecondDecoder},
         {"repeat", image.bRepeat},
+        {"object", image.objectNumber < 0 ? json(nullptr) : json(image.objectNumber)},
+        {"generation", image.generation < 0 ? json(nullptr) : json(image.generation)},
     };
     if (!bListOnly) {
         record["written"] = image.bWritten;
         record["bytes"] = image.bytes;
         record["padded"] = image.bPadded;
         record["failure"] = Text(image.failure, true);
+        record["sha256"] = Text(image.sha256, true);
     }
     return Dump(record);
 }
 
 std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
-                           const ExportOutcome* outcome) {
+                           const ExportOutcome* outcome, const DocumentFacts& facts) {
     json tail;
     tail["status"] = StatusName(status);
     tail["reason"] = Text(reason, true);
+    tail["reason_code"] = Text(facts.reasonCode, true);
+    // Milliseconds are enough for a document, and keep the lines short.
+    tail["elapsed"] =
+        outcome ? json(std::round(outcome->elapsedSeconds * 1000) / 1000) : json(nullptr);
+    if (facts.bResumed)
+        tail["resumed"] = true;
     const ExportOutcome empty;
     const ExportOutcome& o = outcome ? *outcome : empty;
     tail["pages"] = o.pageCount;
@@ -219,13 +239,25 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
 }
 
 std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
-                       const std::string& reason, const ExportOutcome* outcome, bool bListOnly) {
-    std::string text = ReportJsonHead(input, root);
+                       const std::string& reason, const ExportOutcome* outcome, bool bListOnly,
+                       const DocumentFacts& facts) {
+    std::string text = ReportJsonHead(input, root, facts);
     if (outcome) {
         for (size_t i = 0; i < outcome->images.size(); ++i)
             text += (i > 0 ? "," : "") + ImageJson(outcome->images[i], bListOnly);
     }
-    return text + ReportJsonTail(status, reason, outcome);
+    return text + ReportJsonTail(status, reason, outcome, facts);
+}
+
+std::string FileTimeText(int64_t seconds, long nanoseconds) {
+    const time_t time = static_cast<time_t>(seconds);
+    struct tm utc;
+    char text[64] = "";
+    if (gmtime_r(&time, &utc))
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%09ldZ",
+                      utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
+                      utc.tm_sec, nanoseconds);
+    return text;
 }
 
 std::string EncodeRecord(const ImageRecord& record) {

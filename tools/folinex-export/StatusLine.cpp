@@ -59,6 +59,7 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
         return "the pages asked for are not in the document (it has " +
                std::to_string(outcome.pageCount) + (outcome.pageCount == 1 ? " page)" : " pages)");
     case DocumentFailure::ProcessEnded:
+    case DocumentFailure::MemoryLimit:
         return outcome.failureText;
     }
     return outcome.failureText;
@@ -94,6 +95,38 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     if (!pages.empty())
         reason += (reason.empty() ? "" : "; ") + pages;
     return reason;
+}
+
+std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
+    switch (outcome.failure) {
+    case DocumentFailure::None:
+        break;
+    case DocumentFailure::CannotOpen:
+        return kReasonCannotOpen;
+    case DocumentFailure::Damaged:
+        return kReasonDamaged;
+    case DocumentFailure::NeedsPassword:
+        return bPasswordGiven ? kReasonWrongPassword : kReasonNeedsPassword;
+    case DocumentFailure::EngineNotStarted:
+        return kReasonEngine;
+    case DocumentFailure::OutputFull:
+        return kReasonOutputFull;
+    case DocumentFailure::Aborted:
+        return kReasonInterrupted;
+    case DocumentFailure::TimeLimit:
+        return kReasonTimeLimit;
+    case DocumentFailure::BadPageRange:
+        return kReasonBadPageRange;
+    case DocumentFailure::ProcessEnded:
+        return kReasonProcessEnded;
+    case DocumentFailure::MemoryLimit:
+        return kReasonOutOfMemory;
+    }
+    if (outcome.failedImages > 0)
+        return kReasonImagesFailed;
+    if (!outcome.failedPages.empty())
+        return kReasonPagesFailed;
+    return "";
 }
 
 std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {

@@ -172,6 +172,9 @@ const std::vector<ToolOption> kOptions = {
      "print one JSON object per document as it ends (JSON Lines): input, root, status, reason, "
      "pages, failed pages and every image",
      [](Options& o, Text, std::string&) { return o.bJson = true; }},
+    {kPrint, 0, "--sha256", nullptr,
+     "with --json, each written file's SHA-256 in its image record",
+     [](Options& o, Text, std::string&) { return o.bSha256 = true; }},
     {kPrint, 'j', "--jobs", "N",
      "export N documents at once in worker processes (default: one per processor); files, lines "
      "and their order are the same for every N",
@@ -306,6 +309,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
         return CommandLineAction::Version;
     if (given.count("--password") && given.count("--password-file")) {
         error = "--password and --password-file exclude each other";
+        return CommandLineAction::BadUsage;
+    }
+    if (opt.bSha256 && !opt.bJson) {
+        error = "--sha256 applies to --json only";
         return CommandLineAction::BadUsage;
     }
     if (opt.bRootForm) {

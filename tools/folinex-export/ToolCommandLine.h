@@ -31,6 +31,7 @@ struct ToolOptions {
     bool bUnique = false; // --unique
     bool bList = false;
     bool bJson = false;
+    bool bSha256 = false; // --sha256: each written file's SHA-256 in the --json report
     int jobs = 0; // 0: one per processor
     bool bQuiet = false;
     bool bVerbose = false;
