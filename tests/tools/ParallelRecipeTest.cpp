@@ -1,6 +1,7 @@
 // The README's recipe for large collections: GNU parallel shards a NUL-separated list of
 // documents over several folinex-export runs with --mirror; the shards write the files one run
 // would write, and their JSON Lines concatenate into one report.
+#include "ChildProcess.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -67,14 +68,17 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 
 // The report's document lines with the output folder's name replaced and the times left out,
 // sorted (shards end in any order); each run's summary line is skipped.
-std::vector<std::string> ReportLines(const std::string& text, const std::string& out) {
+std::vector<std::string> ReportLines(const std::string& text, const std::string& out,
+                                     bool bAllDone = true) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         nlohmann::ordered_json report = nlohmann::ordered_json::parse(line);
         if (report.contains("summary"))
             continue;
-        EXPECT_EQ(report["status"], "done") << line;
+        if (bAllDone) {
+            EXPECT_EQ(report["status"], "done") << line;
+        }
         report.erase("elapsed");
         line = report.dump();
         for (size_t at; (at = line.find(out)) != std::string::npos;)
@@ -122,6 +126,90 @@ TEST(ParallelRecipe, ShardsWriteWhatOneRunWrites) {
     EXPECT_EQ(tree.count("in/b/c/y z-000.ppm"), 1u);
     EXPECT_EQ(Tree(tmp / "shards"), tree);
     EXPECT_EQ(ReportLines(shards.out, "shards"), ReportLines(single.out, "single"));
+}
+
+// Starts program with args in folder dir, standard output and error into files of dir/name;
+// returns its process id (waited for by the caller).
+pid_t Start(const std::vector<std::string>& args, const std::string& dir, const std::string& name) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/" + name + ".out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/" + name + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --shard K/N: N runs over the same command line, started together, write exactly the files of
+// one run and together its report lines, whatever titles collide and whatever the layout.
+TEST(ParallelRecipe, ShardRunsTogetherWriteWhatOneRunWrites) {
+    TempDir tmp;
+    for (const char* folder : {"in", "in/a", "in/b", "in/b/c", "logs"})
+        ASSERT_EQ(mkdir((tmp / folder).c_str(), 0755), 0);
+    int n = 0;
+    // Titles that collide in one output folder: "x", "x (2)", ... are decided over the whole
+    // list, never by the share a run has.
+    for (const char* file : {"in/x.pdf", "in/a/x.pdf", "in/a/y.pdf", "in/b/x.pdf", "in/b/c/x.pdf",
+                             "in/b/c/y.pdf", "in/b/c/w.pdf", "in/b/v.pdf", "in/b/c/x.PDF"}) {
+        PdfWriter pdf;
+        for (int page = 0; page <= n % 2; ++page)
+            pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                           std::string(1, static_cast<char>(n * 10 + page)))});
+        ++n;
+        ASSERT_TRUE(pdf.WriteTo(tmp / file));
+    }
+    ASSERT_TRUE(WriteFile(tmp / "in/b/c/broken.pdf", "%PDF-1.4 broken"));
+    for (const bool bSubFolders : {false, true}) {
+        SCOPED_TRACE(bSubFolders ? "--subfolders" : "one folder");
+        const std::string tag = bSubFolders ? "s" : "f";
+        std::vector<std::string> args{FOLINEX_EXPORT_TOOL, "--quiet", "--json", "-r", "-j", "2",
+                                      tmp / "in"};
+        if (bSubFolders)
+            args.push_back("--subfolders");
+        std::vector<std::string> single = args;
+        single.insert(single.end(), {"-o", tmp / ("single" + tag)});
+        const pid_t one = Start(single, tmp / "logs", "single" + tag);
+        constexpr int kShards = 4;
+        std::vector<pid_t> shards;
+        for (int k = 0; k < kShards; ++k) {
+            std::vector<std::string> shard = args;
+            shard.insert(shard.end(), {"-o", tmp / ("shards" + tag), "--shard",
+                                       std::to_string(k) + "/" + std::to_string(kShards)});
+            shards.push_back(Start(shard, tmp / "logs", tag + std::to_string(k)));
+        }
+        EXPECT_EQ(Wait(one), 1) << "the broken document fails";
+        std::string shardReports;
+        for (int k = 0; k < kShards; ++k) {
+            const int status = Wait(shards[k]);
+            EXPECT_TRUE(status == 0 || status == 1) << status;
+            shardReports += ReadFile(tmp / ("logs/" + tag + std::to_string(k) + ".out"));
+        }
+        const std::map<std::string, std::string> tree = Tree(tmp / ("single" + tag));
+        EXPECT_EQ(tree.size(), 13u);
+        EXPECT_EQ(tree.count(bSubFolders ? "x (5)/x (5)-000.ppm" : "x (5)-000.ppm"), 1u);
+        const ChildRun diff =
+            RunChild({"/usr/bin/diff", "-r", tmp / ("single" + tag), tmp / ("shards" + tag)});
+        EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+        EXPECT_EQ(ReportLines(shardReports, "shards" + tag, false),
+                  ReportLines(ReadFile(tmp / ("logs/single" + tag + ".out")), "single" + tag,
+                              false));
+    }
 }
 
 } // namespace

@@ -104,6 +104,12 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
         {{"-0", "a"}, "-0 applies to --files-from only"},
         {{"--sha256", "a"}, "--sha256 applies to --json only"},
+        {{"--shard", "3/3", "a"}, "--shard needs K/N with K from 0 to N-1, not \"3/3\""},
+        {{"--shard=1", "a"}, "--shard needs K/N"},
+        {{"--shard=-1/2", "a"}, "--shard needs K/N"},
+        {{"--shard=0/0", "a"}, "--shard needs K/N"},
+        {{"--shard=1/2x", "a"}, "--shard needs K/N"},
+        {{"--root", "r", "--shard", "0/2", "a"}, "--shard does not apply"},
         {{"a", "--png-level", "10"}, "--png-level needs a level from 0 to 9"},
         {{"a", "--png-level=-1"}, "--png-level needs a level"},
         {{"a", "--png-level"}, "--png-level needs a value"},
@@ -163,6 +169,10 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
         EXPECT_EQ(choice.pngLevel, row.pngLevel) << row.reason;
     }
+    ToolOptions shard;
+    ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;
+    EXPECT_EQ(shard.shard, 2);
+    EXPECT_EQ(shard.shardCount, 17);
     ToolOptions unique;
     ASSERT_EQ(Parse({"--unique", "a"}, unique, error), CommandLineAction::Run);
     EXPECT_TRUE(unique.bUnique);

@@ -406,8 +406,16 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
             return UsageError(err,
                               "cannot use the output folder " + opt.outputFolder + ": " + error);
     }
-    const std::vector<PlannedJob> plan =
+    std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
+    if (opt.shardCount > 0) {
+        // The roots above were decided over the whole list; this run keeps its share of it.
+        std::vector<PlannedJob> share;
+        for (size_t k = static_cast<size_t>(opt.shard); k < plan.size();
+             k += static_cast<size_t>(opt.shardCount))
+            share.push_back(std::move(plan[k]));
+        plan = std::move(share);
+    }
     return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
                    start);
 }

@@ -139,6 +139,28 @@ const std::vector<ToolOption> kOptions = {
          e = "needs a number of MiB, not \"" + v + "\"";
          return false;
      }},
+    {kWhat, 0, "--shard", "K/N",
+     "export only the K-th of N shares of the documents (K from 0 to N-1): document i of the "
+     "collected list (from 0) is in share i mod N; output names are decided over the whole "
+     "list, so N runs write the files of one run",
+     [](Options& o, Text v, std::string& e) {
+         const size_t slash = v.find('/');
+         int k = -1, n = 0;
+         if (slash != std::string::npos && slash > 0 &&
+             v.find_first_not_of("0123456789") == slash && slash + 1 < v.size() &&
+             v.find_first_not_of("0123456789", slash + 1) == std::string::npos &&
+             slash <= 6 && v.size() - slash - 1 <= 6) {
+             k = std::atoi(v.c_str());
+             n = std::atoi(v.c_str() + slash + 1);
+         }
+         if (n < 1 || k < 0 || k >= n) {
+             e = "needs K/N with K from 0 to N-1, not \"" + v + "\"";
+             return false;
+         }
+         o.shard = k;
+         o.shardCount = n;
+         return true;
+     }},
     {kWhat, 0, "--unique", nullptr,
      "write each image object of a document once, at its first draw; its later draws (on other "
      "pages, in forms and patterns) are only reported, with the file of the first (inline images "
@@ -197,8 +219,8 @@ const std::vector<ToolOption> kOptions = {
 };
 
 // The options that the single-document form refuses.
-const char* const kBatchOnly[] = {"--output",     "--subfolders", "--mirror",
-                                  "--recursive", "--files-from", "--jobs"};
+const char* const kBatchOnly[] = {"--output",     "--subfolders", "--mirror", "--recursive",
+                                  "--files-from", "--jobs",       "--shard"};
 
 const ToolOption* FindLong(const std::string& name) {
     for (const ToolOption& option : kOptions)

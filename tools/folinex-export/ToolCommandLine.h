@@ -33,6 +33,8 @@ struct ToolOptions {
     bool bJson = false;
     bool bSha256 = false; // --sha256: each written file's SHA-256 in the --json report
     int jobs = 0; // 0: one per processor
+    int shard = 0;      // --shard K/N: K
+    int shardCount = 0; // N; 0: no sharding
     bool bQuiet = false;
     bool bVerbose = false;
     std::vector<std::string> inputs;
