@@ -128,6 +128,43 @@ TEST(ParallelRecipe, ShardsWriteWhatOneRunWrites) {
     EXPECT_EQ(ReportLines(shards.out, "shards"), ReportLines(single.out, "single"));
 }
 
+// "-" reads one PDF from standard input: exported under --title (default "stdin"), reported as
+// "-", beside other inputs; nothing of it stays in the temporary folder.
+TEST(StandardInput, OneDocumentUnderItsTitle) {
+    TempDir tmp;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x")});
+    ASSERT_TRUE(pdf.WriteTo(tmp / "in.pdf"));
+    ASSERT_TRUE(pdf.WriteTo(tmp / "other.pdf"));
+    ASSERT_EQ(mkdir((tmp / "tmp").c_str(), 0700), 0);
+    const std::vector<std::string> env{"TMPDIR=" + tmp / "tmp", "PATH=/usr/bin:/bin"};
+    const struct {
+        std::vector<std::string> options;
+        const char* file;
+        const char* reason;
+    } rows[] = {
+        {{}, "stdin-000.ppm", "the default title"},
+        {{"--title", "scan 7"}, "scan 7-000.ppm", "a title given"},
+        {{"--title", "-x"}, "document-000.ppm", "the rules for titles hold (no leading dash)"},
+    };
+    for (const auto& row : rows) {
+        const std::string out = tmp / ("out" + std::to_string(&row - rows));
+        std::vector<std::string> args{FOLINEX_EXPORT_TOOL, "--json", "-o", out};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.insert(args.end(), {"-", tmp / "other.pdf"});
+        const SpawnRun run = Spawn(args, env, tmp / "in.pdf", tmp.path());
+        EXPECT_EQ(run.status, 0) << row.reason << run.err;
+        EXPECT_EQ(ReadFile(out + "/" + row.file), ReadFile(out + "/other-000.ppm")) << row.reason;
+        const nlohmann::json report = nlohmann::json::parse(run.out.substr(0, run.out.find('\n')));
+        EXPECT_EQ(report["input"], "-") << row.reason;
+        EXPECT_EQ(run.err.rfind("Done: - -> " + out + "/", 0), 0u) << run.err;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "tmp"),
+                                std::filesystem::directory_iterator()),
+                  0)
+            << "the copy is removed";
+    }
+}
+
 // Starts program with args in folder dir, standard output and error into files of dir/name;
 // returns its process id (waited for by the caller).
 pid_t Start(const std::vector<std::string>& args, const std::string& dir, const std::string& name) {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -186,6 +188,9 @@ public:
 
     size_t ExportCount() const { return m_exported.size(); }
 
+    // The temporary path of the document read from standard input, reported as "-".
+    void SetStdinPath(const std::string& path) { m_stdinPath = path; }
+
     ~CBatchRun() override {
         for (auto& [k, listing] : m_listings)
             if (listing.spool)
@@ -262,7 +267,7 @@ public:
             if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
                 const bool bHeadWritten = OpenListing(m_nNext);
-                m_reporter.Report(job.input, job.root,
+                m_reporter.Report(Shown(job.input), job.root,
                                   result->bOutcome ? &result->outcome : nullptr, result->failure,
                                   result->failureCode, m_facts[m_nNext], bHeadWritten);
             }
@@ -305,7 +310,8 @@ private:
         if (!listing.bOpen) {
             listing.bOpen = true;
             if (m_opt.bJson)
-                m_console.Out(ReportJsonHead(m_plan[k].input, m_plan[k].root, m_facts[k]));
+                m_console.Out(
+                    ReportJsonHead(Shown(m_plan[k].input), m_plan[k].root, m_facts[k]));
         }
         if (listing.spool) {
             std::rewind(listing.spool);
@@ -335,7 +341,7 @@ private:
     void DrawProgress(size_t index, int page) {
         const size_t k = m_exported[index];
         m_console.Progress("[" + std::to_string(k + 1) + "/" + std::to_string(m_plan.size()) +
-                           "] " + m_plan[k].input + ": page " + std::to_string(page) + "/" +
+                           "] " + Shown(m_plan[k].input) + ": page " + std::to_string(page) + "/" +
                            std::to_string(m_pageCounts[index]));
     }
 
@@ -343,6 +349,12 @@ private:
     const std::vector<PlannedJob>& m_plan;
     CToolConsole& m_console;
     CReporter& m_reporter;
+    // An input as reported: "-" for the document read from standard input.
+    std::string Shown(const std::string& input) const {
+        return !m_stdinPath.empty() && input == m_stdinPath ? "-" : input;
+    }
+
+    std::string m_stdinPath;
     std::vector<DocumentFacts> m_facts; // by plan entry
     std::vector<size_t> m_exported; // plan entries handed to the pool, by pool job number
     std::vector<std::unique_ptr<Result>> m_results;            // by plan entry, until printed
@@ -350,6 +362,62 @@ private:
     size_t m_nNext = 0;
     std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
     std::map<size_t, Listing> m_listings; // by plan entry, until reported
+};
+
+// The document given as "-": standard input copied into a private temporary folder as
+// TITLE.pdf, removed with this object.
+class CStdinDocument {
+public:
+    CStdinDocument() = default;
+    CStdinDocument(const CStdinDocument&) = delete;
+    CStdinDocument& operator=(const CStdinDocument&) = delete;
+    ~CStdinDocument() {
+        if (!m_path.empty())
+            unlink(m_path.c_str());
+        if (!m_folder.empty())
+            rmdir(m_folder.c_str());
+    }
+
+    // Reads all of standard input. False with the system's reason in error.
+    bool Read(const std::string& title, std::string& error) {
+        std::string bytes;
+        if (!ReadWholeFile("-", bytes, error))
+            return false;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/folinex-stdin-XXXXXX";
+        if (!mkdtemp(&folder[0])) {
+            error = std::strerror(errno);
+            return false;
+        }
+        m_folder = folder;
+        const std::string path = folder + "/" + title + ".pdf";
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        m_path = path;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                error = std::strerror(errno);
+                close(fd);
+                return false;
+            }
+            done += static_cast<size_t>(put);
+        }
+        close(fd);
+        return true;
+    }
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_folder;
+    std::string m_path;
 };
 
 // The password from FILE: its first line without the line end.
@@ -366,9 +434,10 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int workers,
             CToolConsole& console, CReporter& reporter,
-            std::chrono::steady_clock::time_point start) {
+            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
     CStopSignals stop;
     CBatchRun run(opt, plan, console, reporter);
+    run.SetStdinPath(stdinPath);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
@@ -391,6 +460,15 @@ int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& report
 int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
              std::ostream& err, std::chrono::steady_clock::time_point start) {
     std::vector<std::string> inputs = opt.inputs;
+    // "-": the PDF on standard input, kept in a private temporary folder as TITLE.pdf so that
+    // its title and every rule for names apply; reported as "-".
+    CStdinDocument stdinDocument;
+    if (std::find(inputs.begin(), inputs.end(), "-") != inputs.end()) {
+        std::string error;
+        if (!stdinDocument.Read(opt.title, error))
+            return UsageError(err, "cannot read the document on standard input: " + error);
+        std::replace(inputs.begin(), inputs.end(), std::string("-"), stdinDocument.Path());
+    }
     if (opt.bFilesFromGiven) {
         std::string bytes, error;
         if (!ReadWholeFile(opt.filesFrom, bytes, error))
@@ -398,7 +476,10 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
         for (std::string& path : SplitPathList(bytes, opt.bNullSeparated))
             inputs.push_back(std::move(path));
     }
-    const std::vector<InputEntry> entries = CollectInputs(inputs, opt.bRecursive);
+    std::vector<InputEntry> entries = CollectInputs(inputs, opt.bRecursive);
+    for (InputEntry& entry : entries)
+        if (!stdinDocument.Path().empty() && entry.path == stdinDocument.Path())
+            entry.mirrorFolder.clear(); // --mirror: as a file of the current folder
     if (!opt.bList) {
         // Refused before any document is read, so that nothing runs for no output.
         std::string error;
@@ -417,7 +498,7 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
         plan = std::move(share);
     }
     return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   start);
+                   start, stdinDocument.Path());
 }
 
 } // namespace

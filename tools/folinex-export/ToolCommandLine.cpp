@@ -2,6 +2,7 @@
 
 #include "PageRanges.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,17 @@ const std::vector<ToolOption> kOptions = {
      }},
     {kWhat, '0', "--null", nullptr, "--files-from entries end with a NUL byte, not a line feed",
      [](Options& o, Text, std::string&) { return o.bNullSeparated = true; }},
+    {kWhat, 0, "--title", "NAME",
+     "the title of the document read from standard input, given as the INPUT \"-\" (default: "
+     "stdin)",
+     [](Options& o, Text v, std::string& e) {
+         if (v.empty() || v.find('/') != std::string::npos || v == "." || v == "..") {
+             e = "needs a name without '/', not \"" + v + "\"";
+             return false;
+         }
+         o.title = v;
+         return o.bTitleGiven = true;
+     }},
     {kWhat, 0, "--pages", "RANGES",
      "only these pages, e.g. 1-3,7,10- (numbering still starts at 000); a page the document does "
      "not have fails that document",
@@ -344,6 +356,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
                 return CommandLineAction::BadUsage;
             }
         }
+        if (opt.inputs.size() == 1 && opt.inputs[0] == "-") {
+            error = "--root exports a file; give standard input without --root";
+            return CommandLineAction::BadUsage;
+        }
         if (opt.inputs.size() != 1) {
             error = opt.inputs.empty()
                         ? "no INPUT.pdf given"
@@ -351,6 +367,15 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             return CommandLineAction::BadUsage;
         }
         return CommandLineAction::Run;
+    }
+    const bool bStdin = std::count(opt.inputs.begin(), opt.inputs.end(), "-") > 0;
+    if (bStdin && opt.bFilesFromGiven && opt.filesFrom == "-") {
+        error = "standard input is read once: \"-\" and --files-from - exclude each other";
+        return CommandLineAction::BadUsage;
+    }
+    if (opt.bTitleGiven && !bStdin) {
+        error = "--title applies to the INPUT \"-\" only";
+        return CommandLineAction::BadUsage;
     }
     if (opt.bNullSeparated && !opt.bFilesFromGiven) {
         error = "-0 applies to --files-from only";

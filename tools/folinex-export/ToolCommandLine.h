@@ -37,6 +37,8 @@ struct ToolOptions {
     int shardCount = 0; // N; 0: no sharding
     bool bQuiet = false;
     bool bVerbose = false;
+    std::string title = "stdin"; // --title: the title of the document read from "-"
+    bool bTitleGiven = false;
     std::vector<std::string> inputs;
 };
 
