@@ -18,9 +18,10 @@ fi
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts" "$work/start"
 # JBIG2 inputs are replayed above but not mutated: the engine decodes JBIG2 data wherever a stream
-# names the filter (a page's contents too), every pixel its segments declare, and the export
-# bounds that for images only. Their mutations soon declare billions of pixels outside an image,
-# which would make this run's verdict depend on the machine's speed.
+# names the filter, every pixel its segments declare. The export bounds that for images and for
+# the streams drawn as content, but not for the other streams the engine reads (a font's ToUnicode
+# map or program, a colour profile, a function), so their mutations could still declare billions
+# of pixels there, and this run's verdict would depend on the machine's speed.
 for input in "${kept[@]}"; do
   case $(basename "$input") in jbig2*) ;; *) cp "$input" "$work/start/" ;; esac
 done
