@@ -364,6 +364,36 @@ TEST(ExportToolRun, JsonLinesParseBack) {
         << "the summary is always on standard error: " << quiet.summary;
 }
 
+// --clean removes, beside each exported document's images, the files of its root's form that
+// this run did not write; nothing else, and nothing of a document that failed.
+TEST(ExportToolRun, CleanRemovesOnlyStaleImageFilesOfExportedDocuments) {
+    TempDir tmp;
+    WritePdf(tmp / "a.pdf", 2);
+    ASSERT_TRUE(WriteFile(tmp / "b.pdf", "%PDF-1.4 broken"));
+    const std::string out = tmp / "out";
+    for (const bool bClean : {false, true}) {
+        SCOPED_TRACE(bClean ? "--clean" : "without --clean");
+        std::filesystem::remove_all(out);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((out + "/a-006.ppm").c_str(), 0755), 0);
+        for (const char* name : {"a-002.ppm", "a-001.png", "a-1000.jpg", "a-000.txt", "ab-000.ppm",
+                                 "a-00.ppm", "a-x00.ppm", "b-000.ppm", "A-003.ppm"})
+            ASSERT_TRUE(WriteFile(out + "/" + name, "old"));
+        std::vector<std::string> args{"--quiet", "-o", out, tmp / "a.pdf", tmp / "b.pdf"};
+        if (bClean)
+            args.push_back("--clean");
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        std::vector<std::string> expected{"A-003.ppm", "a-00.ppm",  "a-000.ppm", "a-000.txt",
+                                          "a-001.ppm", "a-006.ppm", "a-x00.ppm", "ab-000.ppm",
+                                          "b-000.ppm"};
+        if (!bClean)
+            expected.insert(expected.end(), {"a-001.png", "a-002.ppm", "a-1000.jpg"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListFolder(out), expected);
+    }
+}
+
 TEST(ExportToolRun, ListingWritesNoFile) {
     TempDir tmp;
     PdfWriter pdf;

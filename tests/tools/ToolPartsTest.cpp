@@ -104,6 +104,7 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"--root", "r", "--mirror", "a"}, "--mirror does not apply"},
         {{"-0", "a"}, "-0 applies to --files-from only"},
         {{"--sha256", "a"}, "--sha256 applies to --json only"},
+        {{"--clean", "--list", "a"}, "--clean does not go with --list"},
         {{"--title", "t", "a"}, "--title applies to the INPUT \"-\" only"},
         {{"--title", "a/b", "-"}, "--title needs a name without '/'"},
         {{"--files-from", "-", "-"}, "standard input is read once"},

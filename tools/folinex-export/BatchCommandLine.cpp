@@ -26,7 +26,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <dirent.h>
 #include <sched.h>
+#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -98,6 +100,43 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
         std::fputc('\n', stderr);
     }
     std::fflush(stderr);
+}
+
+// Whether name is TITLE-NNN.ext for title: three or more digits, an extension the export writes.
+bool IsImageFileOf(const std::string& name, const std::string& title) {
+    if (name.size() <= title.size() + 1 || name.compare(0, title.size(), title) != 0 ||
+        name[title.size()] != '-')
+        return false;
+    const size_t digits = title.size() + 1;
+    const size_t dot = name.find('.', digits);
+    if (dot == std::string::npos || dot - digits < 3 ||
+        name.find_first_not_of("0123456789", digits) != dot)
+        return false;
+    const std::string extension = name.substr(dot + 1);
+    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
+}
+
+// --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.
+void RemoveStaleFiles(const std::string& root, const std::set<std::string>& written) {
+    const size_t slash = root.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : root.substr(0, slash + 1);
+    const std::string title = slash == std::string::npos ? root : root.substr(slash + 1);
+    const std::string prefix = slash == std::string::npos ? "" : folder;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (IsImageFileOf(name, title) && !written.count(prefix + name) &&
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            stale.push_back(name);
+    }
+    for (const std::string& name : stale)
+        unlinkat(dirfd(dir), name.c_str(), 0);
+    closedir(dir);
 }
 
 // Prints what became of documents, in input order, and keeps the exit status.
@@ -204,9 +243,11 @@ public:
         ExportOne(m_opt, job.input, job.root, progress, onImage, outcome);
     }
     void OnImage(size_t index, const ImageRecord& record) override {
+        const size_t k = m_exported[index];
+        if (m_opt.bClean && record.bWritten)
+            m_written[k].insert(record.file);
         if (!m_opt.bJson && !m_opt.bList)
             return;
-        const size_t k = m_exported[index];
         Listing& listing = m_listings[k];
         std::string text;
         if (m_opt.bJson) {
@@ -266,6 +307,10 @@ public:
             PrintPendingLines(m_nNext);
             if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
+                if (m_opt.bClean && result->bOutcome &&
+                    StatusOf(result->outcome) != DocumentStatus::Failed)
+                    RemoveStaleFiles(job.root, m_written[m_nNext]);
+                m_written.erase(m_nNext);
                 const bool bHeadWritten = OpenListing(m_nNext);
                 m_reporter.Report(Shown(job.input), job.root,
                                   result->bOutcome ? &result->outcome : nullptr, result->failure,
@@ -355,6 +400,7 @@ private:
     }
 
     std::string m_stdinPath;
+    std::map<size_t, std::set<std::string>> m_written; // --clean: files written, by plan entry
     std::vector<DocumentFacts> m_facts; // by plan entry
     std::vector<size_t> m_exported; // plan entries handed to the pool, by pool job number
     std::vector<std::unique_ptr<Result>> m_results;            // by plan entry, until printed

@@ -83,6 +83,10 @@ const std::vector<ToolOption> kOptions = {
      "found under (in/a/x.pdf -> FOLDER/a/x-NNN.*), or, for a file given by name, to the current "
      "folder (its absolute path without the leading '/' when it lies outside)",
      [](Options& o, Text, std::string&) { return o.bMirror = true; }},
+    {kWhere, 0, "--clean", nullptr,
+     "after a document is exported (done, or with problems), remove the files ROOT-NNN.jpg, "
+     ".pbm, .ppm and .png beside its images that this run did not write (an earlier run's)",
+     [](Options& o, Text, std::string&) { return o.bClean = true; }},
     {kWhere, 0, "--root", "OUTPUT_ROOT",
      "the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*; the folder of "
      "OUTPUT_ROOT must exist",
@@ -343,6 +347,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
         return CommandLineAction::Version;
     if (given.count("--password") && given.count("--password-file")) {
         error = "--password and --password-file exclude each other";
+        return CommandLineAction::BadUsage;
+    }
+    if (opt.bClean && opt.bList) {
+        error = "--clean does not go with --list, which writes no file";
         return CommandLineAction::BadUsage;
     }
     if (opt.bSha256 && !opt.bJson) {

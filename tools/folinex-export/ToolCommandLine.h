@@ -16,6 +16,7 @@ struct ToolOptions {
     std::string root;
     std::string outputFolder = "."; // -o
     bool bSubFolders = false;
+    bool bClean = false; // --clean: remove an earlier run's image files that this run did not write
     bool bMirror = false;
     bool bRecursive = false;
     bool bFilesFromGiven = false;
