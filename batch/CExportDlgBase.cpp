@@ -153,12 +153,14 @@ void CExportDlgBase::OnExport() {
         const bool bSubFolder = m_chkCreateSubFolder.GetCheck() == BST_CHECKED;
         CString root;
         JobTarget target;
-        if (PrepareJob(m_strOutputFolder, path, bSubFolder, takenRoots, root, &target) !=
+        std::string reason;
+        if (PrepareJob(m_strOutputFolder, path, bSubFolder, takenRoots, root, &target, &reason) !=
             JobPreparation::Ready) {
             // Named, and marked on its row, so that it cannot pass for exported.
             ShowInformation("Create sub directory failed.\n\n" + target.strFolder, 0);
             SetRowStatus(row, kStatusSubFolderFailed,
-                         "Its sub folder could not be created: " + target.strFolder.str());
+                         "Its sub folder cannot be used: " + target.strFolder.str() + ": " +
+                             reason);
             ++m_nFailed;
             continue;
         }
@@ -198,6 +200,7 @@ void CExportDlgBase::RunBatch() {
         CPageProgress progress(m_progressCurrent);
         ExportOptions options;
         options.progress = &progress;
+        options.fenceFolder = m_strOutputFolder.str();
         ExportOutcome outcome;
         ExportDocumentImages(src, root, options, outcome);
         AfxCallOnGuiThread([&] {

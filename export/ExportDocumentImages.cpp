@@ -3,6 +3,7 @@
 #include "CExportProgress.h"
 #include "CPdfEngineScope.h"
 #include "ImageOutputDev.h"
+#include "OutputFolder.h"
 
 #include <CPage.h>
 #include <CPdf.h>
@@ -57,6 +58,33 @@ bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vect
     return true;
 }
 
+// Opens the folder of root once, from options.fenceFolder when root lies below it. False with
+// the document's failure set when the fenced folder cannot be used; an unfenced folder that
+// cannot be opened leaves the files to fail one by one, by path.
+bool OpenRootFolder(const std::string& root, const ExportOptions& options, COutputFolder& folder,
+                    ExportOutcome& outcome) {
+    const size_t slash = root.rfind('/');
+    const std::string rootFolder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
+    std::string fence = options.fenceFolder;
+    while (fence.size() > 1 && fence.back() == '/')
+        fence.pop_back();
+    const std::string prefix = fence == "/" ? fence : fence + "/";
+    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0) {
+        folder.Open(rootFolder);
+        return true;
+    }
+    const std::string relative =
+        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
+    if (folder.Open(fence, relative, false))
+        return true;
+    outcome.failure = DocumentFailure::OutputFolder;
+    outcome.failureText = folder.Reason() == COutputFolder::kForeignLink
+                              ? folder.Reason()
+                              : "its folder " + rootFolder + " cannot be opened: " + folder.Reason();
+    return false;
+}
+
 class StopCheck {
 public:
     StopCheck(const ExportOptions& options, const ImageOutputDev& dev) : m_options(options), m_dev(dev) {
@@ -99,12 +127,16 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
         outcome.failureText = "the PDF engine could not be started";
         return;
     }
+    COutputFolder folder;
+    if (!options.bListOnly && !OpenRootFolder(root, options, folder, outcome))
+        return;
     pdfobjects::BeginErrorBudget(kErrorLinesPerDocument);
     CExportProgress* progress = options.progress;
     try {
         std::shared_ptr<pdfobjects::CPdf> pdf = pdfobjects::CPdf::getInstance(
             inputPath, pdfobjects::CPdf::ReadOnly, options.password);
         ImageOutputDev dev(root.c_str(), true);
+        dev.SetFolder(folder.Fd());
         StopCheck stop(options, dev);
         dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
         dev.SetOutput(options.pngLevel, options.bUniqueImages);

@@ -38,4 +38,9 @@ struct ExportOptions {
     int pngLevel = -1;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
+    // The output folder the user chose (followed as named). When the output root lies below it,
+    // the levels between are opened from it once, another user's link among them failing the
+    // document (DocumentFailure::OutputFolder); empty: the root's folder is opened as named.
+    // Either way every file is created through that one open folder.
+    std::string fenceFolder;
 };

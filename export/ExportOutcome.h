@@ -19,6 +19,8 @@ enum class DocumentFailure {
     ProcessEnded,     // its export process was ended before the document (a crash, a
                       // signal); failureText says how
     MemoryLimit,      // its export process went over the memory limit and was ended
+    OutputFolder,     // its folder below the chosen output folder cannot be used (another
+                      // user's link on the way, or it cannot be opened)
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of

@@ -48,8 +48,9 @@ bool ImageFile::Fail(int error) {
     return false;
 }
 
-bool ImageFile::Open(const std::string& path) {
+bool ImageFile::Open(const std::string& path, int folderFd) {
     Discard();
+    m_nFolder = folderFd >= 0 ? folderFd : AT_FDCWD;
     m_strPath = path;
     m_nError = 0;
     m_nSize = 0;
@@ -58,22 +59,23 @@ bool ImageFile::Open(const std::string& path) {
     // direct open for writing would leave it, refused.
     struct stat st;
     m_bAbsent = false;
-    if (lstat(path.c_str(), &st) != 0) {
+    if (fstatat(m_nFolder, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         m_bAbsent = errno == ENOENT;
     } else {
         if (S_ISDIR(st.st_mode))
             return Fail(EISDIR);
-        if (!S_ISLNK(st.st_mode) && access(path.c_str(), W_OK) != 0)
+        if (!S_ISLNK(st.st_mode) && faccessat(m_nFolder, path.c_str(), W_OK, 0) != 0)
             return Fail(errno);
     }
-    m_fd = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    m_fd = openat(m_nFolder, FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         const int error = errno;
         // File systems without unnamed files: a hidden temporary name, renamed at the end.
         if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
             return Fail(error);
         m_strTempPath = TempNameFor(path);
-        m_fd = open(m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        m_fd = openat(m_nFolder, m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      0666);
         if (m_fd < 0) {
             m_strTempPath.clear();
             return Fail(errno);
@@ -147,20 +149,20 @@ bool ImageFile::Commit() {
         // directory change is saved. Linking cannot replace a file, so a name taken meanwhile,
         // or one to replace, is reached through a hidden name and a rename.
         if (m_bAbsent &&
-            linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_strPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            linkat(AT_FDCWD, self.c_str(), m_nFolder, m_strPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             const int closed = close(m_fd);
             m_fd = -1;
             if (closed == 0)
                 return true;
             // The data may not have reached the disk: the name must not stay.
             const int error = errno;
-            unlink(m_strPath.c_str());
+            unlinkat(m_nFolder, m_strPath.c_str(), 0);
             Fail(error);
             Discard();
             return false;
         }
         const std::string temp = TempNameFor(m_strPath);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (linkat(AT_FDCWD, self.c_str(), m_nFolder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             bOk = Fail(errno);
         } else {
             m_strTempPath = temp;
@@ -172,7 +174,7 @@ bool ImageFile::Commit() {
         if (closed != 0)
             bOk = Fail(errno);
     }
-    if (bOk && std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0)
+    if (bOk && renameat(m_nFolder, m_strTempPath.c_str(), m_nFolder, m_strPath.c_str()) != 0)
         bOk = Fail(errno);
     if (bOk) {
         m_strTempPath.clear();
@@ -188,7 +190,7 @@ void ImageFile::Discard() {
         m_fd = -1;
     }
     if (!m_strTempPath.empty()) {
-        unlink(m_strTempPath.c_str());
+        unlinkat(m_nFolder, m_strTempPath.c_str(), 0);
         m_strTempPath.clear();
     }
     m_buffer.clear();

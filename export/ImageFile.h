@@ -17,7 +17,9 @@ public:
     // Starts the file that Commit will name path: unnamed in path's folder where the file system
     // allows it, else under a hidden temporary name there. A path whose file exists but may not
     // be written is refused, as opening it for writing would be. False with Error() set.
-    bool Open(const std::string& path);
+    // folderFd >= 0: path is taken relative to that open folder (borrowed, open until Commit or
+    // Discard), so the file lands there whatever is linked in at the folder's path meanwhile.
+    bool Open(const std::string& path, int folderFd = -1);
     // Appends size bytes (buffered). False with Error() set; later writes then fail too.
     bool Write(const void* data, size_t size);
     // Writes out the buffer so that Fd() can be written directly. False with Error() set.
@@ -45,6 +47,7 @@ private:
     bool Fail(int error);
     bool WriteOut(const unsigned char* data, size_t size);
 
+    int m_nFolder = -1;        // folder descriptor the names are relative to, or AT_FDCWD
     std::string m_strPath;
     std::string m_strTempPath; // hidden name while writing; empty for an unnamed file
     bool m_bAbsent = false;    // no file had the final name at Open

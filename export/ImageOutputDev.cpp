@@ -393,7 +393,11 @@ void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::s
 }
 
 bool ImageOutputDev::OpenFile(ImageFile& file) {
-    if (file.Open(m_pCurrent->file))
+    const std::string& path = m_pCurrent->file;
+    const bool bOpened = m_nFolderFd >= 0
+                             ? file.Open(path.substr(path.rfind('/') + 1), m_nFolderFd)
+                             : file.Open(path);
+    if (bOpened)
         return true;
     pdfobjects::ReportError(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());
     NoteWriteError(file.Error());

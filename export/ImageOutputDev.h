@@ -67,6 +67,9 @@ public:
     // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     void SetOutput(int pngLevel, bool bUnique);
+    // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
+    // are drawn), named after root's last component; -1 (the default): in root's folder by path.
+    void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
@@ -173,6 +176,7 @@ private:
     std::string CheckPadding(int64_t padding);
 
     std::string m_strRoot;
+    int m_nFolderFd = -1;
     bool m_bDumpJpeg;
     Limits m_limits;
     int m_nImage = 0;

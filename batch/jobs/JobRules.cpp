@@ -2,8 +2,10 @@
 
 #include "PathHelpers.h"
 #include "FileSystem.h"
+#include "OutputFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,13 +65,31 @@ CString DocumentTitle(const CString& inputPath) {
 }
 
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
-                          std::set<CString>& takenRoots, CString& root, JobTarget* pTarget) {
+                          std::set<CString>& takenRoots, CString& root, JobTarget* pTarget,
+                          std::string* pReason) {
     JobTarget target = MakeJobTarget(outputFolder, DocumentTitle(inputPath), bSubFolder, takenRoots);
     if (pTarget)
         *pTarget = target;
-    if (bSubFolder && !IsPathAccessible(target.strFolder) &&
-        !CreateDirectoryA(target.strFolder, nullptr))
-        return JobPreparation::SubFolderFailed;
+    if (bSubFolder) {
+        // The sub folder's name below the output folder: the target's folder less the prefix.
+        CString base = outputFolder;
+        AddTrailingBackslash(base);
+        const std::string& folderPath = target.strFolder.str();
+        const std::string relative = folderPath.compare(0, base.str().size(), base.str()) == 0
+                                         ? folderPath.substr(base.str().size())
+                                         : folderPath;
+        COutputFolder folder;
+        std::string reason;
+        if (!folder.Open(outputFolder.str(), relative, true))
+            reason = folder.Reason();
+        else if (!folder.IsWritable())
+            reason = std::strerror(errno);
+        if (!reason.empty()) {
+            if (pReason)
+                *pReason = reason;
+            return JobPreparation::SubFolderFailed;
+        }
+    }
     takenRoots.insert(target.strRoot);
     root = target.strRoot;
     return JobPreparation::Ready;

@@ -6,6 +6,7 @@
 #include "CStringArray.h"
 
 #include <set>
+#include <string>
 
 // Where one document's images go.
 struct JobTarget {
@@ -37,13 +38,15 @@ enum class JobPreparation {
 };
 
 // Builds the root of the document at inputPath (title by DocumentTitle) with MakeJobTarget and,
-// when bSubFolder, creates its sub folder unless that path is already accessible. On Ready the
-// root is added to takenRoots. pTarget, when given, receives the target tried (also on failure:
-// its strFolder is the sub folder that could not be created). Runs on any thread; touches only
-// the file system.
+// when bSubFolder, opens its sub folder from outputFolder, creating it when missing: a sub folder
+// that is another user's link is refused (COutputFolder::kForeignLink), and so is one that this
+// process may not write into. On Ready the root is added to takenRoots. pTarget, when given,
+// receives the target tried (also on failure: its strFolder is the sub folder that failed);
+// pReason, on failure, why ("Permission denied", or the link's reason). Runs on any thread;
+// touches only the file system.
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
                           std::set<CString>& takenRoots, CString& root,
-                          JobTarget* pTarget = nullptr);
+                          JobTarget* pTarget = nullptr, std::string* pReason = nullptr);
 
 // Whether name ends in ".pdf" in any letter case.
 bool HasPdfExtension(const CString& name);

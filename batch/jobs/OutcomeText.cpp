@@ -34,6 +34,8 @@ const char* FailureSentence(DocumentFailure failure) {
         return "The export process ended early";
     case DocumentFailure::MemoryLimit:
         return "The export process went over the memory limit";
+    case DocumentFailure::OutputFolder:
+        return "Its output folder cannot be used";
     }
     return "";
 }
@@ -48,6 +50,7 @@ bool SaysMore(DocumentFailure failure) {
     case DocumentFailure::BadPageRange:
     case DocumentFailure::ProcessEnded:
     case DocumentFailure::MemoryLimit:
+    case DocumentFailure::OutputFolder:
         return true;
     default:
         return false;
@@ -80,6 +83,8 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
         return "process ended";
     case DocumentFailure::MemoryLimit:
         return "out of memory";
+    case DocumentFailure::OutputFolder:
+        return "output folder refused";
     }
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)

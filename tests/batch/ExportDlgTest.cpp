@@ -538,7 +538,8 @@ TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
     const std::string dropped = "Failed: sub folder could not be created";
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"", dropped, "", dropped}));
     EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(1),
-              (m_tmp / "b.pdf" + "\n\nIts sub folder could not be created: " + m_out + "/b/").c_str());
+              (m_tmp / "b.pdf" + "\n\nIts sub folder cannot be used: " + m_out +
+               "/b/: Not a directory").c_str());
     EXPECT_EQ(Title(), "Folinex - 2 exported, 2 failed");
 }
 

@@ -1,12 +1,15 @@
 // Input files and output folders with hostile names (spaces, quotes, a leading dash, non-ASCII
 // letters, a line feed): exported through ExportDocumentImages and the folinex-export tool, the
 // images land in the named folder under the named title and nowhere else, and the folder handed
-// to the desktop's opener stays one argument that is never read as an option.
+// to the desktop's opener stays one argument that is never read as an option. Links below the
+// output folder: another user's is refused, and a folder is looked up once per document.
+#include "CExportProgress.h"
 #include "ChildProcess.h"
 #include "ExportRun.h"
 #include "PdfWriter.h"
 #include "Shell.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -71,6 +75,85 @@ TEST(HostileNames, ExportDocumentImagesWritesIntoTheNamedFolder) {
                   FilesBelow(dir.path()));
         EXPECT_EQ("P4\n8 1\n\x0F", ReadFile(dir / n.name + "/" + n.name + "-000.pbm"));
     }
+}
+
+// A document of two pages, each drawing one 8x1 stencil mask.
+void WriteTwoMaskPages(const std::string& path) {
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\xF0")});
+    ASSERT_TRUE(pdf.WriteTo(path));
+}
+
+// Runs fn after page 1 is drawn.
+class CAfterPageOne : public CExportProgress {
+public:
+    explicit CAfterPageOne(std::function<void()> fn) : m_fn(std::move(fn)) {}
+    void OnDocumentPages(int) override {}
+    void OnPageDone(int page) override {
+        if (page == 1)
+            m_fn();
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+// The export's own look at the levels below the output folder, as a run as an unprivileged user
+// meets them: another user's link there fails the document and nothing is written through it
+// (as when one is swapped in after the folders were planned); the user's own link is followed.
+TEST(HostileNames, AnotherUsersLinkBelowTheOutputFolderFailsTheDocument) {
+    ASSERT_EQ(geteuid(), 0u) << "planting another user's link needs root (as CI runs)";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (const char* folder : {"out", "victim", "mine"}) {
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+        GiveToUnprivileged(dir / folder);
+    }
+    WriteMaskDocument(dir / "doc.pdf");
+    ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "out/doc").c_str()), 0);
+    ASSERT_EQ(symlink("../mine", (dir / "out/own").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "out/own").c_str(), UnprivilegedUid(), 65534), 0);
+    const int rc = RunAsUnprivileged([&] {
+        ExportOptions options;
+        options.announcements = nullptr;
+        options.fenceFolder = dir / "out";
+        ExportOutcome foreign, own;
+        ExportDocumentImages((dir / "doc.pdf").c_str(), (dir / "out/doc/doc").c_str(), options,
+                             foreign);
+        ExportDocumentImages((dir / "doc.pdf").c_str(), (dir / "out/own/doc").c_str(), options,
+                             own);
+        if (foreign.failure != DocumentFailure::OutputFolder ||
+            foreign.failureText != "its sub folder is a link owned by another user")
+            return 1;
+        return own.IsClean() && own.WrittenCount() == 1 ? 0 : 2;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(FilesBelow(dir / "victim"), std::vector<std::string>{});
+    EXPECT_EQ(FilesBelow(dir / "mine"), std::vector<std::string>{"doc-000.pbm"});
+}
+
+// A document's folder is looked up once: when it is moved away during the export and a link put
+// at its name, the rest of its images still land in the folder first looked up.
+TEST(HostileNames, ADocumentsFolderIsLookedUpOnce) {
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "out/doc").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    WriteTwoMaskPages(dir / "doc.pdf");
+    CAfterPageOne swap([&] {
+        ASSERT_EQ(rename((dir / "out/doc").c_str(), (dir / "out/moved").c_str()), 0);
+        ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "out/doc").c_str()), 0);
+    });
+    ExportOptions options;
+    options.progress = &swap;
+    options.announcements = nullptr;
+    options.fenceFolder = dir / "out";
+    ExportOutcome outcome;
+    ExportRun run = RunExport(dir / "doc.pdf", dir / "out/doc/doc", options, outcome);
+    EXPECT_EQ(0, run.result) << run.err;
+    EXPECT_EQ(FilesBelow(dir / "out/moved"), (std::vector<std::string>{"doc-000.pbm", "doc-001.pbm"}));
+    EXPECT_EQ(FilesBelow(dir / "elsewhere"), std::vector<std::string>{});
 }
 
 TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {

@@ -196,9 +196,54 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
     ASSERT_TRUE(WriteFile(out + "/a", "a file where the sub folder would go"));
     ToolRun run = RunTool({"--subfolders", "-o", out, tmp / "a.pdf", tmp / "b.pdf"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot create its sub folder in " + out +
-                           "/\nDone: " + tmp / "b.pdf" + " -> " + out + "/b/b (1 image: 1 ppm)\n");
+    EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot use its sub folder " + out +
+                           "/a/: Not a directory\nDone: " + tmp / "b.pdf" + " -> " + out + "/b/b (1 image: 1 ppm)\n");
     EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
+}
+
+// Another user's link at a sub folder's name (--subfolders) or a mirrored folder's (--mirror)
+// is refused, for a run as an unprivileged user: nothing lands in the folder it points to, not
+// even a folder. The user's own link is followed; a sub folder the user may not write into gives
+// its reason.
+TEST(ExportToolRun, AnotherUsersLinkAtASubFolderIsRefused) {
+    ASSERT_EQ(geteuid(), 0u) << "planting another user's link needs root (as CI runs)";
+    TempDir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    for (const char* folder : {"in", "in/sub", "out", "victim", "mine"}) {
+        ASSERT_EQ(mkdir((tmp / folder).c_str(), 0755), 0);
+        GiveToUnprivileged(tmp / folder);
+    }
+    WritePdf(tmp / "in/doc.pdf");
+    WritePdf(tmp / "in/own.pdf");
+    WritePdf(tmp / "in/sub/deep.pdf");
+    ASSERT_EQ(mkdir((tmp / "out/locked").c_str(), 0755), 0);
+    WritePdf(tmp / "locked.pdf");
+    // Planted by root: the export's user may write into victim, so only the refusal keeps it out.
+    ASSERT_EQ(symlink((tmp / "victim").c_str(), (tmp / "out/doc").c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "victim").c_str(), (tmp / "out/sub").c_str()), 0);
+    // The user's own link.
+    ASSERT_EQ(symlink((tmp / "mine").c_str(), (tmp / "out/own").c_str()), 0);
+    ASSERT_EQ(lchown((tmp / "out/own").c_str(), UnprivilegedUid(), 65534), 0);
+
+    const std::string report = tmp / "mine/report";
+    const int rc = RunAsUnprivileged([&] {
+        ToolRun sub = RunTool({"--subfolders", "-o", tmp / "out", tmp / "in/doc.pdf",
+                               tmp / "in/own.pdf", tmp / "locked.pdf"});
+        ToolRun mirror = RunTool({"-r", "--mirror", "-o", tmp / "out", tmp / "in"});
+        return WriteFile(report, sub.err + "--\n" + mirror.err) ? sub.status * 10 + mirror.status
+                                                                  : 99;
+    });
+    EXPECT_EQ(rc, 11);
+    const std::string refused = ": its sub folder is a link owned by another user";
+    EXPECT_EQ(ReadFile(report),
+              "Failed: " + tmp / "in/doc.pdf" + refused + "\nDone: " + tmp / "in/own.pdf" +
+                  " -> " + tmp / "out/own/own (1 image: 1 ppm)\nFailed: " + tmp / "locked.pdf" +
+                  ": cannot use its sub folder " + tmp / "out/locked/: Permission denied\n--\n" +
+                  "Done: " + tmp / "in/doc.pdf" + " -> " + tmp / "out/doc (1 image: 1 ppm)\n" +
+                  "Done: " + tmp / "in/own.pdf" + " -> " + tmp / "out/own (1 image: 1 ppm)\n" +
+                  "Failed: " + tmp / "in/sub/deep.pdf" + refused + "\n");
+    EXPECT_EQ(ListFolder(tmp / "victim"), std::vector<std::string>{});
+    EXPECT_EQ(ListFolder(tmp / "mine"), (std::vector<std::string>{"own-000.ppm", "report"}));
 }
 
 // A tree of documents with colliding titles, a loop and a duplicate: every -j writes the same

@@ -93,6 +93,8 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.timeLimitSeconds = opt.timeoutSeconds;
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
+    if (!opt.bRootForm)
+        options.fenceFolder = opt.outputFolder;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {

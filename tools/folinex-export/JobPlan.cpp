@@ -3,6 +3,7 @@
 #include "StatusLine.h"
 
 #include "JobRules.h"
+#include "OutputFolder.h"
 #include "PathHelpers.h"
 
 #include <cerrno>
@@ -74,10 +75,15 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
         CString folder = base;
         if (bMirror && !entry.mirrorFolder.empty()) {
             folder += entry.mirrorFolder.c_str();
-            if (bCreateFolders && !MakeFolders(folder.GetString())) {
-                job.failure = std::string("cannot create the folder ") + folder.GetString() + ": " +
-                              std::strerror(errno);
-                job.failureCode = kReasonCannotWrite;
+            COutputFolder mirrored;
+            if (bCreateFolders && !mirrored.Open(outputFolder, entry.mirrorFolder, true)) {
+                job.failure = mirrored.Reason() == COutputFolder::kForeignLink
+                                  ? mirrored.Reason()
+                                  : std::string("cannot create the folder ") +
+                                        folder.GetString() + ": " + mirrored.Reason();
+                job.failureCode = mirrored.Reason() == COutputFolder::kForeignLink
+                                      ? kReasonForeignLink
+                                      : kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }
@@ -88,10 +94,16 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
                                       : CString(entry.path.c_str());
         CString root;
         if (bCreateFolders) {
-            if (PrepareJob(folder, titlePath, bSubFolders, takenRoots, root) !=
+            JobTarget target;
+            std::string reason;
+            if (PrepareJob(folder, titlePath, bSubFolders, takenRoots, root, &target, &reason) !=
                 JobPreparation::Ready) {
-                job.failure = std::string("cannot create its sub folder in ") + folder.GetString();
-                job.failureCode = kReasonCannotWrite;
+                job.failure = reason == COutputFolder::kForeignLink
+                                  ? reason
+                                  : "cannot use its sub folder " + target.strFolder.str() + ": " +
+                                        reason;
+                job.failureCode =
+                    reason == COutputFolder::kForeignLink ? kReasonForeignLink : kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "StatusLine.h"
 
 #include "OutcomeText.h"
+#include "OutputFolder.h"
 
 #include <algorithm>
 
@@ -60,6 +61,7 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
                std::to_string(outcome.pageCount) + (outcome.pageCount == 1 ? " page)" : " pages)");
     case DocumentFailure::ProcessEnded:
     case DocumentFailure::MemoryLimit:
+    case DocumentFailure::OutputFolder:
         return outcome.failureText;
     }
     return outcome.failureText;
@@ -121,6 +123,9 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
         return kReasonProcessEnded;
     case DocumentFailure::MemoryLimit:
         return kReasonOutOfMemory;
+    case DocumentFailure::OutputFolder:
+        return outcome.failureText == COutputFolder::kForeignLink ? kReasonForeignLink
+                                                                   : kReasonCannotWrite;
     }
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;

@@ -38,6 +38,7 @@ constexpr char kReasonImagesFailed[] = "images_failed";   // image files not wri
 constexpr char kReasonPagesFailed[] = "pages_failed";     // pages failed; the rest was exported
 constexpr char kReasonNoPdfFiles[] = "no_pdf_files";      // a folder input holds no PDF file
 constexpr char kReasonCannotWrite[] = "cannot_write";     // its output folder cannot be made
+constexpr char kReasonForeignLink[] = "foreign_link";     // its sub folder is another user's link
 
 // The reason code of outcome: the document's failure first, then failed images, then failed
 // pages; "" when clean. bPasswordGiven tells a wrong password from a missing one.
