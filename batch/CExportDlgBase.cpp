@@ -16,7 +16,6 @@
 #include <string>
 
 std::atomic<BOOL> g_bKeepConverting{0};
-CString g_strOpenFolder;
 
 namespace {
 
@@ -212,7 +211,7 @@ void CExportDlgBase::RunBatch() {
                 ++m_nFailed;
         });
         if (openFolder.IsEmpty() && outcome.WrittenCount() > 0)
-            openFolder = g_strOpenFolder = GetPathDirectory(root);
+            openFolder = GetPathDirectory(root);
     }
 
     bool bOpen = false;

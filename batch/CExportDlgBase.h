@@ -13,10 +13,6 @@
 // document. Written on the dialog's thread, read by the worker.
 extern std::atomic<BOOL> g_bKeepConverting;
 
-// The folder opened when a batch ends: the output folder of the first document that wrote an
-// image, in the last batch where one did; empty in a fresh process. Written by the worker only.
-extern CString g_strOpenFolder;
-
 // The conversion worker's thread procedure (started by OnExport); pParam is the
 // CExportDlgBase. Runs the dialog's job and always returns 0.
 UINT ConvertThreadProc(LPVOID pParam);

@@ -79,7 +79,7 @@ uint64_t JpxDeclaredBytes(const std::vector<unsigned char>& head) {
 }
 } // namespace
 
-ContentCheck::ContentCheck(const Limits& limits, std::function<bool()> shouldStop)
+ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop)
     : m_limits(limits), m_shouldStop(std::move(shouldStop)) {}
 
 bool ContentCheck::Stopped() {
@@ -95,15 +95,15 @@ std::string ContentCheck::CheckStream(Stream* str) {
             break;
         std::vector<unsigned char> data;
         if (s->getKind() == strJBIG2) {
-            bool bComplete = ReadStreamData(encoded, m_limits.maxJbig2DataBytes, data);
+            bool bComplete = ReadStreamData(encoded, m_limits.maxJbig2DecoderBytes, data);
             std::vector<unsigned char> globals;
             Object globalsObj = Jbig2GlobalsOf(str);
             if (globalsObj.isStream())
-                bComplete = ReadStreamData(globalsObj.getStream(), m_limits.maxJbig2DataBytes,
+                bComplete = ReadStreamData(globalsObj.getStream(), m_limits.maxJbig2DecoderBytes,
                                            globals) &&
                             bComplete;
             if (!bComplete)
-                return "its JBIG2 data is larger than " + SizeText(m_limits.maxJbig2DataBytes);
+                return "its JBIG2 data is larger than " + SizeText(m_limits.maxJbig2DecoderBytes);
             const uint64_t pixels = Jbig2Decoder::DeclaredPixels(data.data(), data.size(),
                                                                  globals.data(), globals.size());
             const uint64_t maxPixels = static_cast<uint64_t>(std::max<int64_t>(

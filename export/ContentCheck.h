@@ -7,6 +7,8 @@
 // no abort check, so this is where a time limit or an abort can act on such data.
 // Type 3 glyph procedures are not run by the export, so they are not measured.
 // Used by one thread; lives for one document (a stream found within bounds is not measured again).
+#include "ExportLimits.h"
+
 #include <Object.h>
 
 #include <cstdint>
@@ -21,16 +23,13 @@ class XRef;
 
 class ContentCheck {
 public:
-    struct Limits {
-        int64_t maxContentBytes = int64_t(128) << 20; // decoded bytes of one content stream
-        int64_t maxJbig2Pixels = int64_t(1) << 31;    // pixels that JBIG2 data declares
-        int64_t maxJbig2DataBytes = int64_t(256) << 20; // JBIG2 data read to count them
-    };
     enum class Verdict { Ok, Refused, Stopped };
 
     // shouldStop is asked between blocks of decoded data and while resources are walked; true
     // ends the check with Stopped.
-    ContentCheck(const Limits& limits, std::function<bool()> shouldStop);
+    // Uses maxContentBytes, maxJbig2Pixels and maxJbig2DecoderBytes (the JBIG2 data read to count
+    // its pixels) of limits.
+    ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop);
 
     // Measures what drawing page decodes as content. Refused: Reason() says why ("Page N: ...").
     Verdict CheckPage(Page* page);
@@ -47,7 +46,7 @@ private:
     Verdict WalkAppearance(const Object& nf);
     bool Stopped();
 
-    Limits m_limits;
+    ExportLimits m_limits;
     std::function<bool()> m_shouldStop;
     XRef* m_pXRef = nullptr;
     std::set<std::pair<int, int>> m_seen; // objects measured or walked (number, generation)

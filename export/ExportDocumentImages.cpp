@@ -7,7 +7,7 @@
 
 #include <CPage.h>
 #include <CPdf.h>
-#include <ErrorChannel.h>
+#include <CErrorChannel.h>
 #include <PdfExceptions.h>
 
 #include <chrono>
@@ -121,6 +121,7 @@ void Announce(const ExportOptions& options, const char* format, int number) {
 
 void ExportWithEngine(const char* inputPath, const std::string& root, const ExportOptions& options,
                       ExportOutcome& outcome) {
+    pdfobjects::CErrorChannel errors(options.bQuiet, kErrorLinesPerDocument);
     CPdfEngineScope scope;
     if (!scope.IsOk()) {
         outcome.failure = DocumentFailure::EngineNotStarted;
@@ -130,12 +131,11 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     COutputFolder folder;
     if (!options.bListOnly && !OpenRootFolder(root, options, folder, outcome))
         return;
-    pdfobjects::BeginErrorBudget(kErrorLinesPerDocument);
     CExportProgress* progress = options.progress;
     try {
         std::shared_ptr<pdfobjects::CPdf> pdf = pdfobjects::CPdf::getInstance(
             inputPath, pdfobjects::CPdf::ReadOnly, options.password);
-        ImageOutputDev dev(root.c_str(), true);
+        ImageOutputDev dev(root.c_str(), options.limits, errors);
         dev.SetFolder(folder.Fd());
         StopCheck stop(options, dev);
         dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
@@ -171,7 +171,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                 }
                 if (!pageProblem.empty()) {
                     // Confined to this page: recorded, and the export goes on.
-                    pdfobjects::ReportErrorText(-1, pageProblem.c_str());
+                    errors.ReportText(-1, pageProblem.c_str());
                     outcome.failedPages.push_back({n, pageProblem});
                 }
                 if (stop())
@@ -207,7 +207,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
         outcome.failure = DocumentFailure::Damaged;
         outcome.failureText = e.what();
     }
-    outcome.suppressedErrors = pdfobjects::EndErrorBudget();
+    outcome.suppressedErrors = errors.CloseBudget();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // How one document is exported: which pages, with what password, whether files are written,
 // and who is told of progress. Defaults export every page as the dialog does.
 #include "ExportOutcome.h"
+#include "ExportLimits.h"
 
 #include <cstdio>
 #include <functional>
@@ -43,4 +44,8 @@ struct ExportOptions {
     // document (DocumentFailure::OutputFolder); empty: the root's folder is opened as named.
     // Either way every file is created through that one open folder.
     std::string fenceFolder;
+    // Bounds on what the document may make the export write.
+    ExportLimits limits;
+    // No diagnostic is written to standard error (the outcome still records every failure).
+    bool bQuiet = false;
 };

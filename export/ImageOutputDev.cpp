@@ -11,7 +11,7 @@
 
 #include <CBufferedFileStream.h>
 #include <CZlibFlateStream.h>
-#include <ErrorChannel.h>
+#include <CErrorChannel.h>
 
 #include <Dict.h>
 #include <GfxState.h>
@@ -19,8 +19,6 @@
 #include <Stream.h>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +48,6 @@ const char kDocumentPadding[] = "the document's padded images would exceed its p
 } // namespace
 
 namespace {
-std::mutex g_limitsMutex;
-ImageOutputDev::Limits g_limits;
 
 // The stream beneath the pixel reader, noting where its data ends so that padding can be told
 // from data. Reads pass straight through; closing is left to the owner of the real stream. (The
@@ -192,25 +188,9 @@ bool IsOutputFullError(int error) {
 }
 } // namespace
 
-void ImageOutputDev::SetLimits(const Limits& limits) {
-    std::lock_guard<std::mutex> lock(g_limitsMutex);
-    g_limits = limits;
-}
-
-ImageOutputDev::Limits ImageOutputDev::GetLimits() {
-    std::lock_guard<std::mutex> lock(g_limitsMutex);
-    return g_limits;
-}
-
-void ImageOutputDev::SetImageLimit(int limit) {
-    std::lock_guard<std::mutex> lock(g_limitsMutex);
-    g_limits.maxImages = limit;
-}
-
-ImageOutputDev::ImageOutputDev(const char* root, bool bDumpJpeg)
-    : m_strRoot(root ? root : ""), m_bDumpJpeg(bDumpJpeg), m_limits(GetLimits()) {
-    m_bOk = true;
-}
+ImageOutputDev::ImageOutputDev(const char* root, const ExportLimits& limits,
+                               pdfobjects::CErrorChannel& errors)
+    : m_strRoot(root ? root : ""), m_limits(limits), m_errors(errors) {}
 
 ImageOutputDev::~ImageOutputDev() = default;
 
@@ -249,9 +229,7 @@ bool ImageOutputDev::TakeImage() {
         return true;
     if (!m_bLimitReached) {
         m_bLimitReached = true;
-        pdfobjects::ReportError(-1, "More than %d images; the rest are not written",
-                                m_limits.maxImages);
-        ++m_nFailedFiles;
+        m_errors.Report(-1, "More than %d images; the rest are not written", m_limits.maxImages);
         ++m_pOutcome->failedImages;
         ++m_pOutcome->refusedByLimit;
         if (m_pOutcome->firstFailedReason.empty()) {
@@ -350,14 +328,14 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         m_bPendingFirstDraw = false;
     }
     m_nCurrentPadding = 0;
-    pdfobjects::MarkEngineErrors();
+    m_errors.MarkEngineErrors();
     return record;
 }
 
 void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
     ImageRecord& record = *m_pCurrent;
     m_pInput = nullptr;
-    record.warning = pdfobjects::TakeFirstEngineError();
+    record.warning = m_errors.TakeFirstEngineError();
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
     if (!m_bListOnly)
@@ -382,7 +360,6 @@ void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::s
         return;
     }
     record.failure = reason;
-    ++m_nFailedFiles;
     ++m_pOutcome->failedImages;
     if (bLimit)
         ++m_pOutcome->refusedByLimit;
@@ -399,15 +376,15 @@ bool ImageOutputDev::OpenFile(ImageFile& file) {
                              : file.Open(path);
     if (bOpened)
         return true;
-    pdfobjects::ReportError(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());
+    m_errors.Report(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());
     NoteWriteError(file.Error());
     EndImage(false, std::strerror(file.Error()));
     return false;
 }
 
 void ImageOutputDev::Refuse(const std::string& reason) {
-    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                            reason.c_str());
+    m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                    reason.c_str());
     EndImage(false, reason, true);
 }
 
@@ -433,8 +410,8 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
         if (dataFailure == kStopped) {
             EndImage(false, kStopped);
         } else if (dataFailure == kInputEndedEarly) {
-            pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s",
-                                    m_pCurrent->file.c_str(), kInputEndedEarly);
+            m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                            kInputEndedEarly);
             EndImage(false, kInputEndedEarly);
         } else {
             Refuse(dataFailure);
@@ -442,8 +419,8 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
         return;
     }
     const int error = file.Error() ? file.Error() : EIO;
-    pdfobjects::ReportError(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                            std::strerror(error));
+    m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                    std::strerror(error));
     NoteWriteError(error);
     EndImage(false, std::strerror(error));
 }
@@ -489,11 +466,8 @@ bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/
                                     void* /*annotDisplayDecideCbkData*/) {
     m_strPageRefusal.clear();
     if (!m_pContentCheck) {
-        ContentCheck::Limits limits;
-        limits.maxContentBytes = m_limits.maxContentBytes;
-        limits.maxJbig2Pixels = m_limits.maxJbig2Pixels;
-        limits.maxJbig2DataBytes = m_limits.maxJbig2DecoderBytes;
-        m_pContentCheck = std::make_unique<ContentCheck>(limits, [this] { return ShouldStop(); });
+        m_pContentCheck =
+            std::make_unique<ContentCheck>(m_limits, [this] { return ShouldStop(); });
     }
     switch (m_pContentCheck->CheckPage(page)) {
     case ContentCheck::Verdict::Ok:
@@ -529,7 +503,7 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
                                    bool inlineImg) {
     if (IsRepeat(ref, inlineImg) || !TakeImage())
         return;
-    if (m_bDumpJpeg && str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
+    if (str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
         WriteJpeg(str);
         return;
@@ -544,7 +518,7 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
     if (IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
-    if (m_bDumpJpeg && str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
+    if (str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
         str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
         WriteJpeg(str);
@@ -731,7 +705,7 @@ std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
 }
 
 std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input) {
-    if (!input.bComplete || !pdfobjects::HasEngineError())
+    if (!input.bComplete || !m_errors.HasEngineError())
         return nullptr;
     Jbig2Decoder decoder(m_limits.maxJbig2DecoderBytes);
     Jbig2Decoder::Bitmap bitmap;

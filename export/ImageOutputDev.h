@@ -3,6 +3,7 @@
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
 // .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked. Each file appears under its name only when complete.
 // Used by one thread; lives for one document.
+#include "ExportLimits.h"
 #include "ExportOutcome.h"
 
 #include <OutputDev.h>
@@ -19,37 +20,15 @@ class ImageFile;
 class PngEncoder;
 namespace pdfobjects {
 class CBufferedFileStream;
+class CErrorChannel;
 }
 
 class ImageOutputDev : public OutputDev {
 public:
-    // Bounds on what one document may make the device write, whatever the document declares.
-    struct Limits {
-        int maxImages = 1000000;                     // images per document
-        int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
-        // Padding of all the images of the document together (an image drawn again is padded
-        // again).
-        int64_t maxDocumentPaddingBytes = int64_t(512) << 20;
-        int64_t maxRowBytes = int64_t(64) << 20;      // one row of an image as the reader holds it
-        int64_t maxFileBytes = -1;                    // any one file; -1: no limit
-        // The second JBIG2 decoder's memory for one image, and the most data it is given.
-        int64_t maxJbig2DecoderBytes = int64_t(256) << 20;
-        // Pixels that a JBIG2 image's segments declare (page, regions, patterns): the engine
-        // decodes them all, however little data there is.
-        int64_t maxJbig2Pixels = int64_t(1) << 31;
-        // Decoded bytes of any one stream that the engine decodes as content (page contents,
-        // forms, patterns, annotation appearances); see ContentCheck.
-        int64_t maxContentBytes = int64_t(128) << 20;
-    };
-    // Process-wide, read at construction (tests and the fuzzer lower them). Any thread.
-    static void SetLimits(const Limits& limits);
-    static Limits GetLimits();
-    static constexpr int kDefaultImageLimit = 1000000;
-    // Sets only Limits::maxImages.
-    static void SetImageLimit(int limit);
-
-    // root: path prefix of the files (copied). bDumpJpeg: copy JPEG-encoded images out as .jpg.
-    ImageOutputDev(const char* root, bool bDumpJpeg);
+    // root: path prefix of the files (copied); limits are copied. errors: where the device's
+    // diagnostics go and where the engine's errors during an image are found; outlives the device.
+    ImageOutputDev(const char* root, const ExportLimits& limits,
+                   pdfobjects::CErrorChannel& errors);
     ~ImageOutputDev() override;
     ImageOutputDev(const ImageOutputDev&) = delete;
     ImageOutputDev& operator=(const ImageOutputDev&) = delete;
@@ -110,14 +89,6 @@ public:
                    GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
                    bool inlineImg) override;
 
-    // True once constructed.
-    bool isOk() const { return m_bOk; }
-
-    // Files that could not be created or fully written so far (limits included).
-    int GetFailedFileCount() const { return m_nFailedFiles; }
-    // Numbers handed out so far (including those of failed files).
-    int GetImageCount() const { return m_nImage; }
-
 private:
     // The image being handled: its record, kept in the outcome when recording.
     ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
@@ -177,11 +148,9 @@ private:
 
     std::string m_strRoot;
     int m_nFolderFd = -1;
-    bool m_bDumpJpeg;
-    Limits m_limits;
+    ExportLimits m_limits;
+    pdfobjects::CErrorChannel& m_errors;
     int m_nImage = 0;
-    bool m_bOk = false;
-    int m_nFailedFiles = 0;
     bool m_bLimitReached = false;
     bool m_bOutputFull = false;
     bool m_bStopped = false;

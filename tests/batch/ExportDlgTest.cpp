@@ -47,7 +47,6 @@ protected:
         m_home = m_tmp / "home";
         ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
         setenv("HOME", m_home.c_str(), 1);
-        g_strOpenFolder = "";
         g_bKeepConverting = 0;
         m_prevBox = SetMessageBoxHandler([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
             m_boxes.push_back(text);
@@ -441,7 +440,6 @@ TEST_F(ExportDlgTest, WholeBatchShowsMarksAndBothBars) {
     EXPECT_TRUE(IsIdle());
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/"}}));
-    EXPECT_EQ(g_strOpenFolder, (m_out + "/").c_str());
 }
 
 TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
@@ -494,9 +492,15 @@ TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
     EXPECT_EQ(Title(), "Folinex") << "nothing failed";
     // A batch that wrote no image opens no folder, not even an earlier batch's.
     EXPECT_TRUE(Opened().empty());
-    g_strOpenFolder = "/earlier/folder/";
+    m_onEvent = nullptr;
     Export();
-    EXPECT_TRUE(Opened().empty());
+    ASSERT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/"}}));
+    m_onEvent = [this](const std::string& event) {
+        if (event == "total range 0..1")
+            ClickAbort();
+    };
+    Export();
+    EXPECT_EQ(Opened().size(), 1u);
 }
 
 TEST_F(ExportDlgTest, FolderOpenedIsTheFirstThatReceivedImages) {

@@ -173,11 +173,9 @@ TEST_P(ContentBound, RefusesThePageBeforeDecoding) {
     const ContentCase& c = GetParam();
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir / "doc.pdf", TwoPages(c.build)));
-    ImageOutputDev::Limits limits = ImageOutputDev::GetLimits();
-    limits.maxContentBytes = kBound;
-    limits.maxJbig2Pixels = 1 << 20;
-    LimitsScope scope(limits);
     ExportOptions options;
+    options.limits.maxContentBytes = kBound;
+    options.limits.maxJbig2Pixels = 1 << 20;
     options.announcements = nullptr;
     ExportOutcome outcome;
     const ExportRun run = RunExport(dir / "doc.pdf", dir / "doc", options, outcome);
@@ -254,10 +252,8 @@ TEST(PaddingBound, HoldsPerDocument) {
         content += "/Im0 Do\n";
     pdf.AddPage(content, ImageResources(im));
     ASSERT_TRUE(pdf.WriteTo(dir / "padded.pdf"));
-    ImageOutputDev::Limits limits = ImageOutputDev::GetLimits();
-    limits.maxDocumentPaddingBytes = 30000 * 3 + 100; // three draws
-    LimitsScope scope(limits);
     ExportOptions options;
+    options.limits.maxDocumentPaddingBytes = 30000 * 3 + 100; // three draws
     options.announcements = nullptr;
     ExportOutcome outcome;
     RunExport(dir / "padded.pdf", dir / "p", options, outcome);

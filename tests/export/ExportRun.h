@@ -1,8 +1,6 @@
 #pragma once
-// Runs ExportDocumentImages on a fixture and keeps what it returned and printed; sets the
-// export's limits for a test.
+// Runs ExportDocumentImages on a fixture and keeps what it returned and printed.
 #include "ExportDocumentImages.h"
-#include "ImageOutputDev.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +42,3 @@ inline std::string PageAnnouncements(int count) {
         text += "\nPage " + std::to_string(n) + ":";
     return text;
 }
-
-// Sets the export's limits for its lifetime.
-class LimitsScope {
-public:
-    explicit LimitsScope(const ImageOutputDev::Limits& limits)
-        : m_saved(ImageOutputDev::GetLimits()) {
-        ImageOutputDev::SetLimits(limits);
-    }
-    ~LimitsScope() { ImageOutputDev::SetLimits(m_saved); }
-
-private:
-    ImageOutputDev::Limits m_saved;
-};

@@ -4,7 +4,6 @@
 // the next document.
 #include "ExportRun.h"
 #include "FixtureData.h"
-#include "ImageOutputDev.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -463,9 +462,11 @@ TEST_P(HostileInput, FailsSafely) {
     const std::string input = in + "/hostile.pdf";
     c.make(input);
     const auto inputs = Snapshot(in);
-    ImageOutputDev::SetImageLimit(c.imageLimit ? c.imageLimit : ImageOutputDev::kDefaultImageLimit);
-    ExportRun run = RunExport(input, out + "/doc");
-    ImageOutputDev::SetImageLimit(ImageOutputDev::kDefaultImageLimit);
+    ExportOptions options;
+    if (c.imageLimit)
+        options.limits.maxImages = c.imageLimit;
+    ExportOutcome outcome;
+    ExportRun run = RunExport(input, out + "/doc", options, outcome);
     EXPECT_EQ(c.result, run.result) << run.out;
 
     // Inputs untouched; every new file is the document's own, in the output folder.

@@ -30,11 +30,9 @@ struct Exported {
 };
 
 Exported ExportOneImage(const std::string& input, const TempDir& out, bool bEngineOnly) {
-    ImageOutputDev::Limits limits;
-    if (bEngineOnly)
-        limits.maxJbig2DecoderBytes = 0; // the second decoder refuses every image
-    LimitsScope scope(limits);
     ExportOptions options;
+    if (bEngineOnly)
+        options.limits.maxJbig2DecoderBytes = 0; // the second decoder refuses every image
     options.bRecordImages = true;
     Exported exported;
     EXPECT_EQ(0, RunExport(input, out / "doc", options, exported.outcome).result);
@@ -149,10 +147,8 @@ TEST(Jbig2FallbackTest, DataDeclaringMorePixelsThanTheLimitIsRefused) {
     const int64_t declared = 411456; // page, pattern dictionary, halftone region and grid
     for (int64_t limit : {declared, declared - 1}) {
         SCOPED_TRACE(limit);
-        ImageOutputDev::Limits limits;
-        limits.maxJbig2Pixels = limit;
-        LimitsScope scope(limits);
         ExportOptions options;
+        options.limits.maxJbig2Pixels = limit;
         options.bRecordImages = true;
         ExportOutcome outcome;
         const ExportRun run = RunExport(in / "doc.pdf", out / "doc", options, outcome);

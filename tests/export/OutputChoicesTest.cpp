@@ -196,13 +196,11 @@ TEST_F(OutputChoicesTest, APngThatCannotBeWrittenLeavesNothing) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        ImageOutputDev::Limits limits;
-        if (row.maxRowBytes >= 0)
-            limits.maxRowBytes = row.maxRowBytes;
-        limits.maxFileBytes = row.maxFileBytes;
-        LimitsScope scope(limits);
-        ImageFile::SetWriteFailureAfter(row.failAfter, ENOSPC);
         ExportOptions options;
+        if (row.maxRowBytes >= 0)
+            options.limits.maxRowBytes = row.maxRowBytes;
+        options.limits.maxFileBytes = row.maxFileBytes;
+        ImageFile::SetWriteFailureAfter(row.failAfter, ENOSPC);
         options.pngLevel = 1;
         ExportOutcome outcome;
         ExportRun run = RunExport(input, m_dir / "doc", options, outcome);

@@ -1,7 +1,6 @@
 // libFuzzer target: exports one fuzzed document through ExportDocumentImages into a temporary
 // folder, which is emptied after every input.
 #include "ExportDocumentImages.h"
-#include "ImageOutputDev.h"
 
 #include <CZlibFlateStream.h>
 
@@ -15,6 +14,7 @@ namespace {
 std::string g_strInput;
 std::string g_strOutFolder;
 std::string g_strRoot;
+ExportLimits g_limits;
 
 // Keeps the temporary folder for the whole run and removes it at exit.
 struct FuzzFolder {
@@ -42,14 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // over 64 MB, padding over 16 MB (64 MB a document), content streams decoding to over
     // 16 MB, JBIG2 data that declares over 2^26 pixels, and cap the second JBIG2 decoder's
     // memory at 32 MB, so a run neither fills the disk nor slows to a crawl.
-    ImageOutputDev::Limits limits;
-    limits.maxFileBytes = int64_t(64) << 20;
-    limits.maxPaddingBytes = int64_t(16) << 20;
-    limits.maxDocumentPaddingBytes = int64_t(64) << 20;
-    limits.maxContentBytes = int64_t(16) << 20;
-    limits.maxJbig2DecoderBytes = int64_t(32) << 20;
-    limits.maxJbig2Pixels = int64_t(1) << 26;
-    ImageOutputDev::SetLimits(limits);
+    g_limits.maxFileBytes = int64_t(64) << 20;
+    g_limits.maxPaddingBytes = int64_t(16) << 20;
+    g_limits.maxDocumentPaddingBytes = int64_t(64) << 20;
+    g_limits.maxContentBytes = int64_t(16) << 20;
+    g_limits.maxJbig2DecoderBytes = int64_t(32) << 20;
+    g_limits.maxJbig2Pixels = int64_t(1) << 26;
     // Every Flate image read through ISA-L is decoded again by the engine's decoder and compared.
     pdfobjects::CZlibFlateStream::SetCrossCheck(true);
     return 0;
@@ -67,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // each image object once, and a record of every image.
     ExportOptions options;
     options.announcements = nullptr;
+    options.limits = g_limits;
     if (size % 2 == 1) {
         options.pngLevel = 0;
         options.bUniqueImages = true;

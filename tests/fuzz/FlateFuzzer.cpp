@@ -5,7 +5,7 @@
 // ISA-L with settings from the following bytes (every block type, window size, level and flush),
 // which must decode without failure to the same bytes.
 #include <CZlibFlateStream.h>
-#include <ErrorChannel.h>
+#include <CErrorChannel.h>
 
 #include <Object.h>
 #include <Dict.h>
@@ -104,12 +104,8 @@ std::string CompressIsal(const uint8_t* settings, const uint8_t* data, size_t si
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    pdfobjects::SetErrorsQuiet(true);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    pdfobjects::CErrorChannel quiet(true);
     if (size < 3)
         return 0;
     // The data: the input itself, or the input compressed by zlib or ISA-L.

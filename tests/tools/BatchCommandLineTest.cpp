@@ -4,7 +4,6 @@
 #include "BatchCommandLine.h"
 
 #include "ChildProcess.h"
-#include "ErrorChannel.h"
 #include "PdfEngine.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -52,7 +51,6 @@ ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
     ToolRun run;
     run.status =
         RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, bTerminal, bTerminal});
-    pdfobjects::SetErrorsQuiet(false);
     run.rawOut = out.str();
     run.err = err.str();
     // Times differ from run to run; everything else must not.

@@ -5,7 +5,6 @@
 #include "CStopSignals.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
-#include "ErrorChannel.h"
 #include "ExportDocumentImages.h"
 #include "FileDigest.h"
 #include "ImageListing.h"
@@ -95,6 +94,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.bUniqueImages = opt.bUnique;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
+    options.bQuiet = opt.bQuiet;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
@@ -572,7 +572,6 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
                           "cannot read the password file " + opt.passwordFile + ": " + error);
     // A reader that goes away must not end the run: writes to it fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
-    pdfobjects::SetErrorsQuiet(opt.bQuiet);
 
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);

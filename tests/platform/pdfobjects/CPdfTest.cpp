@@ -1,7 +1,7 @@
 // Opening documents in both modes, page access, and the engine's diagnostics.
 #include <CPage.h>
 #include <CPdf.h>
-#include <ErrorChannel.h>
+#include <CErrorChannel.h>
 #include <PdfEngine.h>
 #include <PdfExceptions.h>
 
@@ -107,9 +107,11 @@ TEST_F(CPdfTest, EngineDiagnosticsGoThroughTheErrorChannel) {
         return testing::internal::GetCapturedStderr();
     };
     EXPECT_EQ(0u, open().find("Error: May not be a PDF file (continuing anyway)\n"));
-    pdfobjects::SetErrorsQuiet(true);
-    EXPECT_EQ("", open());
-    pdfobjects::SetErrorsQuiet(false);
+    {
+        pdfobjects::CErrorChannel quiet(true);
+        EXPECT_EQ("", open());
+    }
+    EXPECT_EQ(0u, open().find("Error: May not be a PDF file (continuing anyway)\n"));
 }
 
 } // namespace

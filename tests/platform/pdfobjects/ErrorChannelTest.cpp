@@ -1,7 +1,13 @@
-// The error channel's line format, its quiet setting, and the engine's own diagnostics on it.
+// The error channel's line format, a channel's quiet setting and budget, and the engine's own
+// diagnostics reaching the channel of the thread they occur on.
+#include <CErrorChannel.h>
 #include <ErrorChannel.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,13 +36,75 @@ TEST(ErrorChannelTest, FormatsWithAndWithoutPosition) {
     }
 }
 
-TEST(ErrorChannelTest, QuietSettingSilencesEverything) {
-    ASSERT_FALSE(pdfobjects::AreErrorsQuiet());
-    pdfobjects::SetErrorsQuiet(true);
-    EXPECT_TRUE(pdfobjects::AreErrorsQuiet());
-    EXPECT_EQ("", Reported(-1, "hidden"));
-    pdfobjects::SetErrorsQuiet(false);
+TEST(ErrorChannelTest, AQuietChannelSilencesEverythingOnItsThreadOnly) {
+    {
+        pdfobjects::CErrorChannel quiet(true);
+        EXPECT_EQ("", Reported(-1, "hidden"));
+        testing::internal::CaptureStderr();
+        quiet.Report(-1, "%s", "hidden");
+        pdfobjects::ReportEngineError(-1, "hidden");
+        EXPECT_EQ("", testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(quiet.HasEngineError()) << "a quiet channel still remembers engine errors";
+        // Another thread has no current channel: its lines are written.
+        std::string other;
+        std::thread([&] { other = Reported(-1, "other thread"); }).join();
+        EXPECT_EQ("Error: other thread\n", other);
+        {
+            pdfobjects::CErrorChannel loud(false);
+            EXPECT_EQ("Error: nested\n", Reported(-1, "nested"));
+        }
+        EXPECT_EQ("", Reported(-1, "quiet again once the nested channel ends"));
+    }
+    EXPECT_EQ(nullptr, pdfobjects::CErrorChannel::Current());
     EXPECT_EQ("Error: shown\n", Reported(-1, "shown"));
+}
+
+TEST(ErrorChannelTest, EngineErrorsBeyondTheBudgetAreCountedAndTheFirstIsKept) {
+    testing::internal::CaptureStderr();
+    int suppressed;
+    std::string first, next;
+    bool bHadError;
+    {
+        pdfobjects::CErrorChannel channel(false, 2);
+        channel.MarkEngineErrors();
+        for (const char* message : {"one", "two", "three", "four"})
+            pdfobjects::ReportEngineError(7, message);
+        bHadError = channel.HasEngineError();
+        first = channel.TakeFirstEngineError();
+        next = channel.TakeFirstEngineError();
+        suppressed = channel.CloseBudget();
+    }
+    EXPECT_EQ("Error (7): one\nError (7): two\n"
+              "Error: 2 more errors in this document were not shown\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2, suppressed);
+    EXPECT_TRUE(bHadError);
+    EXPECT_EQ("one", first);
+    EXPECT_EQ("", next) << "taking the first error forgets it";
+}
+
+// Two exports on two threads: each thread's engine errors reach its own channel only.
+TEST(ErrorChannelTest, EachThreadReportsToItsOwnChannel) {
+    testing::internal::CaptureStderr();
+    std::string firsts[2];
+    int suppressed[2];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([t, &firsts, &suppressed] {
+            pdfobjects::CErrorChannel channel(true, 1);
+            const std::string message = "thread " + std::to_string(t);
+            for (int k = 0; k < 1000; ++k)
+                pdfobjects::ReportEngineError(-1, message.c_str());
+            firsts[t] = channel.TakeFirstEngineError();
+            suppressed[t] = channel.CloseBudget();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ("thread " + std::to_string(t), firsts[t]);
+        EXPECT_EQ(999, suppressed[t]);
+    }
 }
 
 TEST(ErrorChannelTest, ExpandsPrintfArguments) {
