@@ -4,6 +4,7 @@
 #include "CPdfEngineScope.h"
 #include "ImageOutputDev.h"
 
+#include <CDocumentRescue.h>
 #include <CPage.h>
 #include <CPdf.h>
 #include <ErrorChannel.h>
@@ -91,6 +92,50 @@ void Announce(const ExportOptions& options, const char* format, int number) {
         std::fprintf(options.announcements, format, number);
 }
 
+// Why the document stopped early, from the stop check's reason.
+void NoteStop(const StopCheck& stop, const ImageOutputDev& dev, ExportOutcome& outcome) {
+    if (stop.Reason() == DocumentFailure::None)
+        return;
+    outcome.failure = stop.Reason();
+    switch (stop.Reason()) {
+    case DocumentFailure::OutputFull:
+        outcome.failureText = dev.StopText();
+        break;
+    case DocumentFailure::TimeLimit:
+        outcome.failureText = "time limit reached";
+        break;
+    default:
+        outcome.failureText = "aborted";
+        break;
+    }
+}
+
+// Draws the image objects of a damaged document that no drawn page reached, after the drawn
+// ones, through the same device. Failures of the repair leave the outcome as it is.
+void Rescue(const char* inputPath, CPdfEngineScope& scope, ImageOutputDev& dev,
+            pdfobjects::DisplayParams& params, StopCheck& stop) {
+    pdfobjects::CDocumentRescue::Result rescue;
+    try {
+        rescue = pdfobjects::CDocumentRescue::Open(inputPath, dev.DrawnObjects());
+    } catch (const std::exception& e) {
+        pdfobjects::ReportErrorText(-1, e.what());
+        return;
+    }
+    if (!rescue.pdf)
+        return;
+    dev.SetRescuing();
+    for (size_t k = 0; k < rescue.images.size(); ++k) {
+        if (stop())
+            break;
+        try {
+            scope.DisplayPage(rescue.pdf->getPage(static_cast<int>(k) + 1), dev, params);
+        } catch (const std::exception& e) {
+            // One image object that cannot be drawn does not stop the others.
+            pdfobjects::ReportErrorText(-1, e.what());
+        }
+    }
+}
+
 void ExportWithEngine(const char* inputPath, const std::string& root, const ExportOptions& options,
                       ExportOutcome& outcome) {
     CPdfEngineScope scope;
@@ -101,69 +146,82 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     }
     pdfobjects::BeginErrorBudget(kErrorLinesPerDocument);
     CExportProgress* progress = options.progress;
+    ImageOutputDev dev(root.c_str(), true);
+    StopCheck stop(options, dev);
+    dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
+    dev.SetOutput(options.pngLevel, options.bUniqueImages);
+    if (options.onImage)
+        dev.SetImageSink(options.onImage);
+    pdfobjects::DisplayParams params;
+    params.abortCheck = [&stop] { return stop(); };
+    params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
+    bool bDamaged = false; // no trailer, or the page walk was incomplete
     try {
-        std::shared_ptr<pdfobjects::CPdf> pdf = pdfobjects::CPdf::getInstance(
-            inputPath, pdfobjects::CPdf::ReadOnly, options.password);
-        ImageOutputDev dev(root.c_str(), true);
-        StopCheck stop(options, dev);
-        dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
-        dev.SetOutput(options.pngLevel, options.bUniqueImages);
-        if (options.onImage)
-            dev.SetImageSink(options.onImage);
-        pdfobjects::DisplayParams params;
-        params.abortCheck = [&stop] { return stop(); };
-        params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
-
-        outcome.pageCount = pdf->getPageCount();
-        std::vector<int> pages;
-        std::string problem;
-        if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
-            outcome.failure = DocumentFailure::BadPageRange;
-            outcome.failureText = problem;
-        } else {
-            if (progress)
-                progress->OnDocumentPages(outcome.pageCount);
-            for (int n : pages) {
-                if (stop())
-                    break;
-                Announce(options, "\nPage %d:", n);
-                dev.SetPage(n);
-                std::string pageProblem;
-                try {
-                    std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
-                    pageProblem = scope.DisplayPage(page, dev, params);
-                    if (pageProblem.empty())
-                        pageProblem = dev.PageRefusal();
-                } catch (const std::exception& e) {
-                    pageProblem = e.what();
-                }
-                if (!pageProblem.empty()) {
-                    // Confined to this page: recorded, and the export goes on.
-                    pdfobjects::ReportErrorText(-1, pageProblem.c_str());
-                    outcome.failedPages.push_back({n, pageProblem});
-                }
-                if (stop())
-                    break;
-                if (pageProblem.empty())
-                    ++outcome.pagesDrawn;
-                if (progress)
-                    progress->OnPageDone(n);
-            }
-            if (stop.Reason() != DocumentFailure::None) {
-                outcome.failure = stop.Reason();
-                switch (stop.Reason()) {
-                case DocumentFailure::OutputFull:
-                    outcome.failureText = dev.StopText();
-                    break;
-                case DocumentFailure::TimeLimit:
-                    outcome.failureText = "time limit reached";
-                    break;
-                default:
-                    outcome.failureText = "aborted";
-                    break;
-                }
-            }
+        std::shared_ptr<pdfobjects::CPdf> pdf;
+        try {
+            pdf = pdfobjects::CPdf::getInstance(inputPath, pdfobjects::CPdf::ReadOnly,
+                                                options.password);
+        } catch (const pdfobjects::MalformedException& e) {
+            outcome.failure = DocumentFailure::Damaged;
+            outcome.failureText = e.what();
+            bDamaged = true;
         }
+        if (pdf) {
+            outcome.pageCount = pdf->getPageCount();
+            std::vector<int> pages;
+            std::string problem;
+            if (outcome.pageCount == 0) {
+                outcome.damage = pdf->getPageTreeProblem();
+                bDamaged = !outcome.damage.empty();
+            }
+            if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
+                outcome.failure = DocumentFailure::BadPageRange;
+                outcome.failureText = problem;
+            } else {
+                if (progress)
+                    progress->OnDocumentPages(outcome.pageCount);
+                int missing = 0; // declared pages the page tree does not yield
+                for (int n : pages) {
+                    if (stop())
+                        break;
+                    Announce(options, "\nPage %d:", n);
+                    dev.SetPage(n);
+                    std::string pageProblem;
+                    try {
+                        std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
+                        pageProblem = scope.DisplayPage(page, dev, params);
+                        if (pageProblem.empty())
+                            pageProblem = dev.PageRefusal();
+                    } catch (const pdfobjects::MalformedException& e) {
+                        pageProblem = e.what();
+                        ++missing;
+                    } catch (const std::exception& e) {
+                        pageProblem = e.what();
+                    }
+                    if (!pageProblem.empty()) {
+                        // Confined to this page: recorded, and the export goes on.
+                        pdfobjects::ReportErrorText(-1, pageProblem.c_str());
+                        outcome.failedPages.push_back({n, pageProblem});
+                        bDamaged = true;
+                    }
+                    if (stop())
+                        break;
+                    if (pageProblem.empty())
+                        ++outcome.pagesDrawn;
+                    if (progress)
+                        progress->OnPageDone(n);
+                }
+                if (missing > 0)
+                    outcome.damage = "the page tree yields " +
+                                     std::to_string(outcome.pageCount - missing) + " of the " +
+                                     std::to_string(outcome.pageCount) + " pages it declares";
+            }
+            outcome.bRepaired = pdf->wasRepaired();
+        }
+        if (bDamaged && options.bRescue && !stop() &&
+            outcome.failure != DocumentFailure::BadPageRange)
+            Rescue(inputPath, scope, dev, params, stop);
+        NoteStop(stop, dev, outcome);
     } catch (const pdfobjects::OpenException& e) {
         outcome.failure = DocumentFailure::CannotOpen;
         outcome.failureText = e.what();
@@ -174,6 +232,13 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     } catch (const std::exception& e) {
         outcome.failure = DocumentFailure::Damaged;
         outcome.failureText = e.what();
+    }
+    if (outcome.failure == DocumentFailure::Damaged && outcome.rescuedImages + outcome.failedImages > 0) {
+        // Images came out of a document the engine could not open: damaged, not lost.
+        outcome.damage = "it could not be opened as it is: " + outcome.failureText;
+        outcome.failure = DocumentFailure::None;
+        outcome.failureText.clear();
+        outcome.bRepaired = true;
     }
     outcome.suppressedErrors = pdfobjects::EndErrorBudget();
 }

@@ -38,4 +38,7 @@ struct ExportOptions {
     int pngLevel = -1;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
+    // When the document is damaged (no trailer, or pages missing or failed), write the image
+    // objects still in the file that no drawn page reached, after the drawn ones.
+    bool bRescue = true;
 };

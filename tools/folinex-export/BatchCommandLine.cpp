@@ -93,6 +93,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.timeLimitSeconds = opt.timeoutSeconds;
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
+    options.bRescue = opt.bRescue;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
