@@ -21,8 +21,9 @@ namespace pdfobjects {
 namespace {
 // Object numbers above this are not taken from a scan (the engine's table would grow with them).
 constexpr int kLargestObjectNumber = 8 * 1024 * 1024;
-// The most decoded bytes taken from one object stream (its objects are small dictionaries).
-constexpr size_t kMaxObjectStreamBytes = 64u << 20;
+// The most decoded bytes read from all object streams of a document (their objects are small
+// dictionaries; a hostile document could hold many streams that inflate hugely).
+constexpr size_t kMaxObjectStreamBytes = 256u << 20;
 constexpr size_t kScanBlock = 1 << 20;
 
 bool IsPdfSpace(int ch) {
@@ -125,7 +126,7 @@ std::unique_ptr<PDFDoc> OpenCopy(const File& file, const std::string& tail) {
 // The objects of an object stream as plain "N 0 obj ... endobj" text, for the numbers that the
 // table does not hold yet; largest is raised to the largest number seen.
 std::string ExpandObjectStream(XRef& xref, Object& objectStream, std::set<int>& taken,
-                               int& largest) {
+                               int& largest, size_t& budget) {
     Dict* dict = objectStream.streamGetDict();
     const Object count = dict->lookup("N");
     const Object first = dict->lookup("First");
@@ -135,10 +136,11 @@ std::string ExpandObjectStream(XRef& xref, Object& objectStream, std::set<int>& 
     stream->reset();
     std::string data;
     std::vector<unsigned char> buffer(64 * 1024);
-    for (int got; data.size() < kMaxObjectStreamBytes &&
+    for (int got; data.size() < budget &&
                   (got = stream->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0;)
         data.append(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(got));
     stream->close();
+    budget -= std::min(budget, data.size());
     const size_t base = static_cast<size_t>(first.getInt());
     if (base > data.size())
         return "";
@@ -217,13 +219,14 @@ CDocumentRescue::Result CDocumentRescue::Open(const char* path, const std::set<O
             throw MalformedException("the document could not be repaired");
         XRef* pXRef = pDoc->getXRef();
         std::set<int> taken;
+        size_t budget = kMaxObjectStreamBytes;
         for (int n = 1; n < pXRef->getNumObjects() && n <= largest; ++n) {
             XRefEntry* pEntry = pXRef->getEntry(n, false);
             if (pEntry->type != xrefEntryUncompressed)
                 continue;
             Object object = pXRef->fetch(n, pEntry->gen);
-            if (object.isStream() && object.streamGetDict()->is("ObjStm"))
-                expanded += ExpandObjectStream(*pXRef, object, taken, largest);
+            if (object.isStream() && object.streamGetDict()->is("ObjStm") && budget > 0)
+                expanded += ExpandObjectStream(*pXRef, object, taken, largest, budget);
         }
         pDoc.reset();
 
