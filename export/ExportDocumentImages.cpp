@@ -187,11 +187,14 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                     Announce(options, "\nPage %d:", n);
                     dev.SetPage(n);
                     std::string pageProblem;
+                    bool bRefused = false; // by a bound on its content: not damage
                     try {
                         std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
                         pageProblem = scope.DisplayPage(page, dev, params);
-                        if (pageProblem.empty())
+                        if (pageProblem.empty()) {
                             pageProblem = dev.PageRefusal();
+                            bRefused = !pageProblem.empty();
+                        }
                     } catch (const pdfobjects::MalformedException& e) {
                         pageProblem = e.what();
                         ++missing;
@@ -202,7 +205,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                         // Confined to this page: recorded, and the export goes on.
                         pdfobjects::ReportErrorText(-1, pageProblem.c_str());
                         outcome.failedPages.push_back({n, pageProblem});
-                        bDamaged = true;
+                        bDamaged = bDamaged || !bRefused;
                     }
                     if (stop())
                         break;
