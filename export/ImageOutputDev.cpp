@@ -266,10 +266,10 @@ bool ImageOutputDev::TakeImage() {
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     m_bPendingFirstDraw = false;
     m_currentObject = {-1, -1};
-    if (!bInline && ref && ref->isRef())
+    if (!bInline && ref && ref->isRef()) {
         m_currentObject = {ref->getRef().num, ref->getRef().gen};
-    if (!bInline && ref && ref->isRef())
-        m_drawnObjects.emplace(ref->getRef().num, ref->getRef().gen);
+        m_drawnObjects.insert(m_currentObject);
+    }
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
     const Ref id = ref->getRef();
