@@ -5,6 +5,7 @@
 #include "ImageOutputDev.h"
 #include "OutputFolder.h"
 
+#include <CDocumentRescue.h>
 #include <CPage.h>
 #include <CPdf.h>
 #include <CErrorChannel.h>
@@ -58,33 +59,6 @@ bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vect
     return true;
 }
 
-// Opens the folder of root once, from options.fenceFolder when root lies below it. False with
-// the document's failure set when the fenced folder cannot be used; an unfenced folder that
-// cannot be opened leaves the files to fail one by one, by path.
-bool OpenRootFolder(const std::string& root, const ExportOptions& options, COutputFolder& folder,
-                    ExportOutcome& outcome) {
-    const size_t slash = root.rfind('/');
-    const std::string rootFolder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
-    std::string fence = options.fenceFolder;
-    while (fence.size() > 1 && fence.back() == '/')
-        fence.pop_back();
-    const std::string prefix = fence == "/" ? fence : fence + "/";
-    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0) {
-        folder.Open(rootFolder);
-        return true;
-    }
-    const std::string relative =
-        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
-    if (folder.Open(fence, relative, false))
-        return true;
-    outcome.failure = DocumentFailure::OutputFolder;
-    outcome.failureText = folder.Reason() == COutputFolder::kForeignLink
-                              ? folder.Reason()
-                              : "its folder " + rootFolder + " cannot be opened: " + folder.Reason();
-    return false;
-}
-
 class StopCheck {
 public:
     StopCheck(const ExportOptions& options, const ImageOutputDev& dev) : m_options(options), m_dev(dev) {
@@ -114,9 +88,81 @@ private:
     DocumentFailure m_reason = DocumentFailure::None;
 };
 
+// Opens the folder of root once, from options.fenceFolder when root lies below it. False with
+// the document's failure set when the fenced folder cannot be used; an unfenced folder that
+// cannot be opened leaves the files to fail one by one, by path.
+bool OpenRootFolder(const std::string& root, const ExportOptions& options, COutputFolder& folder,
+                    ExportOutcome& outcome) {
+    const size_t slash = root.rfind('/');
+    const std::string rootFolder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
+    std::string fence = options.fenceFolder;
+    while (fence.size() > 1 && fence.back() == '/')
+        fence.pop_back();
+    const std::string prefix = fence == "/" ? fence : fence + "/";
+    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0) {
+        folder.Open(rootFolder);
+        return true;
+    }
+    const std::string relative =
+        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
+    if (folder.Open(fence, relative, false))
+        return true;
+    outcome.failure = DocumentFailure::OutputFolder;
+    outcome.failureText = folder.Reason() == COutputFolder::kForeignLink
+                              ? folder.Reason()
+                              : "its folder " + rootFolder + " cannot be opened: " + folder.Reason();
+    return false;
+}
+
 void Announce(const ExportOptions& options, const char* format, int number) {
     if (options.announcements)
         std::fprintf(options.announcements, format, number);
+}
+
+// Why the document stopped early, from the stop check's reason.
+void NoteStop(const StopCheck& stop, const ImageOutputDev& dev, ExportOutcome& outcome) {
+    if (stop.Reason() == DocumentFailure::None)
+        return;
+    outcome.failure = stop.Reason();
+    switch (stop.Reason()) {
+    case DocumentFailure::OutputFull:
+        outcome.failureText = dev.StopText();
+        break;
+    case DocumentFailure::TimeLimit:
+        outcome.failureText = "time limit reached";
+        break;
+    default:
+        outcome.failureText = "aborted";
+        break;
+    }
+}
+
+// Draws the image objects of a damaged document that no drawn page reached, after the drawn
+// ones, through the same device. Failures of the repair leave the outcome as it is.
+void Rescue(const char* inputPath, CPdfEngineScope& scope, ImageOutputDev& dev,
+            pdfobjects::CErrorChannel& errors,
+            pdfobjects::DisplayParams& params, StopCheck& stop) {
+    pdfobjects::CDocumentRescue::Result rescue;
+    try {
+        rescue = pdfobjects::CDocumentRescue::Open(inputPath, dev.DrawnObjects());
+    } catch (const std::exception& e) {
+        errors.ReportText(-1, e.what());
+        return;
+    }
+    if (!rescue.pdf)
+        return;
+    dev.SetRescuing();
+    for (size_t k = 0; k < rescue.images.size(); ++k) {
+        if (stop())
+            break;
+        try {
+            scope.DisplayPage(rescue.pdf->getPage(static_cast<int>(k) + 1), dev, params);
+        } catch (const std::exception& e) {
+            // One image object that cannot be drawn does not stop the others.
+            errors.ReportText(-1, e.what());
+        }
+    }
 }
 
 void ExportWithEngine(const char* inputPath, const std::string& root, const ExportOptions& options,
@@ -132,70 +178,86 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     if (!options.bListOnly && !OpenRootFolder(root, options, folder, outcome))
         return;
     CExportProgress* progress = options.progress;
+    ImageOutputDev dev(root.c_str(), options.limits, errors);
+    dev.SetFolder(folder.Fd());
+    StopCheck stop(options, dev);
+    dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
+    dev.SetOutput(options.pngLevel, options.bUniqueImages);
+    if (options.onImage)
+        dev.SetImageSink(options.onImage);
+    pdfobjects::DisplayParams params;
+    params.abortCheck = [&stop] { return stop(); };
+    params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
+    bool bDamaged = false; // no trailer, or the page walk was incomplete
     try {
-        std::shared_ptr<pdfobjects::CPdf> pdf = pdfobjects::CPdf::getInstance(
-            inputPath, pdfobjects::CPdf::ReadOnly, options.password);
-        ImageOutputDev dev(root.c_str(), options.limits, errors);
-        dev.SetFolder(folder.Fd());
-        StopCheck stop(options, dev);
-        dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
-        dev.SetOutput(options.pngLevel, options.bUniqueImages);
-        if (options.onImage)
-            dev.SetImageSink(options.onImage);
-        pdfobjects::DisplayParams params;
-        params.abortCheck = [&stop] { return stop(); };
-        params.onAnnotations = [&dev] { dev.SetInAnnotations(); };
-
-        outcome.pageCount = pdf->getPageCount();
-        std::vector<int> pages;
-        std::string problem;
-        if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
-            outcome.failure = DocumentFailure::BadPageRange;
-            outcome.failureText = problem;
-        } else {
-            if (progress)
-                progress->OnDocumentPages(outcome.pageCount);
-            for (int n : pages) {
-                if (stop())
-                    break;
-                Announce(options, "\nPage %d:", n);
-                dev.SetPage(n);
-                std::string pageProblem;
-                try {
-                    std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
-                    pageProblem = scope.DisplayPage(page, dev, params);
-                    if (pageProblem.empty())
-                        pageProblem = dev.PageRefusal();
-                } catch (const std::exception& e) {
-                    pageProblem = e.what();
-                }
-                if (!pageProblem.empty()) {
-                    // Confined to this page: recorded, and the export goes on.
-                    errors.ReportText(-1, pageProblem.c_str());
-                    outcome.failedPages.push_back({n, pageProblem});
-                }
-                if (stop())
-                    break;
-                if (pageProblem.empty())
-                    ++outcome.pagesDrawn;
-                if (progress)
-                    progress->OnPageDone(n);
-            }
-            if (stop.Reason() != DocumentFailure::None) {
-                outcome.failure = stop.Reason();
-                switch (stop.Reason()) {
-                case DocumentFailure::OutputFull:
-                    outcome.failureText = dev.StopText();
-                    break;
-                case DocumentFailure::TimeLimit:
-                    outcome.failureText = "time limit reached";
-                    break;
-                default:
-                    outcome.failureText = "aborted";
-                    break;
-                }
-            }
+        std::shared_ptr<pdfobjects::CPdf> pdf;
+        try {
+            pdf = pdfobjects::CPdf::getInstance(inputPath, pdfobjects::CPdf::ReadOnly,
+                                                options.password);
+        } catch (const pdfobjects::MalformedException& e) {
+            outcome.failure = DocumentFailure::Damaged;
+            outcome.failureText = e.what();
+            bDamaged = true;
         }
+        if (pdf) {
+            outcome.pageCount = pdf->getPageCount();
+            std::vector<int> pages;
+            std::string problem;
+            if (outcome.pageCount == 0) {
+                outcome.damage = pdf->getPageTreeProblem();
+                bDamaged = !outcome.damage.empty();
+            }
+            if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
+                outcome.failure = DocumentFailure::BadPageRange;
+                outcome.failureText = problem;
+            } else {
+                if (progress)
+                    progress->OnDocumentPages(outcome.pageCount);
+                int missing = 0; // declared pages the page tree does not yield
+                for (int n : pages) {
+                    if (stop())
+                        break;
+                    Announce(options, "\nPage %d:", n);
+                    dev.SetPage(n);
+                    std::string pageProblem;
+                    bool bRefused = false; // by a bound on its content: not damage
+                    try {
+                        std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
+                        pageProblem = scope.DisplayPage(page, dev, params);
+                        if (pageProblem.empty()) {
+                            pageProblem = dev.PageRefusal();
+                            bRefused = !pageProblem.empty();
+                        }
+                    } catch (const pdfobjects::MalformedException& e) {
+                        pageProblem = e.what();
+                        ++missing;
+                    } catch (const std::exception& e) {
+                        pageProblem = e.what();
+                    }
+                    if (!pageProblem.empty()) {
+                        // Confined to this page: recorded, and the export goes on.
+                        errors.ReportText(-1, pageProblem.c_str());
+                        outcome.failedPages.push_back({n, pageProblem});
+                        bDamaged = bDamaged || !bRefused;
+                    }
+                    if (stop())
+                        break;
+                    if (pageProblem.empty())
+                        ++outcome.pagesDrawn;
+                    if (progress)
+                        progress->OnPageDone(n);
+                }
+                if (missing > 0)
+                    outcome.damage = "the page tree yields " +
+                                     std::to_string(outcome.pageCount - missing) + " of the " +
+                                     std::to_string(outcome.pageCount) + " pages it declares";
+            }
+            outcome.bRepaired = pdf->wasRepaired();
+        }
+        if (bDamaged && options.bRescue && !stop() &&
+            outcome.failure != DocumentFailure::BadPageRange)
+            Rescue(inputPath, scope, dev, errors, params, stop);
+        NoteStop(stop, dev, outcome);
     } catch (const pdfobjects::OpenException& e) {
         outcome.failure = DocumentFailure::CannotOpen;
         outcome.failureText = e.what();
@@ -206,6 +268,13 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     } catch (const std::exception& e) {
         outcome.failure = DocumentFailure::Damaged;
         outcome.failureText = e.what();
+    }
+    if (outcome.failure == DocumentFailure::Damaged && outcome.rescuedImages + outcome.failedImages > 0) {
+        // Images came out of a document the engine could not open: damaged, not lost.
+        outcome.damage = "it could not be opened as it is: " + outcome.failureText;
+        outcome.failure = DocumentFailure::None;
+        outcome.failureText.clear();
+        outcome.bRepaired = true;
     }
     outcome.suppressedErrors = errors.CloseBudget();
 }

@@ -48,4 +48,7 @@ struct ExportOptions {
     ExportLimits limits;
     // No diagnostic is written to standard error (the outcome still records every failure).
     bool bQuiet = false;
+    // When the document is damaged (no trailer, or pages missing or failed), write the image
+    // objects still in the file that no drawn page reached, after the drawn ones.
+    bool bRescue = true;
 };

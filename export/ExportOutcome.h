@@ -62,6 +62,9 @@ struct ImageRecord {
     int objectNumber = -1;
     int generation = -1;
     std::string sha256; // the written file's SHA-256 in hex, when asked for; empty otherwise
+    // Found in a damaged document among the image objects that no drawn page reached, and
+    // written after the drawn ones (page is then 0).
+    bool bRescued = false;
 };
 
 struct PageFailure {
@@ -91,10 +94,16 @@ struct ExportOutcome {
     int64_t bytesWritten = 0;   // the sizes of the files written, summed
     double elapsedSeconds = 0;  // how long the export took, as measured by whoever ran it
     std::vector<ImageRecord> images; // filled only when ExportOptions::bRecordImages
+    // Why the document could not be read whole: no trailer, or a page tree that yields no page
+    // or fewer pages than it declares; "" when it could. Its images may still be rescued.
+    std::string damage;
+    bool bRepaired = false;  // the engine rebuilt its cross-reference table (a warning only)
+    int rescuedImages = 0;   // images rescued from a damaged document (written, or listed)
 
     int WrittenCount() const { return written[0] + written[1] + written[2] + written[3]; }
-    // True when nothing went wrong: no document failure, no failed page or image.
+    // True when nothing went wrong: no document failure or damage, no failed page or image.
     bool IsClean() const {
-        return failure == DocumentFailure::None && failedPages.empty() && failedImages == 0;
+        return failure == DocumentFailure::None && damage.empty() && failedPages.empty() &&
+               failedImages == 0;
     }
 };

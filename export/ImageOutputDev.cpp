@@ -244,8 +244,10 @@ bool ImageOutputDev::TakeImage() {
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     m_bPendingFirstDraw = false;
     m_currentObject = {-1, -1};
-    if (!bInline && ref && ref->isRef())
+    if (!bInline && ref && ref->isRef()) {
         m_currentObject = {ref->getRef().num, ref->getRef().gen};
+        m_drawnObjects.insert(m_currentObject);
+    }
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
     const Ref id = ref->getRef();
@@ -302,6 +304,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.kind = kind;
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
     record.bInline = bInline;
+    record.bRescued = m_bRescuing;
     m_pInput = bInline ? nullptr
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
     record.objectNumber = m_currentObject.first;
@@ -338,6 +341,8 @@ void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLi
     record.warning = m_errors.TakeFirstEngineError();
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
+    if (m_bRescuing && (bWritten || m_bListOnly))
+        ++m_pOutcome->rescuedImages;
     if (!m_bListOnly)
         CountImage(record, bWritten, reason, bLimit);
     else

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ public:
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
+    // The images that follow are rescued from a damaged document (recorded as such, page 0).
+    void SetRescuing() {
+        m_bRescuing = true;
+        m_nPage = 0;
+    }
+    // The image objects (number, generation) handed to the device so far, inline images aside.
+    const std::set<std::pair<int, int>>& DrawnObjects() const { return m_drawnObjects; }
     // Set once the output cannot take more files (disk full, quota, file size limit): the
     // document must stop. Its system error text is in StopText().
     bool IsOutputFull() const { return m_bOutputFull; }
@@ -181,4 +189,6 @@ private:
     std::string m_strPageRefusal;
     int64_t m_nDocumentPadding = 0; // padding of the images written so far
     int64_t m_nCurrentPadding = 0;  // padding of the image in hand
+    bool m_bRescuing = false;
+    std::set<std::pair<int, int>> m_drawnObjects;
 };

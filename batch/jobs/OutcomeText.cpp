@@ -89,6 +89,10 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)
         return "images not written";
+    if (!outcome.damage.empty())
+        return outcome.rescuedImages > 0
+                   ? "damaged, " + Count(outcome.rescuedImages, "image") + " rescued"
+                   : "damaged";
     if (!outcome.failedPages.empty())
         return "pages not drawn";
     return "";
@@ -106,6 +110,12 @@ std::string FailedImagesText(const ExportOutcome& outcome) {
         text += outcome.firstFailedReason + ")";
     }
     return text;
+}
+
+std::string RescuedImagesText(const ExportOutcome& outcome) {
+    if (outcome.rescuedImages <= 0)
+        return "";
+    return Count(outcome.rescuedImages, "image") + " rescued from a damaged document";
 }
 
 std::string OutcomeStatus(const ExportOutcome& outcome) {
@@ -131,6 +141,8 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
             text << ": " << own;
         text << ".\n";
     }
+    if (!outcome.damage.empty())
+        text << "The document is damaged: " << outcome.damage << ".\n";
     if (!outcome.failedPages.empty()) {
         const PageFailure& first = outcome.failedPages.front();
         const int failed = static_cast<int>(outcome.failedPages.size());
@@ -145,6 +157,8 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
     }
     if (outcome.failedImages > 0)
         text << FailedImagesText(outcome) << ".\n";
+    if (outcome.rescuedImages > 0)
+        text << RescuedImagesText(outcome) << ".\n";
     const int written = outcome.WrittenCount();
     text << (written == 0 ? std::string("No image") : Count(written, "image"))
          << " written.";

@@ -13,6 +13,9 @@ std::string OutcomeShortReason(const ExportOutcome& outcome);
 // none failed.
 std::string FailedImagesText(const ExportOutcome& outcome);
 
+// "N images rescued from a damaged document"; "" when none was.
+std::string RescuedImagesText(const ExportOutcome& outcome);
+
 // The list view's status of a finished document: "Done" when clean, "Aborted" when stopped on
 // request, else "Failed: " and the short reason.
 std::string OutcomeStatus(const ExportOutcome& outcome);

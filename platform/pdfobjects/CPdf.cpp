@@ -6,6 +6,7 @@
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>
+#include <XRef.h>
 
 #include <atomic>
 #include <cerrno>
@@ -37,19 +38,18 @@ std::string DescribeOpenError(int code) {
 }
 } // namespace
 
-CPdf::CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword)
-    : m_pDoc(std::move(pDoc)), m_bNeedsPassword(bNeedsPassword) {}
+CPdf::CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword, std::shared_ptr<bool> pRepaired)
+    : m_pDoc(std::move(pDoc)), m_bNeedsPassword(bNeedsPassword), m_pRepaired(std::move(pRepaired)) {
+}
 
 CPdf::~CPdf() = default;
 
-std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
-                                        const std::string& password) {
-    ++g_nOpenCount;
+std::shared_ptr<GooFile> CPdf::OpenFile(const char* path, OpenMode mode, int& fd) {
     if (!path)
         throw OpenException();
     // Non-blocking, so that a FIFO cannot hang the open; only regular files are documents (a
     // folder opens for reading on this system, and would read as a damaged file).
-    const int fd = open(path, (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path, (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw OpenException(std::strerror(errno));
     struct stat st;
@@ -61,13 +61,23 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
     std::shared_ptr<GooFile> file = GooFile::open(fd); // owns fd from here
     if (!file)
         throw OpenException();
+    return file;
+}
+
+std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
+                                        const std::string& password) {
+    ++g_nOpenCount;
+    int fd = -1;
+    std::shared_ptr<GooFile> file = OpenFile(path, mode, fd);
     Goffset size = file->size();
     auto pStream = new CBufferedFileStream(std::move(file), fd, std::make_shared<GooString>(path),
                                            0, false, size, Object(objNull));
     std::optional<GooString> credentials;
     if (!password.empty())
         credentials.emplace(password);
-    auto pDoc = std::make_unique<PDFDoc>(pStream, credentials, credentials); // takes the stream
+    auto pRepaired = std::make_shared<bool>(false);
+    auto pDoc = std::make_unique<PDFDoc>(pStream, credentials, credentials, nullptr,
+                                         [pRepaired] { *pRepaired = true; }); // takes the stream
     bool bNeedsPassword = false;
     if (!pDoc->isOk()) {
         int code = pDoc->getErrorCode();
@@ -77,7 +87,20 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
             throw MalformedException(DescribeOpenError(code));
         bNeedsPassword = true;
     }
-    return std::shared_ptr<CPdf>(new CPdf(std::move(pDoc), bNeedsPassword));
+    return std::shared_ptr<CPdf>(new CPdf(std::move(pDoc), bNeedsPassword, std::move(pRepaired)));
+}
+
+std::string CPdf::getPageTreeProblem() {
+    CheckReadable();
+    Object catalog = m_pDoc->getXRef()->getCatalog();
+    if (!catalog.isDict())
+        return "the document's catalog cannot be read";
+    Object pages = catalog.dictLookup("Pages");
+    if (!pages.isDict())
+        return "the page tree cannot be read";
+    if (!pages.dictLookup("Count").isNum() && !pages.dictIs("Page"))
+        return "the page tree has no page count";
+    return "";
 }
 
 void CPdf::CheckReadable() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class GooFile;
 class PDFDoc;
 
 namespace pdfobjects {
@@ -40,13 +41,26 @@ public:
     // How many documents getInstance has opened since start-up (for tests).
     static int GetOpenCount();
 
+    // True once the engine had to rebuild the document's cross-reference table (at the open or
+    // later, when an object was not where the table said).
+    bool wasRepaired() const { return *m_pRepaired; }
+
+    // "" when the document has a page tree; else why none could be read (no page tree, or
+    // no page count), for a document whose getPageCount is 0.
+    std::string getPageTreeProblem();
+
 private:
     friend class CPage;
-    explicit CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword);
+    friend class CDocumentRescue;
+    explicit CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword,
+                  std::shared_ptr<bool> pRepaired);
+    // Opens path as getInstance does: the file and its descriptor (owned by the file).
+    static std::shared_ptr<GooFile> OpenFile(const char* path, OpenMode mode, int& fd);
     void CheckReadable() const;
 
     std::unique_ptr<PDFDoc> m_pDoc;
     bool m_bNeedsPassword;
+    std::shared_ptr<bool> m_pRepaired; // set by the engine's callback
 };
 
 } // namespace pdfobjects

@@ -54,7 +54,7 @@ void ExpectFilesAsRecorded(const ExportOutcome& outcome, const std::string& fold
 
 // The input shrinks after its first image was written, cutting the second one's data: the
 // second image fails with its reason and leaves no file, whether it is copied (JPEG) or read.
-TEST(DamagedDocumentTest, AnInputThatShrinksUnderTheExportFailsTheImageItCut) {
+TEST(ShrinkingInputTest, AnInputThatShrinksUnderTheExportFailsTheImageItCut) {
     struct Row {
         const char* reason;
         std::string entries;
@@ -93,6 +93,161 @@ TEST(DamagedDocumentTest, AnInputThatShrinksUnderTheExportFailsTheImageItCut) {
         EXPECT_FALSE(outcome.IsClean());
         ExpectFilesAsRecorded(outcome, out.path());
     }
+}
+
+// Three pages, each drawing one image (the third a JPEG), and a thumbnail of page 2. With
+// object streams, the catalog, the page tree and the pages are in one object stream at the end.
+struct Sample {
+    std::string bytes;
+    std::vector<std::string> data; // the images' stored data: grey, grey, JPEG, thumbnail
+};
+
+Sample ThreePages(bool bObjectStreams) {
+    Sample sample;
+    PdfWriter pdf;
+    pdf.SetObjectStreams(bObjectStreams);
+    sample.data = {std::string(256, '\x11') + PseudoRandomBytes(1744, 1),
+                   std::string(256, '\x22') + PseudoRandomBytes(1744, 2),
+                   "\xff\xd8" + PseudoRandomBytes(3000, 3) + "\xff\xd9",
+                   std::string(16, '\x44')};
+    const int im1 = pdf.AddImage(50, 40, kGrey, sample.data[0]);
+    const int im2 = pdf.AddImage(50, 40, kGrey, sample.data[1]);
+    const int im3 = pdf.AddImage(
+        20, 20, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", sample.data[2]);
+    const int thumb = pdf.AddImage(4, 4, kGrey, sample.data[3]);
+    pdf.AddImagePage({im1});
+    pdf.AddPage("q 50 0 0 40 0 0 cm /Im0 Do Q",
+                "<< /XObject << /Im0 " + PdfWriter::Ref(im2) + " >> >>",
+                "/Thumb " + PdfWriter::Ref(thumb));
+    pdf.AddImagePage({im3});
+    sample.bytes = pdf.Build();
+    return sample;
+}
+
+class DamagedDocumentTest : public testing::Test {
+protected:
+    ExportOutcome Export(const std::string& bytes, ExportOptions options = ExportOptions()) {
+        EXPECT_TRUE(WriteFile(m_in / "doc.pdf", bytes));
+        options.bRecordImages = true;
+        ExportOutcome outcome;
+        m_run = RunExport(m_in / "doc.pdf", m_out / "doc", options, outcome);
+        return outcome;
+    }
+    void ClearOutput() {
+        for (const std::string& name : ListFolder(m_out.path()))
+            std::remove((m_out / name).c_str());
+    }
+    TempDir m_in;
+    TempDir m_out;
+    ExportRun m_run;
+};
+
+// A document cut short gives up the images still in it, in object order, after the pages it
+// could draw; a thumbnail stays out while the page that names it is there; an image cut in the
+// middle is padded and marked; a cut before any object fails the document as damaged.
+TEST_F(DamagedDocumentTest, DocumentsCutShortGiveUpTheirImages) {
+    struct Row {
+        const char* reason;
+        bool bObjectStreams;
+        std::function<size_t(const Sample&)> cut;
+        std::vector<std::string> files; // written, in order
+        int padded;
+    } rows[] = {
+        {"classic: cut in the middle of the JPEG; the page tree is lost", false,
+         [](const Sample& s) { return s.bytes.find(s.data[2]) + 1500; },
+         {"doc-000.ppm", "doc-001.ppm", "doc-002.jpg"}, 1},
+        {"classic: cut after the images, before the pages: the thumbnail cannot be told", false,
+         [](const Sample& s) { return s.bytes.find(s.data[3]) + 20; },
+         {"doc-000.ppm", "doc-001.ppm", "doc-002.jpg", "doc-003.ppm"}, 0},
+        {"classic: cut in the first image", false,
+         [](const Sample& s) { return s.bytes.find(s.data[0]) + 1000; }, {"doc-000.ppm"}, 1},
+        {"object streams: cut in the cross-reference stream; the pages name the thumbnail", true,
+         [](const Sample& s) { return s.bytes.rfind("/Type /XRef") + 5; },
+         {"doc-000.ppm", "doc-001.ppm", "doc-002.jpg"}, 0},
+        {"object streams: cut in the object stream", true,
+         [](const Sample& s) { return s.bytes.find("/Type /ObjStm") + 40; },
+         {"doc-000.ppm", "doc-001.ppm", "doc-002.jpg", "doc-003.ppm"}, 0},
+        {"object streams: cut in the second image", true,
+         [](const Sample& s) { return s.bytes.find(s.data[1]) + 100; },
+         {"doc-000.ppm", "doc-001.ppm"}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        const Sample sample = ThreePages(row.bObjectStreams);
+        const ExportOutcome outcome = Export(sample.bytes.substr(0, row.cut(sample)));
+        EXPECT_EQ(DocumentFailure::None, outcome.failure) << outcome.failureText;
+        EXPECT_FALSE(outcome.damage.empty());
+        EXPECT_FALSE(outcome.IsClean());
+        std::vector<std::string> written;
+        for (const ImageRecord& image : outcome.images) {
+            EXPECT_TRUE(image.bRescued);
+            EXPECT_EQ(0, image.page);
+            if (image.bWritten)
+                written.push_back(image.file.substr(m_out.path().size() + 1));
+        }
+        EXPECT_EQ(row.files, written) << m_run.err;
+        EXPECT_EQ(static_cast<int>(row.files.size()), outcome.rescuedImages);
+        EXPECT_EQ(row.padded, outcome.paddedImages);
+        ExpectFilesAsRecorded(outcome, m_out.path());
+        ClearOutput();
+    }
+    // Whole images come out as stored; the cut JPEG is what arrived, then an end marker.
+    const Sample sample = ThreePages(false);
+    const size_t cut = sample.bytes.find(sample.data[2]) + 1500;
+    Export(sample.bytes.substr(0, cut));
+    EXPECT_EQ(sample.data[2].substr(0, 1500) + "\xff\xd9", ReadFile(m_out / "doc-002.jpg"));
+
+    // Nothing left: the document fails as damaged, and without rescue it fails the same.
+    ExportOutcome nothing = Export(sample.bytes.substr(0, 40));
+    EXPECT_EQ(DocumentFailure::Damaged, nothing.failure);
+    EXPECT_EQ(0, nothing.rescuedImages);
+    ExportOptions noRescue;
+    noRescue.bRescue = false;
+    ExportOutcome off = Export(sample.bytes.substr(0, cut), noRescue);
+    EXPECT_EQ(0, off.rescuedImages);
+    EXPECT_FALSE(off.IsClean());
+}
+
+// A page tree that declares more pages than it has is damage: the pages there are drawn, then the
+// image objects no page reached; the outcome says what the tree lacked. A table the engine had to
+// rebuild, with every page drawn, is only a warning: the same files as the sound document.
+TEST_F(DamagedDocumentTest, MissingKidsAndARebuiltTable) {
+    PdfWriter pdf;
+    const int im1 = pdf.AddImage(1, 1, kGrey, "\x01");
+    const int orphan = pdf.AddImage(1, 1, kGrey, "\x02"); // the lost page's image
+    const int im2 = pdf.AddImage(1, 1, kGrey, "\x03");
+    pdf.AddImagePage({im1});
+    pdf.AddImagePage({im2});
+    pdf.SetPageCountOverride(3);
+    ExportOutcome missing = Export(pdf.Build());
+    EXPECT_EQ(DocumentFailure::None, missing.failure);
+    EXPECT_EQ("the page tree yields 2 of the 3 pages it declares", missing.damage);
+    ASSERT_EQ(3u, missing.images.size()) << m_run.err;
+    EXPECT_EQ(1, missing.images[0].page);
+    EXPECT_EQ(2, missing.images[1].page);
+    EXPECT_TRUE(missing.images[2].bRescued);
+    EXPECT_EQ("\x02\x02\x02", ReadFile(m_out / "doc-002.ppm").substr(11));
+    EXPECT_EQ(1, missing.rescuedImages);
+    EXPECT_FALSE(missing.IsClean());
+    (void)orphan;
+    ClearOutput();
+
+    PdfWriter sound;
+    sound.AddImagePage({sound.AddImage(1, 1, kGrey, "\x05")});
+    sound.AddImagePage({sound.AddImage(1, 1, kGrey, "\x06")});
+    std::string bytes = sound.Build();
+    const ExportOutcome clean = Export(bytes);
+    EXPECT_FALSE(clean.bRepaired);
+    const std::vector<std::string> files = ListFolder(m_out.path());
+    ClearOutput();
+    // The table's offsets point nowhere: the engine rebuilds it from the objects.
+    bytes.replace(bytes.rfind("startxref\n") + 10, 1, "9");
+    const ExportOutcome rebuilt = Export(bytes);
+    EXPECT_TRUE(rebuilt.bRepaired);
+    EXPECT_TRUE(rebuilt.IsClean()) << m_run.err;
+    EXPECT_EQ(2, rebuilt.pagesDrawn);
+    EXPECT_EQ(0, rebuilt.rescuedImages);
+    EXPECT_EQ(files, ListFolder(m_out.path()));
 }
 
 } // namespace

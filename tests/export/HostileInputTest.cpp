@@ -146,8 +146,8 @@ std::vector<HostileCase> Cases() {
          "",
          {}},
         {"CutInHalf",
-         "a two-page document cut in the middle of the second page's image: no trailer is left for "
-         "the repair, so nothing can be read",
+         "a two-page document cut in the middle of the second page's image: no trailer is left, "
+         "the pages are lost, and both images are rescued (the second padded)",
          Bytes([] {
              PdfWriter pdf;
              pdf.AddImagePage({pdf.AddImage(2, 1, kGrey8, "\x10\x20")});
@@ -156,7 +156,7 @@ std::vector<HostileCase> Cases() {
              return bytes.substr(0, bytes.size() / 2);
          }),
          1,
-         "",
+         "doc-000.ppm doc-001.ppm",
          "Couldn't find trailer dictionary",
          {}},
         {"BrokenXref",

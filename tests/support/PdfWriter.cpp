@@ -284,6 +284,8 @@ std::string PdfWriter::Build() const {
     }
 
     std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    if (m_bObjectStreams && !encrypt)
+        return BuildWithObjectStream(out, bodies, objects);
     std::vector<size_t> offsets;
     for (size_t i = 0; i < bodies.size(); ++i) {
         offsets.push_back(out.size());
@@ -302,6 +304,55 @@ std::string PdfWriter::Build() const {
         out += " /Encrypt " + Ref(encrypt) +
                " /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>]";
     out += " " + m_trailerExtra + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string PdfWriter::BuildWithObjectStream(std::string out, const std::vector<std::string>& bodies,
+                                             const std::vector<Entry>& objects) const {
+    const int objectStream = static_cast<int>(bodies.size()) + 1;
+    const int xrefStream = objectStream + 1;
+    std::string header, data;
+    std::vector<int> index(bodies.size(), -1); // place in the object stream, -1: a plain object
+    std::vector<size_t> offsets(bodies.size() + 3, 0);
+    int count = 0;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (objects[i].bStream || bodies[i].empty()) {
+            offsets[i + 1] = out.size();
+            const std::string& body = bodies[i].empty() ? std::string("null") : bodies[i];
+            out += std::to_string(i + 1) + " 0 obj\n" + body + "\nendobj\n";
+            continue;
+        }
+        header += std::to_string(i + 1) + " " + std::to_string(data.size()) + " ";
+        data += bodies[i] + "\n";
+        index[i] = count++;
+    }
+    offsets[static_cast<size_t>(objectStream)] = out.size();
+    out += std::to_string(objectStream) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(count) +
+           " /First " + std::to_string(header.size()) + " /Length " +
+           std::to_string(header.size() + data.size()) + " >>\nstream\n" + header + data +
+           "\nendstream\nendobj\n";
+    offsets[static_cast<size_t>(xrefStream)] = out.size();
+    // Rows of /W [1 4 2]: type, offset or object stream, generation or index.
+    std::string rows;
+    auto row = [&rows](int type, size_t field2, int field3) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((field2 >> shift) & 0xff);
+        rows += static_cast<char>((field3 >> 8) & 0xff);
+        rows += static_cast<char>(field3 & 0xff);
+    };
+    row(0, 0, 0xffff);
+    for (size_t n = 1; n <= static_cast<size_t>(xrefStream); ++n) {
+        if (n <= bodies.size() && index[n - 1] >= 0)
+            row(2, static_cast<size_t>(objectStream), index[n - 1]);
+        else
+            row(1, offsets[n], 0);
+    }
+    out += std::to_string(xrefStream) + " 0 obj\n<< /Type /XRef /Size " +
+           std::to_string(xrefStream + 1) + " /W [1 4 2] /Root " + Ref(m_nCatalog) + " " +
+           m_trailerExtra + " /Length " + std::to_string(rows.size()) + " >>\nstream\n" + rows +
+           "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[size_t(xrefStream)]) +
+           "\n%%EOF\n";
     return out;
 }
 

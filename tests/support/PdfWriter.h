@@ -73,6 +73,10 @@ public:
     void SetCatalogExtra(const std::string& entries) { m_catalogExtra = entries; }
     void SetTrailerExtra(const std::string& entries) { m_trailerExtra = entries; }
 
+    // Keeps every object that is not a stream in one object stream after the other objects,
+    // with a cross-reference stream in place of the table (not with encryption).
+    void SetObjectStreams(bool bOn) { m_bObjectStreams = bOn; }
+
     // The whole file.
     std::string Build() const;
     // Writes Build() to path (created or replaced); true on success.
@@ -92,6 +96,9 @@ private:
         std::string data;     // stream data
     };
     std::string StreamText(int objectNumber, const Entry& object, const std::string& key) const;
+    // Build()'s objects after out's header, in an object stream and a cross-reference stream.
+    std::string BuildWithObjectStream(std::string out, const std::vector<std::string>& bodies,
+                                      const std::vector<Entry>& objects) const;
 
     std::vector<Entry> m_objects; // object n at n - 1; an empty body when unset
     std::vector<Page> m_pages;
@@ -103,4 +110,5 @@ private:
     int m_nPageCountOverride = -1;
     std::string m_catalogExtra;
     std::string m_trailerExtra;
+    bool m_bObjectStreams = false;
 };

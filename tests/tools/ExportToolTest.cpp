@@ -164,6 +164,32 @@ TEST(ExportToolTest, CommandLinesAndExitStatuses) {
     }
 }
 
+// A document cut after its image, its page lost: the image is rescued, and said to be, in the
+// status line and the JSON; --no-rescue leaves it and fails the document.
+TEST(ExportToolTest, RescuesTheImagesOfADamagedDocumentUnlessAskedNot) {
+    TempDir dir;
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    const std::string bytes = pdf.Build();
+    ASSERT_TRUE(WriteFile(dir / "cut.pdf", bytes.substr(0, bytes.find("endobj", bytes.find("\x0F")) + 7)));
+    ToolRun run = RunTool({"--json", "--root", "r", "cut.pdf"}, dir.path());
+    EXPECT_EQ(1, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Done with problems: cut.pdf -> r (1 image: 1 pbm; "
+                                              "damaged: "))
+        << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("1 image rescued from a damaged document)\n"));
+    EXPECT_NE(std::string::npos, run.out.find("\"status\":\"problems\""));
+    EXPECT_NE(std::string::npos, run.out.find("\"rescued_images\":1"));
+    EXPECT_NE(std::string::npos, run.out.find("\"page\":null,\"number\":0")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("\"rescued\":true"));
+    EXPECT_EQ("P4\n8 1\n\x0F", ReadFile(dir / "r-000.pbm"));
+
+    ToolRun off = RunTool({"--no-rescue", "--root", "s", "cut.pdf"}, dir.path());
+    EXPECT_EQ(1, off.status);
+    EXPECT_NE(std::string::npos, off.err.find("Failed: cut.pdf: ")) << off.err;
+    EXPECT_EQ(std::vector<std::string>({"cut.pdf", "r-000.pbm"}), ListFolder(dir.path()));
+}
+
 // Documents whose one page draws a width x width RGB image (Flate), a few per second.
 void WriteBigDocuments(const std::string& folder, int count, int width) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);

@@ -451,6 +451,15 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
     repeatsOnly.repeatedDraws = 1;
     ExportOutcome cannotOpen = failed(DocumentFailure::CannotOpen, "Unable to open file.");
     cannotOpen.failureDetail = "Permission denied";
+    ExportOutcome rescued = Written(0, 0, 3);
+    rescued.imageCount = 3;
+    rescued.rescuedImages = 3;
+    rescued.bRepaired = true;
+    rescued.damage = "it could not be opened as it is: PDF file was damaged";
+    ExportOutcome noPage;
+    noPage.damage = "the page tree cannot be read";
+    ExportOutcome repaired = Written(1, 0, 0);
+    repaired.bRepaired = true;
     const struct {
         ExportOutcome outcome;
         bool bPassword;
@@ -493,6 +502,11 @@ TEST(StatusLine, ComesFromTheRecordOnly) {
          "Failed: in.pdf: the output is full: File too large"},
         {pngs, false, "Done: in.pdf -> out/a (4 images: 1 jpg, 3 png; 5 repeated draws)"},
         {repeatsOnly, false, "Done: in.pdf -> out/a (no images; 1 repeated draw)"},
+        {rescued, false,
+         "Done with problems: in.pdf -> out/a (3 images: 3 ppm; damaged: it could not be opened "
+         "as it is: PDF file was damaged; 3 images rescued from a damaged document)"},
+        {noPage, false, "Failed: in.pdf: damaged: the page tree cannot be read"},
+        {repaired, false, "Done: in.pdf -> out/a (1 image: 1 jpg)"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(StatusLine("in.pdf", "out/a", row.outcome, false, row.bPassword), row.line);

@@ -95,6 +95,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
+    options.bRescue = opt.bRescue;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {

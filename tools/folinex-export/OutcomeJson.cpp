@@ -73,6 +73,7 @@ void Fields(F& fields, R& r) {
         fields("object", r.objectNumber);
         fields("generation", r.generation);
         fields("sha256", r.sha256);
+        fields("rescued", r.bRescued);
     } else {
         static_assert(std::is_same_v<Record, ExportOutcome>);
         fields("failure", r.failure);
@@ -96,6 +97,9 @@ void Fields(F& fields, R& r) {
         fields("elapsed", r.elapsedSeconds);
         fields("listed", r.listed);
         fields("images", r.images);
+        fields("damage", r.damage);
+        fields("repaired", r.bRepaired);
+        fields("rescued_images", r.rescuedImages);
     }
 }
 
@@ -185,7 +189,7 @@ std::string ReportJsonHead(const std::string& input, const std::string& root,
 
 std::string ImageJson(const ImageRecord& image, bool bListOnly) {
     json record = {
-        {"page", image.page},
+        {"page", image.bRescued ? json(nullptr) : json(image.page)},
         {"number", image.number},
         {"file", image.file},
         {"kind", kKinds[static_cast<int>(image.kind)]},
@@ -203,6 +207,7 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"repeat", image.bRepeat},
         {"object", image.objectNumber < 0 ? json(nullptr) : json(image.objectNumber)},
         {"generation", image.generation < 0 ? json(nullptr) : json(image.generation)},
+        {"rescued", image.bRescued},
     };
     if (!bListOnly) {
         record["written"] = image.bWritten;
@@ -233,6 +238,9 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     for (const PageFailure& page : o.failedPages)
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
     tail["failed_pages"] = failedPages;
+    tail["damage"] = Text(o.damage, true);
+    tail["repaired"] = o.bRepaired;
+    tail["rescued_images"] = o.rescuedImages;
     tail["images_written"] = {
         {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}, {"png", o.written[3]}};
     return "]," + Dump(tail).substr(1);

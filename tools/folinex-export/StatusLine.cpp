@@ -72,6 +72,10 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
 DocumentStatus StatusOf(const ExportOutcome& outcome) {
     if (outcome.failure != DocumentFailure::None || outcome.failedImages > 0)
         return DocumentStatus::Failed;
+    // A damaged document is never done: it has problems when images still came out of it.
+    if (!outcome.damage.empty())
+        return outcome.imageCount > outcome.failedImages ? DocumentStatus::Problems
+                                                         : DocumentStatus::Failed;
     if (!outcome.failedPages.empty())
         return DocumentStatus::Problems;
     return DocumentStatus::Done;
@@ -91,6 +95,11 @@ const char* StatusName(DocumentStatus status) {
 
 std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     std::string reason = DocumentFailureText(outcome, bPasswordGiven);
+    if (!outcome.damage.empty())
+        reason += (reason.empty() ? "damaged: " : "; damaged: ") + outcome.damage;
+    const std::string rescued = RescuedImagesText(outcome);
+    if (!rescued.empty())
+        reason += (reason.empty() ? "" : "; ") + rescued;
     if (outcome.failure != DocumentFailure::OutputFull && outcome.failedImages > 0)
         reason += (reason.empty() ? "" : "; ") + FailedImagesText(outcome);
     const std::string pages = FailedPagesText(outcome.failedPages);

@@ -182,6 +182,10 @@ const std::vector<ToolOption> kOptions = {
      "pages, in forms and patterns) are only reported, with the file of the first (inline images "
      "are always written)",
      [](Options& o, Text, std::string&) { return o.bUnique = true; }},
+    {kWhat, 0, "--no-rescue", nullptr,
+     "do not rescue the images of a damaged document (cut short, or with pages missing): by "
+     "default the image objects no page reached are written after the drawn ones",
+     [](Options& o, Text, std::string&) { return !(o.bRescue = false); }},
 
     {kHow, 0, "--png", nullptr,
      "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "

@@ -129,6 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 of 4 pages not drawn (page 1: x).\n"
                     "1 of 1 image not written (/out/r-000.ppm: Permission denied).\n"
                     "No image written."},
+        OutcomeCase{"a damaged document's images rescued",
+                    Outcome([](ExportOutcome& o) {
+                        o.damage = "the page tree yields 1 of the 4 pages it declares";
+                        o.imageCount = 3;
+                        o.rescuedImages = 2;
+                        o.written[2] = 3;
+                    }),
+                    "Failed: damaged, 2 images rescued",
+                    "The document is damaged: the page tree yields 1 of the 4 pages it "
+                    "declares.\n2 images rescued from a damaged document.\n3 images written."},
+        OutcomeCase{"a page tree without pages",
+                    Outcome([](ExportOutcome& o) { o.damage = "the page tree cannot be read"; }),
+                    "Failed: damaged",
+                    "The document is damaged: the page tree cannot be read.\nNo image written."},
         OutcomeCase{"an image refused without a file name",
                     Outcome([](ExportOutcome& o) {
                         o.imageCount = 3;
