@@ -111,9 +111,12 @@ TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {
                   {"OUT", tmp / "out"}}) {
                 if (arg.rfind(name, 0) == 0) {
                     arg = path + arg.substr(name.size());
-                    const size_t at = expected.find(a);
+                    // Only the message's own placeholder is replaced, never letters of a path
+                    // put in for an earlier argument (the temporary folder's name is random).
+                    const size_t at = std::string(row.errStart).find(a);
                     if (at != std::string::npos)
-                        expected.replace(at, a.size(), arg);
+                        expected = std::string(row.errStart).substr(0, at) + arg +
+                                   std::string(row.errStart).substr(at + a.size());
                 }
             }
             args.push_back(arg);
