@@ -31,7 +31,7 @@ void CErrorChannel::Report(int64_t position, const char* format, ...) {
     va_start(args, format);
     const std::string message = FormatErrorText(format, args);
     va_end(args);
-    WriteErrorLine(position, message.c_str());
+    ReportText(position, message.c_str());
 }
 
 void CErrorChannel::ReportText(int64_t position, const char* message) {

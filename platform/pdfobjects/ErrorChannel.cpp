@@ -39,14 +39,11 @@ void ReportErrorText(int64_t position, const char* message) {
 }
 
 void ReportError(int64_t position, const char* format, ...) {
-    CErrorChannel* channel = CErrorChannel::Current();
-    if (channel && channel->IsQuiet())
-        return;
     va_list args;
     va_start(args, format);
     const std::string message = FormatErrorText(format, args);
     va_end(args);
-    WriteErrorLine(position, message.c_str());
+    ReportErrorText(position, message.c_str());
 }
 
 void ReportEngineError(int64_t position, const char* message) {
