@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
         return 2;
     int result = 0;
     try {
-        auto pdf = pdfobjects::CPdf::getInstance(argv[1], pdfobjects::CPdf::ReadOnly);
+        auto pdf = pdfobjects::CPdf::getInstance(argv[1]);
         DecodeOnlyDev dev;
         pdfobjects::DisplayParams params;
         for (int n = 1; n <= pdf->getPageCount(); ++n)

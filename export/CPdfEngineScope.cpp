@@ -1,16 +1,12 @@
 #include "CPdfEngineScope.h"
 
-#include <PdfEngine.h>
+#include "CEngineStarter.h"
 
-CPdfEngineScope::CPdfEngineScope() {
-    int argc = 0;
-    char* argvStorage[] = {nullptr};
-    char** argv = argvStorage;
-    m_bOk = pdfobjects::InitEngine(&argc, &argv, nullptr) == 0;
-}
+CPdfEngineScope::CPdfEngineScope(CEngineStarter& engine)
+    : m_engine(engine), m_bOk(engine.Start() == 0) {}
 
 CPdfEngineScope::~CPdfEngineScope() {
-    pdfobjects::DestroyEngine();
+    m_engine.Stop();
 }
 
 std::string CPdfEngineScope::DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,

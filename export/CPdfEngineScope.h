@@ -1,17 +1,19 @@
 #pragma once
-// Holds the PDF engine's global state for one export: initialised at construction, torn down at
-// destruction on every way out, whether the initialisation succeeded or not.
+// Holds the PDF engine's global state for one export: started through engine at construction,
+// stopped at destruction on every way out, whether the start succeeded or not.
 #include <CPage.h>
 #include <DisplayParams.h>
 
 #include <memory>
 #include <string>
 
+class CEngineStarter;
 class OutputDev;
 
 class CPdfEngineScope {
 public:
-    CPdfEngineScope();
+    // engine is borrowed and outlives the scope.
+    explicit CPdfEngineScope(CEngineStarter& engine);
     ~CPdfEngineScope();
     CPdfEngineScope(const CPdfEngineScope&) = delete;
     CPdfEngineScope& operator=(const CPdfEngineScope&) = delete;
@@ -25,5 +27,6 @@ public:
                             pdfobjects::DisplayParams& params);
 
 private:
+    CEngineStarter& m_engine;
     bool m_bOk;
 };

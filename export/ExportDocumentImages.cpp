@@ -1,5 +1,6 @@
 #include "ExportDocumentImages.h"
 
+#include "CEngineStarter.h"
 #include "CExportProgress.h"
 #include "CPdfEngineScope.h"
 #include "ImageOutputDev.h"
@@ -168,7 +169,9 @@ void Rescue(const char* inputPath, CPdfEngineScope& scope, ImageOutputDev& dev,
 void ExportWithEngine(const char* inputPath, const std::string& root, const ExportOptions& options,
                       ExportOutcome& outcome) {
     pdfobjects::CErrorChannel errors(options.bQuiet, kErrorLinesPerDocument);
-    CPdfEngineScope scope;
+    CEngineStarter ownEngine;
+    CEngineStarter& engine = options.engine ? *options.engine : ownEngine;
+    CPdfEngineScope scope(engine);
     if (!scope.IsOk()) {
         outcome.failure = DocumentFailure::EngineNotStarted;
         outcome.failureText = "the PDF engine could not be started";
@@ -181,7 +184,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     ImageOutputDev dev(root.c_str(), options.limits, errors);
     dev.SetFolder(folder.Fd());
     StopCheck stop(options, dev);
-    dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
+    dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
     dev.SetOutput(options.pngLevel, options.bUniqueImages);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
@@ -192,8 +195,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     try {
         std::shared_ptr<pdfobjects::CPdf> pdf;
         try {
-            pdf = pdfobjects::CPdf::getInstance(inputPath, pdfobjects::CPdf::ReadOnly,
-                                                options.password);
+            pdf = engine.Open(inputPath, options.password);
         } catch (const pdfobjects::MalformedException& e) {
             outcome.failure = DocumentFailure::Damaged;
             outcome.failureText = e.what();

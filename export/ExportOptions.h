@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CEngineStarter;
 class CExportProgress;
 
 struct PageRange {
@@ -51,4 +52,6 @@ struct ExportOptions {
     // When the document is damaged (no trailer, or pages missing or failed), write the image
     // objects still in the file that no drawn page reached, after the drawn ones.
     bool bRescue = true;
+    // Starts the PDF engine and opens the document (borrowed); null: the engine itself.
+    CEngineStarter* engine = nullptr;
 };

@@ -194,9 +194,9 @@ ImageOutputDev::ImageOutputDev(const char* root, const ExportLimits& limits,
 
 ImageOutputDev::~ImageOutputDev() = default;
 
-void ImageOutputDev::Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
+void ImageOutputDev::Attach(ExportOutcome& outcome, bool bRecord, bool bListOnly,
                             std::function<bool()> shouldStop) {
-    m_pOutcome = outcome ? outcome : &m_ownOutcome;
+    m_pOutcome = &outcome;
     m_bListOnly = bListOnly;
     m_bRecord = bRecord || bListOnly;
     m_shouldStop = std::move(shouldStop);

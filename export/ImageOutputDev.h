@@ -37,7 +37,8 @@ public:
     // Counts and reasons go to outcome (kept by the caller, outliving the device); each image
     // is also recorded when bRecord; nothing is written when bListOnly. shouldStop is asked
     // between rows and before each image; true stops the image in progress (removed).
-    void Attach(ExportOutcome* outcome, bool bRecord, bool bListOnly,
+    // Call before the first page is drawn.
+    void Attach(ExportOutcome& outcome, bool bRecord, bool bListOnly,
                 std::function<bool()> shouldStop);
     // Hands each image's record to onImage as the image ends (written, not written, listed, or
     // a repeat), in place of keeping it in the outcome: memory then stays bounded whatever the
@@ -164,8 +165,7 @@ private:
     bool m_bStopped = false;
     std::string m_strStopText;
 
-    ExportOutcome m_ownOutcome; // used when nothing is attached
-    ExportOutcome* m_pOutcome = &m_ownOutcome;
+    ExportOutcome* m_pOutcome = nullptr; // set by Attach
     bool m_bRecord = false;
     bool m_bListOnly = false;
     std::function<bool()> m_shouldStop;

@@ -204,7 +204,7 @@ private:
 
 CDocumentRescue::Result CDocumentRescue::Open(const char* path, const std::set<ObjectId>& drawn) {
     File file;
-    file.file = CPdf::OpenFile(path, CPdf::ReadOnly, file.fd);
+    file.file = CPdf::OpenFile(path, file.fd);
     file.name = std::make_shared<GooString>(path);
     Result result;
     std::string expanded; // the objects of object streams, as plain objects

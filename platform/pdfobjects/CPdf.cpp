@@ -8,7 +8,6 @@
 #include <PDFDoc.h>
 #include <XRef.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,8 +20,6 @@
 namespace pdfobjects {
 
 namespace {
-std::atomic<int> g_nOpenCount{0};
-
 // The engine's own wording for a document that cannot be read.
 std::string DescribeOpenError(int code) {
     switch (code) {
@@ -44,12 +41,12 @@ CPdf::CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword, std::shared_ptr<bo
 
 CPdf::~CPdf() = default;
 
-std::shared_ptr<GooFile> CPdf::OpenFile(const char* path, OpenMode mode, int& fd) {
+std::shared_ptr<GooFile> CPdf::OpenFile(const char* path, int& fd) {
     if (!path)
         throw OpenException();
     // Non-blocking, so that a FIFO cannot hang the open; only regular files are documents (a
     // folder opens for reading on this system, and would read as a damaged file).
-    fd = open(path, (mode == ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw OpenException(std::strerror(errno));
     struct stat st;
@@ -64,11 +61,9 @@ std::shared_ptr<GooFile> CPdf::OpenFile(const char* path, OpenMode mode, int& fd
     return file;
 }
 
-std::shared_ptr<CPdf> CPdf::getInstance(const char* path, OpenMode mode,
-                                        const std::string& password) {
-    ++g_nOpenCount;
+std::shared_ptr<CPdf> CPdf::getInstance(const char* path, const std::string& password) {
     int fd = -1;
-    std::shared_ptr<GooFile> file = OpenFile(path, mode, fd);
+    std::shared_ptr<GooFile> file = OpenFile(path, fd);
     Goffset size = file->size();
     auto pStream = new CBufferedFileStream(std::move(file), fd, std::make_shared<GooString>(path),
                                            0, false, size, Object(objNull));
@@ -121,10 +116,6 @@ std::shared_ptr<CPage> CPdf::getPage(int n) {
     if (!m_pDoc->getPage(n))
         throw MalformedException("Page " + std::to_string(n) + " cannot be read");
     return std::make_shared<CPage>(shared_from_this(), n);
-}
-
-int CPdf::GetOpenCount() {
-    return g_nOpenCount;
 }
 
 } // namespace pdfobjects

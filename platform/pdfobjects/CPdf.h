@@ -13,16 +13,11 @@ class CPage;
 
 class CPdf : public std::enable_shared_from_this<CPdf> {
 public:
-    enum OpenMode {
-        ReadOnly = 0,  // the file is only read
-        ReadWrite = 1, // the file must also be writable (opened for reading and updating)
-    };
-
-    // Opens path (in the system's code page). Throws OpenException when it cannot be opened in
-    // mode or is not a regular file, MalformedException when its structure cannot be read. An
+    // Opens path (in the system's code page), only for reading. Throws OpenException when it
+    // cannot be opened or is not a regular file, MalformedException when its structure cannot be read. An
     // encrypted document opens with password as its user or owner password (empty: none); when
     // that does not open it, getPageCount and getPage throw EncryptedException.
-    static std::shared_ptr<CPdf> getInstance(const char* path, OpenMode mode,
+    static std::shared_ptr<CPdf> getInstance(const char* path,
                                              const std::string& password = std::string());
 
     ~CPdf();
@@ -38,9 +33,6 @@ public:
     // The page keeps the document alive.
     std::shared_ptr<CPage> getPage(int n);
 
-    // How many documents getInstance has opened since start-up (for tests).
-    static int GetOpenCount();
-
     // True once the engine had to rebuild the document's cross-reference table (at the open or
     // later, when an object was not where the table said).
     bool wasRepaired() const { return *m_pRepaired; }
@@ -55,7 +47,7 @@ private:
     explicit CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword,
                   std::shared_ptr<bool> pRepaired);
     // Opens path as getInstance does: the file and its descriptor (owned by the file).
-    static std::shared_ptr<GooFile> OpenFile(const char* path, OpenMode mode, int& fd);
+    static std::shared_ptr<GooFile> OpenFile(const char* path, int& fd);
     void CheckReadable() const;
 
     std::unique_ptr<PDFDoc> m_pDoc;

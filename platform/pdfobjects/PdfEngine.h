@@ -15,11 +15,4 @@ int InitEngine(int* pArgc, char*** pArgv, const CEngineConfig* pConfig);
 // Releases the global state; harmless when InitEngine failed or was never called.
 void DestroyEngine();
 
-// Test seam: the next InitEngine returns code (when not 0) without setting anything up.
-void SetNextInitFailure(int code);
-
-// How often InitEngine and DestroyEngine ran since start-up (for tests that check the pairing).
-int GetInitCount();
-int GetDestroyCount();
-
 } // namespace pdfobjects

@@ -1,13 +1,12 @@
 // One document's export: page announcements, failure texts, results, the engine's set-up and
 // tear-down, the open mode, and progress.
+#include "CEngineStandIn.h"
 #include "CExportProgress.h"
 #include "ExportRun.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
-#include <CPdf.h>
-#include <PdfEngine.h>
 
 #include <gtest/gtest.h>
 
@@ -134,11 +133,11 @@ TEST_F(ExportDocumentImagesTest, OutcomesOfDamagedDocumentsAndPages) {
         SCOPED_TRACE(c.reason);
         for (const std::string& name : Outputs())
             std::remove((m_dir / name).c_str());
-        const int inits = pdfobjects::GetInitCount();
-        const int destroys = pdfobjects::GetDestroyCount();
+        CEngineStandIn engine;
         RecordingProgress progress;
         ExportOptions options;
         options.progress = &progress;
+        options.engine = &engine;
         ExportOutcome outcome;
         ExportRun run = RunExport(c.input, m_dir / "doc", options, outcome);
         EXPECT_EQ(c.result, run.result);
@@ -159,24 +158,26 @@ TEST_F(ExportDocumentImagesTest, OutcomesOfDamagedDocumentsAndPages) {
         EXPECT_EQ(c.failedPages, failedPages);
         EXPECT_EQ(c.pagesDrawn, outcome.pagesDrawn);
         EXPECT_EQ(static_cast<int>(c.files.size()), outcome.written[int(ImageKind::Ppm)]);
-        EXPECT_EQ(inits + 1, pdfobjects::GetInitCount());
-        EXPECT_EQ(destroys + 1, pdfobjects::GetDestroyCount());
+        EXPECT_EQ(1, engine.starts);
+        EXPECT_EQ(1, engine.stops);
     }
 }
 
 TEST_F(ExportDocumentImagesTest, AFailedInitialisationReturnsTwoAndStillTearsDown) {
     std::string input = Write(PagesWithOneImage(1));
-    const int destroys = pdfobjects::GetDestroyCount();
-    const int opens = pdfobjects::CPdf::GetOpenCount();
-    pdfobjects::SetNextInitFailure(7);
-    ExportRun run = RunExport(input, m_dir / "doc");
+    CEngineStandIn engine;
+    engine.nextFailure = 7;
+    ExportOptions options;
+    options.engine = &engine;
+    ExportOutcome outcome;
+    ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
     EXPECT_EQ(2, run.result);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(destroys + 1, pdfobjects::GetDestroyCount());
-    EXPECT_EQ(opens, pdfobjects::CPdf::GetOpenCount());
+    EXPECT_EQ(1, engine.stops);
+    EXPECT_EQ(0, engine.opens);
     EXPECT_TRUE(Outputs().empty());
     // The failure was for that call only.
-    EXPECT_EQ(0, RunExport(input, m_dir / "doc").result);
+    EXPECT_EQ(0, RunExport(input, m_dir / "doc", options, outcome).result);
 }
 
 // The input is only read: a read-only PDF exports, an unreadable one fails to open. Run as an

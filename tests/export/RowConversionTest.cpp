@@ -1,6 +1,7 @@
 // The device's fast paths (bulk reads, row conversion, lookup tables) must give the same bytes as
 // the straightforward reading: one byte at a time, and one pixel at a time through the colour
 // map. A reference device does exactly that; both draw the same documents, one colour space each.
+#include "CEngineStarter.h"
 #include "CPdfEngineScope.h"
 #include "ExportRun.h"
 #include "FixtureData.h"
@@ -181,9 +182,10 @@ std::vector<SpaceCase> SpaceCases() {
 
 std::vector<std::string> ReferenceFiles(const std::string& path) {
     ReferenceDev dev;
-    CPdfEngineScope scope;
+    CEngineStarter engine;
+    CPdfEngineScope scope(engine);
     EXPECT_TRUE(scope.IsOk());
-    auto pdf = pdfobjects::CPdf::getInstance(path.c_str(), pdfobjects::CPdf::ReadOnly);
+    auto pdf = pdfobjects::CPdf::getInstance(path.c_str());
     pdfobjects::DisplayParams params;
     for (int n = 1; n <= pdf->getPageCount(); ++n)
         scope.DisplayPage(pdf->getPage(n), dev, params);

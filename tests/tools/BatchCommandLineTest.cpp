@@ -4,7 +4,7 @@
 #include "BatchCommandLine.h"
 
 #include "ChildProcess.h"
-#include "PdfEngine.h"
+#include "CEngineStandIn.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -42,7 +42,8 @@ void TakeLine(std::string& text, const std::string& prefix, std::string& line) {
     text.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
 }
 
-ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
+ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false,
+                CEngineStarter* engine = nullptr) {
     args.insert(args.begin(), "folinex-export");
     std::vector<const char*> argv;
     for (const std::string& a : args)
@@ -50,7 +51,8 @@ ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false) {
     std::ostringstream out, err;
     ToolRun run;
     run.status =
-        RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, bTerminal, bTerminal});
+        RunExportTool(static_cast<int>(argv.size()), argv.data(),
+                      {out, err, bTerminal, bTerminal, engine});
     run.rawOut = out.str();
     run.err = err.str();
     // Times differ from run to run; everything else must not.
@@ -596,9 +598,9 @@ TEST(ExportToolRun, FilesFromListsWithLineOrNulEnds) {
 TEST(ExportToolRun, EngineThatCannotStartExitsWithThree) {
     TempDir tmp;
     WritePdf(tmp / "a.pdf");
-    pdfobjects::SetNextInitFailure(5); // seen by the forked worker's first export
-    ToolRun run = RunTool({"-j", "1", "-o", tmp / "out", tmp / "a.pdf"});
-    pdfobjects::SetNextInitFailure(0);
+    CEngineStandIn engine;
+    engine.nextFailure = 5; // seen by the forked worker's first export
+    ToolRun run = RunTool({"-j", "1", "-o", tmp / "out", tmp / "a.pdf"}, false, &engine);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": the PDF engine could not be started\n");
 }

@@ -67,8 +67,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The export of one document with the command line's choices.
-void ExportOne(const ToolOptions& opt, const std::string& input, const std::string& root,
-               CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
+void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
+               const std::string& root, CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
                ExportOutcome& outcome) {
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
@@ -96,6 +96,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
     options.bRescue = opt.bRescue;
+    options.engine = engine;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
@@ -213,9 +214,9 @@ private:
 // The batch: documents handed to the worker pool, reported in input order.
 class CBatchRun : public CWorkerPool::CClient {
 public:
-    CBatchRun(const ToolOptions& opt, const std::vector<PlannedJob>& plan, CToolConsole& console,
-              CReporter& reporter)
-        : m_opt(opt), m_plan(plan), m_console(console), m_reporter(reporter),
+    CBatchRun(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
+              CToolConsole& console, CReporter& reporter)
+        : m_opt(opt), m_pEngine(engine), m_plan(plan), m_console(console), m_reporter(reporter),
           m_results(plan.size()) {
         m_facts.reserve(plan.size());
         for (size_t k = 0; k < plan.size(); ++k) {
@@ -243,7 +244,7 @@ public:
                 const std::function<void(const ImageRecord&)>& onImage,
                 ExportOutcome& outcome) override {
         const PlannedJob& job = m_plan[m_exported[index]];
-        ExportOne(m_opt, job.input, job.root, progress, onImage, outcome);
+        ExportOne(m_opt, m_pEngine, job.input, job.root, progress, onImage, outcome);
     }
     void OnImage(size_t index, const ImageRecord& record) override {
         const size_t k = m_exported[index];
@@ -394,6 +395,7 @@ private:
     }
 
     const ToolOptions& m_opt;
+    CEngineStarter* m_pEngine;
     const std::vector<PlannedJob>& m_plan;
     CToolConsole& m_console;
     CReporter& m_reporter;
@@ -481,11 +483,12 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 }
 
 // Runs the planned jobs in worker processes and reports them in order.
-int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int workers,
+int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
+            int workers,
             CToolConsole& console, CReporter& reporter,
             std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
     CStopSignals stop;
-    CBatchRun run(opt, plan, console, reporter);
+    CBatchRun run(opt, engine, plan, console, reporter);
     run.SetStdinPath(stdinPath);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
@@ -500,14 +503,14 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
 }
 
 // The single-document form: one worker, so that the time and memory limits hold as in a batch.
-int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
-                std::chrono::steady_clock::time_point start) {
-    return RunPlan(opt, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
+int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
+                CReporter& reporter, std::chrono::steady_clock::time_point start) {
+    return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
                    start);
 }
 
-int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
-             std::ostream& err, std::chrono::steady_clock::time_point start) {
+int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
+             CReporter& reporter, std::ostream& err, std::chrono::steady_clock::time_point start) {
     std::vector<std::string> inputs = opt.inputs;
     // "-": the PDF on standard input, kept in a private temporary folder as TITLE.pdf so that
     // its title and every rule for names apply; reported as "-".
@@ -546,7 +549,7 @@ int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
             share.push_back(std::move(plan[k]));
         plan = std::move(share);
     }
-    return RunPlan(opt, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
+    return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
                    start, stdinDocument.Path());
 }
 
@@ -576,6 +579,6 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
 
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
-    return opt.bRootForm ? RunRootForm(opt, console, reporter, start)
-                         : RunBatch(opt, console, reporter, streams.err, start);
+    return opt.bRootForm ? RunRootForm(opt, streams.engine, console, reporter, start)
+                         : RunBatch(opt, streams.engine, console, reporter, streams.err, start);
 }

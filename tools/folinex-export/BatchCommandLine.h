@@ -5,11 +5,15 @@
 // with the dialog's job rules (titles, names made unique within the run, sub folders).
 #include <ostream>
 
+class CEngineStarter;
+
+// What a run is handed: its streams, and the engine its exports start.
 struct ToolStreams {
     std::ostream& out; // standard output: the --list or --json report only
     std::ostream& err; // standard error: status lines, diagnostics, progress
     bool bOutTerminal; // out is a terminal: --list prints aligned columns with a header
     bool bErrTerminal; // err is a terminal: a progress line is drawn
+    CEngineStarter* engine = nullptr; // borrowed; null: the PDF engine itself
 };
 
 // Exit statuses, one meaning each in both forms.

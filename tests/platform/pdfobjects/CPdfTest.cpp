@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(CPdfTest, CountsAndHandsOutPagesFromOne) {
-    auto pdf = pdfobjects::CPdf::getInstance(TwoPages().c_str(), pdfobjects::CPdf::ReadOnly);
+    auto pdf = pdfobjects::CPdf::getInstance(TwoPages().c_str());
     ASSERT_EQ(2, pdf->getPageCount());
     EXPECT_EQ(1, pdf->getPage(1)->getPageNumber());
     EXPECT_EQ(2, pdf->getPage(2)->getPageNumber());
@@ -47,7 +47,7 @@ TEST_F(CPdfTest, APageKeepsItsDocumentAlive) {
     std::weak_ptr<pdfobjects::CPdf> weak;
     std::shared_ptr<pdfobjects::CPage> page;
     {
-        auto pdf = pdfobjects::CPdf::getInstance(TwoPages().c_str(), pdfobjects::CPdf::ReadOnly);
+        auto pdf = pdfobjects::CPdf::getInstance(TwoPages().c_str());
         weak = pdf;
         page = pdf->getPage(2);
     }
@@ -62,7 +62,7 @@ TEST_F(CPdfTest, FailuresAreStandardExceptionsWithTheirTexts) {
     locked.RequirePassword();
     ASSERT_TRUE(locked.WriteTo(m_dir / "locked.pdf"));
     auto pdf =
-        pdfobjects::CPdf::getInstance((m_dir / "locked.pdf").c_str(), pdfobjects::CPdf::ReadOnly);
+        pdfobjects::CPdf::getInstance((m_dir / "locked.pdf").c_str());
     try {
         pdf->getPageCount();
         FAIL() << "no exception";
@@ -72,29 +72,25 @@ TEST_F(CPdfTest, FailuresAreStandardExceptionsWithTheirTexts) {
     EXPECT_THROW(pdf->getPage(1), pdfobjects::EncryptedException);
 
     try {
-        pdfobjects::CPdf::getInstance((m_dir / "none.pdf").c_str(), pdfobjects::CPdf::ReadOnly);
+        pdfobjects::CPdf::getInstance((m_dir / "none.pdf").c_str());
         FAIL() << "no exception";
     } catch (const std::exception& e) {
         EXPECT_STREQ("Unable to open file.", e.what());
     }
 }
 
-// Read-write mode needs a writable file, read-only mode does not; run as an unprivileged user,
-// for whom the permission bits really apply.
-TEST_F(CPdfTest, OpenModeDecidesWhetherAReadOnlyFileOpens) {
+// The document is only read: a read-only file opens. Run as an unprivileged user, for whom the
+// permission bits really apply.
+TEST_F(CPdfTest, AReadOnlyFileOpens) {
     std::string path = TwoPages();
     ASSERT_EQ(0, chmod(path.c_str(), 0444));
-    auto opens = [&](pdfobjects::CPdf::OpenMode mode) {
-        return RunAsUnprivileged([&] {
-            try {
-                return pdfobjects::CPdf::getInstance(path.c_str(), mode)->getPageCount();
-            } catch (const pdfobjects::OpenException&) {
-                return 100;
-            }
-        });
-    };
-    EXPECT_EQ(2, opens(pdfobjects::CPdf::ReadOnly));
-    EXPECT_EQ(100, opens(pdfobjects::CPdf::ReadWrite));
+    EXPECT_EQ(2, RunAsUnprivileged([&] {
+        try {
+            return pdfobjects::CPdf::getInstance(path.c_str())->getPageCount();
+        } catch (const pdfobjects::OpenException&) {
+            return 100;
+        }
+    }));
 }
 
 TEST_F(CPdfTest, EngineDiagnosticsGoThroughTheErrorChannel) {
@@ -102,7 +98,7 @@ TEST_F(CPdfTest, EngineDiagnosticsGoThroughTheErrorChannel) {
     ASSERT_TRUE(WriteFile(path, "not a PDF\n"));
     auto open = [&] {
         testing::internal::CaptureStderr();
-        EXPECT_THROW(pdfobjects::CPdf::getInstance(path.c_str(), pdfobjects::CPdf::ReadOnly),
+        EXPECT_THROW(pdfobjects::CPdf::getInstance(path.c_str()),
                      pdfobjects::MalformedException);
         return testing::internal::GetCapturedStderr();
     };
