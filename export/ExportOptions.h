@@ -10,6 +10,7 @@
 #include <vector>
 
 class CEngineStarter;
+class CFileSink;
 class CExportProgress;
 
 struct PageRange {
@@ -54,4 +55,6 @@ struct ExportOptions {
     bool bRescue = true;
     // Starts the PDF engine and opens the document (borrowed); null: the engine itself.
     CEngineStarter* engine = nullptr;
+    // Where the image files' bytes go (borrowed); null: straight to the system.
+    CFileSink* fileSink = nullptr;
 };

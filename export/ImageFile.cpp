@@ -1,7 +1,8 @@
 #include "ImageFile.h"
 
+#include "CFileSink.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,6 @@
 namespace {
 constexpr size_t kBufferBytes = 256 * 1024;
 constexpr size_t kFirstBufferBytes = 4 * 1024;
-std::atomic<int64_t> g_nFailAfter{-1};
-std::atomic<int> g_nFailError{ENOSPC};
-std::atomic<unsigned> g_nTempCounter{0};
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -23,36 +21,39 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside path, unique within this process and among processes.
-std::string TempNameFor(const std::string& path) {
+// A hidden name beside path, unique among the files being written: named after the process and
+// the ImageFile writing it, which holds one such name at a time.
+std::string TempNameFor(const std::string& path, const ImageFile* owner) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + "." + std::to_string(getpid()) + "-" +
-           std::to_string(g_nTempCounter++) + ".tmp";
+    char id[32];
+    std::snprintf(id, sizeof id, "%jx", static_cast<uintmax_t>(reinterpret_cast<uintptr_t>(owner)));
+    return folder + "." + name + "." + std::to_string(getpid()) + "-" + id + ".tmp";
 }
 } // namespace
-
-void ImageFile::SetWriteFailureAfter(int64_t bytes, int error) {
-    g_nFailAfter = bytes;
-    g_nFailError = error;
-}
 
 ImageFile::~ImageFile() {
     Discard();
 }
 
-bool ImageFile::Fail(int error) {
-    if (m_nError == 0)
-        m_nError = error ? error : EIO;
-    return false;
+FileResult ImageFile::Fail(FileFailure failure, int error) {
+    if (m_status) {
+        if (error == 0)
+            error = EIO;
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+            failure = FileFailure::OutputFull;
+        m_status = {failure, error};
+    }
+    return m_status;
 }
 
-bool ImageFile::Open(const std::string& path, int folderFd) {
+FileResult ImageFile::Open(const std::string& path, int folderFd, CFileSink* sink) {
     Discard();
     m_nFolder = folderFd >= 0 ? folderFd : AT_FDCWD;
     m_strPath = path;
-    m_nError = 0;
+    m_pSink = sink;
+    m_status = {};
     m_nSize = 0;
     m_nWrittenOut = 0;
     // The final name would replace an existing file; one that may not be written stays as the
@@ -63,52 +64,46 @@ bool ImageFile::Open(const std::string& path, int folderFd) {
         m_bAbsent = errno == ENOENT;
     } else {
         if (S_ISDIR(st.st_mode))
-            return Fail(EISDIR);
+            return Fail(FileFailure::CannotCreate, EISDIR);
         if (!S_ISLNK(st.st_mode) && faccessat(m_nFolder, path.c_str(), W_OK, 0) != 0)
-            return Fail(errno);
+            return Fail(FileFailure::CannotCreate, errno);
     }
     m_fd = openat(m_nFolder, FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         const int error = errno;
         // File systems without unnamed files: a hidden temporary name, renamed at the end.
         if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-            return Fail(error);
-        m_strTempPath = TempNameFor(path);
+            return Fail(FileFailure::CannotCreate, error);
+        m_strTempPath = TempNameFor(path, this);
         m_fd = openat(m_nFolder, m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                       0666);
         if (m_fd < 0) {
             m_strTempPath.clear();
-            return Fail(errno);
+            return Fail(FileFailure::CannotCreate, errno);
         }
     }
-    return true;
+    return {};
 }
 
-bool ImageFile::WriteOut(const unsigned char* data, size_t size) {
-    const int64_t failAfter = g_nFailAfter;
+FileResult ImageFile::WriteOut(const unsigned char* data, size_t size) {
     while (size > 0) {
-        size_t chunk = size;
-        if (failAfter >= 0) {
-            if (m_nWrittenOut >= failAfter)
-                return Fail(g_nFailError);
-            chunk = std::min<size_t>(chunk, static_cast<size_t>(failAfter - m_nWrittenOut));
-        }
-        const ssize_t done = write(m_fd, data, chunk);
+        const ssize_t done =
+            m_pSink ? m_pSink->Write(m_fd, data, size, m_nWrittenOut) : write(m_fd, data, size);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(errno);
+            return Fail(FileFailure::CannotWrite, errno);
         }
         data += done;
         size -= static_cast<size_t>(done);
         m_nWrittenOut += done;
     }
-    return true;
+    return {};
 }
 
-bool ImageFile::Write(const void* data, size_t size) {
-    if (m_fd < 0 || m_nError != 0)
-        return Fail(m_nError ? m_nError : EBADF);
+FileResult ImageFile::Write(const void* data, size_t size) {
+    if (m_fd < 0 || !m_status)
+        return Fail(FileFailure::CannotWrite, EBADF);
     m_nSize += static_cast<int64_t>(size);
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (m_buffer.size() + size <= kBufferBytes) {
@@ -119,28 +114,28 @@ bool ImageFile::Write(const void* data, size_t size) {
                                                               m_buffer.capacity() * 2,
                                                               kFirstBufferBytes})));
         m_buffer.insert(m_buffer.end(), bytes, bytes + size);
-        return true;
+        return {};
     }
-    if (!Flush())
-        return false;
+    if (FileResult flushed = Flush(); !flushed)
+        return flushed;
     if (size >= kBufferBytes)
         return WriteOut(bytes, size);
     m_buffer.assign(bytes, bytes + size);
-    return true;
+    return {};
 }
 
-bool ImageFile::Flush() {
-    if (m_fd < 0 || m_nError != 0)
-        return Fail(m_nError ? m_nError : EBADF);
-    const bool bOk = WriteOut(m_buffer.data(), m_buffer.size());
+FileResult ImageFile::Flush() {
+    if (m_fd < 0 || !m_status)
+        return Fail(FileFailure::CannotWrite, EBADF);
+    const FileResult written = WriteOut(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
-    return bOk;
+    return written;
 }
 
-bool ImageFile::Commit() {
-    if (!Flush()) {
+FileResult ImageFile::Commit() {
+    if (FileResult flushed = Flush(); !flushed) {
         Discard();
-        return false;
+        return flushed;
     }
     bool bOk = true;
     if (m_strTempPath.empty()) {
@@ -153,17 +148,17 @@ bool ImageFile::Commit() {
             const int closed = close(m_fd);
             m_fd = -1;
             if (closed == 0)
-                return true;
+                return {};
             // The data may not have reached the disk: the name must not stay.
             const int error = errno;
             unlinkat(m_nFolder, m_strPath.c_str(), 0);
-            Fail(error);
+            Fail(FileFailure::CannotWrite, error);
             Discard();
-            return false;
+            return m_status;
         }
-        const std::string temp = TempNameFor(m_strPath);
+        const std::string temp = TempNameFor(m_strPath, this);
         if (linkat(AT_FDCWD, self.c_str(), m_nFolder, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            bOk = Fail(errno);
+            bOk = static_cast<bool>(Fail(FileFailure::CannotName, errno));
         } else {
             m_strTempPath = temp;
         }
@@ -172,16 +167,16 @@ bool ImageFile::Commit() {
         const int closed = close(m_fd);
         m_fd = -1;
         if (closed != 0)
-            bOk = Fail(errno);
+            bOk = static_cast<bool>(Fail(FileFailure::CannotWrite, errno));
     }
     if (bOk && renameat(m_nFolder, m_strTempPath.c_str(), m_nFolder, m_strPath.c_str()) != 0)
-        bOk = Fail(errno);
+        bOk = static_cast<bool>(Fail(FileFailure::CannotName, errno));
     if (bOk) {
         m_strTempPath.clear();
-        return true;
+        return {};
     }
     Discard();
-    return false;
+    return m_status;
 }
 
 void ImageFile::Discard() {

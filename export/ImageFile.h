@@ -7,6 +7,25 @@
 #include <string>
 #include <vector>
 
+class CFileSink;
+
+// What failed of a file, by what it means for the export.
+enum class FileFailure {
+    None,
+    OutputFull,   // no space, quota or file size limit (ENOSPC, EDQUOT, EFBIG): later files fail too
+    CannotCreate, // the file cannot be started: a folder or an unwritable file at its name, or no
+                  // file can be created in its folder
+    CannotWrite,  // its bytes cannot be written
+    CannotName,   // the complete file cannot be given its name
+};
+
+// The result of an ImageFile call: the failure and the system's errno (0 with None).
+struct FileResult {
+    FileFailure failure = FileFailure::None;
+    int error = 0;
+    explicit operator bool() const { return failure == FileFailure::None; }
+};
+
 class ImageFile {
 public:
     ImageFile() = default;
@@ -16,43 +35,45 @@ public:
 
     // Starts the file that Commit will name path: unnamed in path's folder where the file system
     // allows it, else under a hidden temporary name there. A path whose file exists but may not
-    // be written is refused, as opening it for writing would be. False with Error() set.
+    // be written is refused, as opening it for writing would be.
     // folderFd >= 0: path is taken relative to that open folder (borrowed, open until Commit or
     // Discard), so the file lands there whatever is linked in at the folder's path meanwhile.
-    bool Open(const std::string& path, int folderFd = -1);
-    // Appends size bytes (buffered). False with Error() set; later writes then fail too.
-    bool Write(const void* data, size_t size);
-    // Writes out the buffer so that Fd() can be written directly. False with Error() set.
-    bool Flush();
+    // sink: where the bytes go (borrowed, outlives the file); null: straight to the system.
+    // Every call's failure is also kept as Status(); later writes then fail with it too.
+    FileResult Open(const std::string& path, int folderFd = -1, CFileSink* sink = nullptr);
+    // Appends size bytes (buffered).
+    FileResult Write(const void* data, size_t size);
+    // Writes out the buffer so that Fd() can be written directly.
+    FileResult Flush();
     // The descriptor, for writes past the buffer (after Flush); -1 when not open.
     int Fd() const { return m_fd; }
     // Notes bytes written to Fd() directly, so that Size() counts them.
     void AddDirectBytes(int64_t bytes) { m_nSize += bytes; }
     // Notes that a direct write to Fd() failed with error (EIO when 0).
-    void NoteDirectFailure(int error) { Fail(error); }
-    // Flushes and gives the file its final name. False with Error() set (the file is discarded).
-    bool Commit();
+    void NoteDirectFailure(int error) { Fail(FileFailure::CannotWrite, error); }
+    // Flushes and gives the file its final name; on failure the file is discarded.
+    FileResult Commit();
     // Drops the file; nothing stays behind. Harmless when not open.
     void Discard();
 
-    // errno of the first failure, 0 when none.
-    int Error() const { return m_nError; }
+    // The first failure since Open; None when there was none.
+    FileResult Status() const { return m_status; }
     // Bytes written so far, buffered ones included.
     int64_t Size() const { return m_nSize; }
 
-    // Test seam: every file fails its write with error once it holds more than bytes (-1: never).
-    static void SetWriteFailureAfter(int64_t bytes, int error);
-
 private:
-    bool Fail(int error);
-    bool WriteOut(const unsigned char* data, size_t size);
+    // Keeps the first failure (OutputFull for the errors that mean it; EIO when error is 0) and
+    // returns it.
+    FileResult Fail(FileFailure failure, int error);
+    FileResult WriteOut(const unsigned char* data, size_t size);
 
     int m_nFolder = -1;        // folder descriptor the names are relative to, or AT_FDCWD
     std::string m_strPath;
     std::string m_strTempPath; // hidden name while writing; empty for an unnamed file
     bool m_bAbsent = false;    // no file had the final name at Open
     int m_fd = -1;
-    int m_nError = 0;
+    CFileSink* m_pSink = nullptr;
+    FileResult m_status;
     int64_t m_nSize = 0;
     int64_t m_nWrittenOut = 0; // bytes handed to the system
     std::vector<unsigned char> m_buffer;

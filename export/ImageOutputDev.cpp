@@ -178,13 +178,9 @@ int JpxSamplesPerPixel(Stream* str, int colourComps) {
 // Why the PNG encoder stopped: "" when the file failed (FinishFile reports its error), else the
 // encoder's own text.
 std::string PngFailure(const ImageFile& file, const PngEncoder& png) {
-    if (file.Error() != 0)
+    if (!file.Status())
         return "";
     return "PNG encoder: " + (png.Error().empty() ? std::string("failed") : png.Error());
-}
-
-bool IsOutputFullError(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 } // namespace
 
@@ -376,14 +372,14 @@ void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::s
 
 bool ImageOutputDev::OpenFile(ImageFile& file) {
     const std::string& path = m_pCurrent->file;
-    const bool bOpened = m_nFolderFd >= 0
-                             ? file.Open(path.substr(path.rfind('/') + 1), m_nFolderFd)
-                             : file.Open(path);
-    if (bOpened)
+    const FileResult opened =
+        m_nFolderFd >= 0 ? file.Open(path.substr(path.rfind('/') + 1), m_nFolderFd, m_pFileSink)
+                         : file.Open(path, -1, m_pFileSink);
+    if (opened)
         return true;
     m_errors.Report(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());
-    NoteWriteError(file.Error());
-    EndImage(false, std::strerror(file.Error()));
+    NoteWriteError(opened);
+    EndImage(false, std::strerror(opened.error));
     return false;
 }
 
@@ -393,10 +389,10 @@ void ImageOutputDev::Refuse(const std::string& reason) {
     EndImage(false, reason, true);
 }
 
-void ImageOutputDev::NoteWriteError(int error) {
-    if (IsOutputFullError(error) && !m_bOutputFull) {
+void ImageOutputDev::NoteWriteError(const FileResult& result) {
+    if (result.failure == FileFailure::OutputFull && !m_bOutputFull) {
         m_bOutputFull = true;
-        m_strStopText = std::strerror(error);
+        m_strStopText = std::strerror(result.error);
     }
 }
 
@@ -404,7 +400,7 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
     // Bytes the file gave short of the image's end are not the image: the file changed.
     if (bDataOk && m_pInput && m_pInput->HasEndedEarly())
         return FinishFile(file, false, kInputEndedEarly);
-    if (bDataOk && file.Error() == 0 && file.Commit()) {
+    if (bDataOk && file.Status() && file.Commit()) {
         m_pCurrent->bytes = file.Size();
         EndImage(true, "");
         return;
@@ -423,11 +419,12 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
         }
         return;
     }
-    const int error = file.Error() ? file.Error() : EIO;
+    const FileResult failed =
+        file.Status() ? FileResult{FileFailure::CannotWrite, EIO} : file.Status();
     m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                    std::strerror(error));
-    NoteWriteError(error);
-    EndImage(false, std::strerror(error));
+                    std::strerror(failed.error));
+    NoteWriteError(failed);
+    EndImage(false, std::strerror(failed.error));
 }
 
 std::string ImageOutputDev::StartFile(ImageFile& file, PngEncoder& png, int width, int height,
@@ -650,7 +647,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 1), step)));
     const bool bFlip = bPng ? !bInvert : bInvert;
     bool bAtEnd = false;
-    while (remaining > 0 && file.Error() == 0 && failure.empty()) {
+    while (remaining > 0 && file.Status() && failure.empty()) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, step));
         int got = bAtEnd ? 0 : data->doGetChars(chunk, buffer.data());
         if (pZlib && pZlib->Failed())
@@ -681,13 +678,13 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
         }
     }
     source->close();
-    if (pZlib && pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+    if (pZlib && pZlib->Failed() && failure != kStopped && file.Status()) {
         file.Discard();
         m_pCurrent->bPadded = false;
         m_nCurrentPadding = 0;
         return WritePbm(str, width, height, bInvert, true);
     }
-    if (bPng && failure.empty() && file.Error() == 0)
+    if (bPng && failure.empty() && file.Status())
         failure = FinishPng(file, png);
     FinishFile(file, failure.empty(), failure);
 }
@@ -769,7 +766,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     std::vector<unsigned char> rgb(static_cast<size_t>(bPng ? std::max(width, 1) : slice) * 3);
     std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(slice) * comps : 0);
     const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
-    for (int y = 0; y < height && file.Error() == 0 && failure.empty(); ++y) {
+    for (int y = 0; y < height && file.Status() && failure.empty(); ++y) {
         unsigned char* row = pixels.getLine();
         if (pZlib && pZlib->Failed())
             break;
@@ -808,14 +805,14 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     }
     if (pZlib) {
         pZlib->close();
-        if (pZlib->Failed() && failure != kStopped && file.Error() == 0) {
+        if (pZlib->Failed() && failure != kStopped && file.Status()) {
             file.Discard();
             m_pCurrent->bPadded = false;
         m_nCurrentPadding = 0;
             return WritePpm(str, width, height, colorMap, true);
         }
     }
-    if (bPng && failure.empty() && file.Error() == 0)
+    if (bPng && failure.empty() && file.Status())
         failure = FinishPng(file, png);
     FinishFile(file, failure.empty(), failure);
 }

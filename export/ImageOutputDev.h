@@ -17,7 +17,9 @@
 #include <vector>
 
 class ContentCheck;
+class CFileSink;
 class ImageFile;
+struct FileResult;
 class PngEncoder;
 namespace pdfobjects {
 class CBufferedFileStream;
@@ -51,6 +53,9 @@ public:
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
+    // sink: where the files' bytes go (borrowed, outlives the device); null (the default):
+    // straight to the system.
+    void SetFileSink(CFileSink* sink) { m_pFileSink = sink; }
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
@@ -128,7 +133,7 @@ private:
     // The PNG encoder, made at the first PNG file and kept with its buffers for the next ones.
     PngEncoder& Png();
     // A write failed with error: reported by FinishFile; a full output stops the document.
-    void NoteWriteError(int error);
+    void NoteWriteError(const FileResult& result);
     bool ShouldStop();
 
     void WriteJpeg(Stream* str);
@@ -157,6 +162,7 @@ private:
 
     std::string m_strRoot;
     int m_nFolderFd = -1;
+    CFileSink* m_pFileSink = nullptr;
     ExportLimits m_limits;
     pdfobjects::CErrorChannel& m_errors;
     int m_nImage = 0;

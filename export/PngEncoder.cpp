@@ -49,7 +49,7 @@ struct PngEncoder::State {
     }
 
     bool Fail(const char* text) {
-        if (error.empty() && file->Error() == 0)
+        if (error.empty() && file->Status())
             error = text;
         bFailed = true;
         return false;

@@ -3,7 +3,7 @@
 // errors and decoding warnings. No partial or empty file is ever left behind.
 #include "CExportProgress.h"
 #include "ExportRun.h"
-#include "ImageFile.h"
+#include "CFailingFileSink.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -184,10 +184,11 @@ TEST_F(ExportOutcomeTest, AFullOutputStopsTheDocumentAndLeavesNoPartialFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
-        ImageFile::SetWriteFailureAfter(5000, c.error);
+        CFailingFileSink fullDisk(5000, c.error);
+        ExportOptions options;
+        options.fileSink = &fullDisk;
         ExportOutcome outcome;
-        ExportRun run = Run(input, ExportOptions(), outcome);
-        ImageFile::SetWriteFailureAfter(-1, 0);
+        ExportRun run = Run(input, options, outcome);
         EXPECT_EQ(1, run.result);
         EXPECT_EQ(DocumentFailure::OutputFull, outcome.failure);
         EXPECT_EQ(c.text, outcome.failureText);

@@ -1,7 +1,7 @@
 // The export's output choices: PNG files in place of PBM and PPM with exactly their pixels, and
 // each image object written once when only distinct images are asked for.
 #include "ExportRun.h"
-#include "ImageFile.h"
+#include "CFailingFileSink.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -200,11 +200,12 @@ TEST_F(OutputChoicesTest, APngThatCannotBeWrittenLeavesNothing) {
         if (row.maxRowBytes >= 0)
             options.limits.maxRowBytes = row.maxRowBytes;
         options.limits.maxFileBytes = row.maxFileBytes;
-        ImageFile::SetWriteFailureAfter(row.failAfter, ENOSPC);
+        CFailingFileSink fullDisk(row.failAfter, ENOSPC);
+        if (row.failAfter >= 0)
+            options.fileSink = &fullDisk;
         options.pngLevel = 1;
         ExportOutcome outcome;
         ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
-        ImageFile::SetWriteFailureAfter(-1, 0);
         EXPECT_EQ(1, run.result);
         EXPECT_EQ(row.failure, outcome.failure);
         EXPECT_EQ(m_dir / "doc-000.png", outcome.firstFailedFile);
