@@ -79,8 +79,9 @@ uint64_t JpxDeclaredBytes(const std::vector<unsigned char>& head) {
 }
 } // namespace
 
-ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop)
-    : m_limits(limits), m_shouldStop(std::move(shouldStop)) {}
+ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
+                           pdfobjects::CInflateWitness* witness)
+    : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness) {}
 
 bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();
@@ -124,7 +125,7 @@ std::string ContentCheck::CheckStream(Stream* str) {
     for (bool bEngineFlate : {false, true}) {
         std::unique_ptr<pdfobjects::CZlibFlateStream> zlib;
         if (!bEngineFlate)
-            zlib = pdfobjects::CZlibFlateStream::Create(str);
+            zlib = pdfobjects::CZlibFlateStream::Create(str, m_pWitness);
         if (!bEngineFlate && !zlib)
             continue;
         Stream* source = zlib ? zlib.get() : str;

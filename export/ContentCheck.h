@@ -20,6 +20,9 @@
 class Page;
 class Stream;
 class XRef;
+namespace pdfobjects {
+class CInflateWitness;
+}
 
 class ContentCheck {
 public:
@@ -28,8 +31,10 @@ public:
     // shouldStop is asked between blocks of decoded data and while resources are walked; true
     // ends the check with Stopped.
     // Uses maxContentBytes, maxJbig2Pixels and maxJbig2DecoderBytes (the JBIG2 data read to count
-    // its pixels) of limits.
-    ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop);
+    // its pixels) of limits. witness: told what each Flate stream read through ISA-L inflated
+    // (borrowed, outlives the check); may be null.
+    ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
+                 pdfobjects::CInflateWitness* witness = nullptr);
 
     // Measures what drawing page decodes as content. Refused: Reason() says why ("Page N: ...").
     Verdict CheckPage(Page* page);
@@ -48,6 +53,7 @@ private:
 
     ExportLimits m_limits;
     std::function<bool()> m_shouldStop;
+    pdfobjects::CInflateWitness* m_pWitness;
     XRef* m_pXRef = nullptr;
     std::set<std::pair<int, int>> m_seen; // objects measured or walked (number, generation)
     std::vector<Object> m_pending;        // resource dictionaries still to walk

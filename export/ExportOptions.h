@@ -11,6 +11,9 @@
 
 class CEngineStarter;
 class CFileSink;
+namespace pdfobjects {
+class CInflateWitness;
+}
 class CExportProgress;
 
 struct PageRange {
@@ -57,4 +60,6 @@ struct ExportOptions {
     CEngineStarter* engine = nullptr;
     // Where the image files' bytes go (borrowed); null: straight to the system.
     CFileSink* fileSink = nullptr;
+    // Told what each Flate stream ISA-L read inflated (borrowed); may be null.
+    pdfobjects::CInflateWitness* inflateWitness = nullptr;
 };

@@ -469,7 +469,8 @@ bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/
     m_strPageRefusal.clear();
     if (!m_pContentCheck) {
         m_pContentCheck =
-            std::make_unique<ContentCheck>(m_limits, [this] { return ShouldStop(); });
+            std::make_unique<ContentCheck>(m_limits, [this] { return ShouldStop(); },
+                                           m_pInflateWitness);
     }
     switch (m_pContentCheck->CheckPage(page)) {
     case ContentCheck::Verdict::Ok:
@@ -633,7 +634,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
     // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
-        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+        pZlib = pdfobjects::CZlibFlateStream::Create(str, m_pInflateWitness);
     Stream* source = pZlib ? pZlib.get() : str;
     source->reset();
     // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known here.
@@ -755,7 +756,7 @@ void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorM
     // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
-        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+        pZlib = pdfobjects::CZlibFlateStream::Create(str, m_pInflateWitness);
     EndNotingStream data(pZlib ? pZlib.get() : str);
     ImageStream pixels(&data, width, samples, bits);
     pixels.reset();

@@ -24,6 +24,7 @@ class PngEncoder;
 namespace pdfobjects {
 class CBufferedFileStream;
 class CErrorChannel;
+class CInflateWitness;
 }
 
 class ImageOutputDev : public OutputDev {
@@ -56,6 +57,9 @@ public:
     // sink: where the files' bytes go (borrowed, outlives the device); null (the default):
     // straight to the system.
     void SetFileSink(CFileSink* sink) { m_pFileSink = sink; }
+    // witness: told what each Flate stream read through ISA-L inflated (borrowed, outlives the
+    // device); may be null (the default).
+    void SetInflateWitness(pdfobjects::CInflateWitness* witness) { m_pInflateWitness = witness; }
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
@@ -163,6 +167,7 @@ private:
     std::string m_strRoot;
     int m_nFolderFd = -1;
     CFileSink* m_pFileSink = nullptr;
+    pdfobjects::CInflateWitness* m_pInflateWitness = nullptr;
     ExportLimits m_limits;
     pdfobjects::CErrorChannel& m_errors;
     int m_nImage = 0;

@@ -1,13 +1,12 @@
 #include "CZlibFlateStream.h"
 
+#include "CInflateWitness.h"
 #include "CStoredBlockStream.h"
 
 #include <Dict.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -17,7 +16,6 @@ namespace pdfobjects {
 namespace {
 constexpr int kInBytes = 64 * 1024;
 constexpr int kOutBytes = 64 * 1024;
-std::atomic<bool> g_bCrossCheck{false};
 
 bool IsFlateName(const Object& name) {
     return name.isName("FlateDecode") || name.isName("Fl");
@@ -49,11 +47,8 @@ bool LastFlateParams(Dict* dict, Object* params) {
 }
 } // namespace
 
-void CZlibFlateStream::SetCrossCheck(bool bOn) {
-    g_bCrossCheck = bOn;
-}
-
-std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate) {
+std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate,
+                                                           CInflateWitness* witness) {
     if (!flate || flate->getKind() != strFlate || !flate->getNextStream() || !flate->getDict())
         return nullptr;
     // Inline image data lies in the page's content stream, which must not be read ahead.
@@ -65,14 +60,14 @@ std::unique_ptr<CZlibFlateStream> CZlibFlateStream::Create(Stream* flate) {
     Object params;
     if (!LastFlateParams(flate->getDict(), &params))
         return nullptr;
-    std::unique_ptr<CZlibFlateStream> stream(new CZlibFlateStream(flate, std::move(params)));
+    std::unique_ptr<CZlibFlateStream> stream(new CZlibFlateStream(flate, std::move(params), witness));
     if (!stream->m_pState)
         return nullptr;
     return stream;
 }
 
-CZlibFlateStream::CZlibFlateStream(Stream* flate, Object&& params)
-    : m_pFlate(flate), m_pRaw(flate->getNextStream()), m_bCrossCheck(g_bCrossCheck) {
+CZlibFlateStream::CZlibFlateStream(Stream* flate, Object&& params, CInflateWitness* witness)
+    : m_pFlate(flate), m_pRaw(flate->getNextStream()), m_pWitness(witness) {
     // Raw deflate data: the two-byte header is checked here as the engine checks it, and the
     // checksum after the data is left unread, as the engine leaves it (a check of it would only
     // turn streams the engine reads into failures, and costs time).
@@ -133,8 +128,8 @@ void CZlibFlateStream::close() {
     if (m_pPredicted)
         m_pPredicted->close();
     m_pRaw->close();
-    if (m_bCrossCheck && !m_bFailed)
-        CrossCheck();
+    if (m_pWitness && !m_bFailed)
+        m_pWitness->OnInflated(m_pFlate, m_nRead, m_crc);
 }
 
 int CZlibFlateStream::Inflate(unsigned char* out, int n) {
@@ -185,7 +180,7 @@ int CZlibFlateStream::ReadDecoded(unsigned char* out, int n) {
     const int got = m_pPredicted ? m_pPredicted->doGetChars(n, out) : Inflate(out, n);
     if (m_bFailed)
         return 0;
-    if (m_bCrossCheck && got > 0) {
+    if (m_pWitness && got > 0) {
         m_crc = crc32_gzip_refl(m_crc, out, static_cast<uint64_t>(got));
         m_nRead += static_cast<unsigned>(got);
     }
@@ -216,25 +211,5 @@ int CZlibFlateStream::getChars(int nChars, unsigned char* buffer) {
     return done;
 }
 
-void CZlibFlateStream::CrossCheck() {
-    // The engine's decoder over the same input, up to as many bytes as were read here.
-    std::vector<unsigned char> buffer(kOutBytes);
-    uint32_t crc = 0;
-    unsigned long long left = m_nRead;
-    m_pFlate->reset();
-    while (left > 0) {
-        const int want = static_cast<int>(std::min<unsigned long long>(left, buffer.size()));
-        const int got = m_pFlate->doGetChars(want, buffer.data());
-        if (got <= 0)
-            break;
-        crc = crc32_gzip_refl(crc, buffer.data(), static_cast<uint64_t>(got));
-        left -= static_cast<unsigned>(got);
-    }
-    m_pFlate->close();
-    if (left != 0 || crc != m_crc) {
-        std::fprintf(stderr, "ISA-L and the engine's Flate decoder differ\n");
-        std::abort();
-    }
-}
 
 } // namespace pdfobjects

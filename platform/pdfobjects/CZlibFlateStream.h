@@ -17,24 +17,24 @@ struct inflate_state;
 
 namespace pdfobjects {
 
+class CInflateWitness;
+
 class CZlibFlateStream : public Stream {
 public:
     // A stream giving the bytes of flate, the engine's Flate stream at the end of an image's
     // filter chain; null when flate is not one, or its data is inline in a content stream (read
     // in blocks here, it would be read past its end).
     // flate is not owned and must outlive the result; the two must not be read at the same time
-    // (they share flate's input).
-    static std::unique_ptr<CZlibFlateStream> Create(Stream* flate);
+    // (they share flate's input). witness, when given, is told what each read inflated (borrowed,
+    // outlives the result).
+    static std::unique_ptr<CZlibFlateStream> Create(Stream* flate,
+                                                    CInflateWitness* witness = nullptr);
     ~CZlibFlateStream() override;
 
     // True once the bytes read since reset() may differ from the engine's: a header the engine
     // refuses, data ISA-L rejects, or data that ends inside the deflate stream. Reading then gives
     // no more bytes.
     bool Failed() const { return m_bFailed; }
-
-    // Process-wide, for the fuzzer: when on, close() after a read that did not fail decodes the
-    // same stream with the engine's decoder and aborts the process if its bytes differ.
-    static void SetCrossCheck(bool bOn);
 
     StreamKind getKind() const override { return strFlate; }
     void reset() override;
@@ -53,7 +53,7 @@ public:
     Stream* getNextStream() const override { return m_pRaw; }
 
 private:
-    CZlibFlateStream(Stream* flate, Object&& predictorParams);
+    CZlibFlateStream(Stream* flate, Object&& predictorParams, CInflateWitness* witness);
 
     bool hasGetChars() override { return true; }
     int getChars(int nChars, unsigned char* buffer) override;
@@ -64,8 +64,6 @@ private:
     bool FillOut();
     // The bytes after the inflate: straight from ISA-L, or through the engine's predictor.
     int ReadDecoded(unsigned char* out, int n);
-    // Compares the bytes read (m_nRead, m_crc) with the engine's decoding; aborts on a difference.
-    void CrossCheck();
 
     Stream* m_pFlate;
     Stream* m_pRaw;                       // the deflate data (flate's input)
@@ -78,8 +76,8 @@ private:
     std::vector<unsigned char> m_out; // for getChar and lookChar, allocated at their first use
     size_t m_outPos = 0;
     size_t m_outEnd = 0;
-    bool m_bCrossCheck = false;
-    unsigned long long m_nRead = 0; // bytes handed out since reset (cross-check only)
+    CInflateWitness* m_pWitness;
+    uint64_t m_nRead = 0; // bytes handed out since reset (for the witness only)
     uint32_t m_crc = 0;
 };
 

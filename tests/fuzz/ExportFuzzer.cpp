@@ -2,13 +2,18 @@
 // folder, which is emptied after every input.
 #include "ExportDocumentImages.h"
 
-#include <CZlibFlateStream.h>
+#include <CInflateWitness.h>
+#include <Stream.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 std::string g_strInput;
@@ -25,6 +30,31 @@ struct FuzzFolder {
             std::filesystem::remove_all(path, ec);
     }
 } g_folder;
+
+// Decodes every Flate stream ISA-L read again with the engine's decoder, up to as many bytes,
+// and aborts when the bytes differ.
+class CEngineInflateCheck : public pdfobjects::CInflateWitness {
+public:
+    void OnInflated(Stream* flate, uint64_t bytes, uint32_t crc) override {
+        std::vector<unsigned char> buffer(64 * 1024);
+        uLong engineCrc = crc32(0, nullptr, 0);
+        uint64_t left = bytes;
+        flate->reset();
+        while (left > 0) {
+            const int want = static_cast<int>(std::min<uint64_t>(left, buffer.size()));
+            const int got = flate->doGetChars(want, buffer.data());
+            if (got <= 0)
+                break;
+            engineCrc = crc32(engineCrc, buffer.data(), static_cast<uInt>(got));
+            left -= static_cast<uint64_t>(got);
+        }
+        flate->close();
+        if (left != 0 || engineCrc != crc) {
+            std::fprintf(stderr, "ISA-L and the engine's Flate decoder differ\n");
+            std::abort();
+        }
+    }
+} g_inflateCheck;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -48,8 +78,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     g_limits.maxContentBytes = int64_t(16) << 20;
     g_limits.maxJbig2DecoderBytes = int64_t(32) << 20;
     g_limits.maxJbig2Pixels = int64_t(1) << 26;
-    // Every Flate image read through ISA-L is decoded again by the engine's decoder and compared.
-    pdfobjects::CZlibFlateStream::SetCrossCheck(true);
     return 0;
 }
 
@@ -66,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExportOptions options;
     options.announcements = nullptr;
     options.limits = g_limits;
+    // Every Flate stream read through ISA-L is decoded again by the engine's decoder and compared.
+    options.inflateWitness = &g_inflateCheck;
     if (size % 2 == 1) {
         options.pngLevel = 0;
         options.bUniqueImages = true;

@@ -4,6 +4,8 @@
 // device then reads the engine's stream), or either (corruption the inflate may not notice).
 #include <CZlibFlateStream.h>
 
+#include <CInflateWitness.h>
+
 #include "FixtureData.h"
 
 #include <Object.h>
@@ -12,6 +14,7 @@
 #include <Stream.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -229,3 +232,48 @@ TEST(CZlibFlateStreamTest, TakesOnlyAFlateStreamAtTheEndOfItsChain) {
 }
 
 } // namespace
+
+// The fuzzers' cross-check hangs on the witness: it must hear of every read that did not fail,
+// with the count and CRC of exactly the bytes handed out, and of no failed one.
+TEST(CZlibFlateStreamTest, TheWitnessHearsWhatEachReadInflated) {
+    struct Witness : pdfobjects::CInflateWitness {
+        std::vector<std::pair<uint64_t, uint32_t>> calls;
+        void OnInflated(Stream* /*flate*/, uint64_t bytes, uint32_t crc) override {
+            calls.emplace_back(bytes, crc);
+        }
+    };
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += std::to_string(i * 7919 % 1000) + ",";
+    const std::string valid = DeflateBytes(text);
+    struct Case {
+        const char* reason;
+        std::string data;
+        std::vector<Param> params;
+        bool bHeard;
+    } cases[] = {
+        {"plain Flate", valid, {}, true},
+        {"through the engine's PNG predictor", DeflateBytes(std::string(9 * 400, '\x05')),
+         {{"Predictor", 12}, {"Columns", 8}}, true},
+        {"truncated: the read failed", valid.substr(0, valid.size() / 2), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Chain chain(c.data, c.params, false);
+        Witness witness;
+        auto zlib = pdfobjects::CZlibFlateStream::Create(chain.top.get(), &witness);
+        ASSERT_TRUE(zlib);
+        const std::string ours = ReadAll(*zlib);
+        if (!c.bHeard) {
+            EXPECT_TRUE(zlib->Failed());
+            EXPECT_TRUE(witness.calls.empty());
+            continue;
+        }
+        const uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(ours.data()), static_cast<uInt>(ours.size())));
+        ASSERT_EQ(1u, witness.calls.size());
+        EXPECT_FALSE(ours.empty());
+        EXPECT_EQ(ours.size(), witness.calls[0].first);
+        EXPECT_EQ(crc, witness.calls[0].second);
+    }
+}
