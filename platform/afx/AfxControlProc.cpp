@@ -2,7 +2,6 @@
 // widget that stands in for the control.
 #include "AfxWidgets.h"
 
-#include "AfxSeams.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,70 +1,24 @@
 #include "AfxShellDialogs.h"
 
-#include "AfxGuiThread.h"
-#include "AfxSeams.h"
-#include "AfxWidgets.h"
+#include "CAfxServices.h"
 #include "CFileDialog.h"
+#include "CWnd.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
-AfxFolderPickerHook& FolderHook() {
-    static AfxFolderPickerHook hook;
-    return hook;
-}
-AfxFileDialogHook& FileHook() {
-    static AfxFileDialogHook hook;
-    return hook;
-}
-
 QString ToQt(LPCSTR s) {
     return QString::fromLocal8Bit(s ? s : "");
 }
-CString FromQt(const QString& s) {
-    return CString(s.toLocal8Bit().constData());
-}
-
-// "Name|pattern|Name|pattern||" as Qt's filter list "Name (pattern);;...".
-QString QtFilter(const CString& filter) {
-    QStringList parts = ToQt(filter).split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        out << (parts[i].contains('(' + patterns + ')') ? parts[i]
-                                                        : parts[i] + " (" + patterns + ')');
-    }
-    return out.join(";;");
-}
 } // namespace
 
-void AfxSetFolderPickerHook(AfxFolderPickerHook hook) {
-    FolderHook() = std::move(hook);
-}
-void AfxSetFileDialogHook(AfxFileDialogHook hook) {
-    FileHook() = std::move(hook);
-}
-
 CString AfxBrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) {
-    if (FolderHook())
-        return FolderHook()(hOwner, title ? title : "", startFolder ? startFolder : "");
-    AfxEnsureGuiApplication();
-    QString start = ToQt(startFolder);
-    if (!start.isEmpty() && !QFileInfo(start).isDir())
-        start.clear();
-    QString folder = QFileDialog::getExistingDirectory(AfxWidget(hOwner), ToQt(title), start,
-                                                       QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
-        return CString();
-    folder = QDir::toNativeSeparators(QDir::cleanPath(folder));
-    // The root folder is the one path that keeps its separator.
-    if (folder.size() > 1 && folder.endsWith(QDir::separator()))
-        folder.chop(1);
-    return FromQt(folder);
+    title = title ? title : "";
+    startFolder = startFolder ? startFolder : "";
+    CAfxServices* services = AfxGetServices();
+    return services ? services->BrowseForFolder(hOwner, title, startFolder)
+                    : CAfxServices::SystemBrowseForFolder(hOwner, title, startFolder);
 }
 
 CFileDialog::CFileDialog(BOOL, LPCSTR, LPCSTR, DWORD dwFlags, LPCSTR lpszFilter, CWnd* pParentWnd,
@@ -78,23 +32,10 @@ INT_PTR CFileDialog::DoModal() {
     bool multi = (m_ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     std::vector<CString> chosen;
-    if (FileHook()) {
-        if (FileHook()(owner, m_strFilter, multi, chosen) != IDOK)
-            return IDCANCEL;
-    } else {
-        AfxEnsureGuiApplication();
-        QWidget* parent = AfxWidget(owner);
-        QString filter = QtFilter(m_strFilter);
-        // No title and no start folder: the desktop's defaults.
-        QStringList files;
-        if (multi)
-            files = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
-        else if (QString file = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
-                 !file.isEmpty())
-            files << file;
-        for (const QString& file : files)
-            chosen.push_back(FromQt(QDir::toNativeSeparators(file)));
-    }
+    CAfxServices* services = AfxGetServices();
+    if ((services ? services->ChooseFiles(owner, m_strFilter, multi, chosen)
+                  : CAfxServices::SystemChooseFiles(owner, m_strFilter, multi, chosen)) != IDOK)
+        return IDCANCEL;
     if (chosen.empty())
         return IDCANCEL;
     // The size the selection takes in the platform's list form: the folder and each file name,

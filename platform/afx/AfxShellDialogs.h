@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's folder picker (Qt's). Tests answer it through AfxSetFolderPickerHook.
+// The desktop's folder picker (Qt's), or the CAfxServices in place.
 #include "AfxDefs.h"
 #include "CString.h"
 

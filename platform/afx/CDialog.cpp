@@ -2,7 +2,6 @@
 
 #include "AfxGuiThread.h"
 #include "AfxResources.h"
-#include "AfxSeams.h"
 #include "AfxWidgets.h"
 #include "CMenu.h"
 
@@ -19,7 +18,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -42,11 +40,6 @@ struct AfxDialogState {
 };
 
 namespace {
-
-AfxModalDialogHook& ModalHook() {
-    static AfxModalDialogHook hook;
-    return hook;
-}
 
 QString ToQt(const CString& s) {
     return QString::fromLocal8Bit(s.GetString());
@@ -202,10 +195,6 @@ void BuildMenu(const std::vector<AFX_MENUITEM>& items, QWidget* menu, CWnd* pOwn
 }
 
 } // namespace
-
-void AfxSetModalDialogHook(AfxModalDialogHook hook) {
-    ModalHook() = std::move(hook);
-}
 
 AfxDialogWidget::AfxDialogWidget(CWnd* pOwner, QWidget* parent)
     : QDialog(parent), m_pOwner(pOwner) {}
@@ -386,15 +375,8 @@ INT_PTR CDialog::DoModal() {
     AfxDialogState& s = *m_pState;
     s.modal = true;
     OnInitDialog();
-    if (!s.ended) {
-        if (ModalHook()) {
-            QTimer::singleShot(0, s.dialog, [this] {
-                if (ModalHook())
-                    ModalHook()(this);
-            });
-        }
+    if (!s.ended)
         s.dialog->exec();
-    }
     INT_PTR result = s.result;
     DestroyWindow();
     return result;

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's open-file dialog (Qt's), with the MFC selection walk. Tests answer it through
-// AfxSetFileDialogHook. GUI thread.
+// The desktop's open-file dialog (Qt's, or the CAfxServices in place), with the MFC selection
+// walk. GUI thread.
 #include "AfxDefs.h"
 #include "CString.h"
 

@@ -1,7 +1,7 @@
 #include "CWinThread.h"
 
 #include "AfxGuiThread.h"
-#include "AfxSeams.h"
+#include "CAfxServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,8 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace {
 // Never destroyed: a worker whose object deletes itself may still be signalling while the
@@ -20,16 +18,7 @@ namespace {
 std::mutex& g_lock = *new std::mutex;
 std::condition_variable& g_ended = *new std::condition_variable;
 int g_running = 0;
-
-AfxThreadStartHook& StartHook() {
-    static AfxThreadStartHook hook;
-    return hook;
-}
 } // namespace
-
-void AfxSetThreadStartHook(AfxThreadStartHook hook) {
-    StartHook() = std::move(hook);
-}
 
 void CWinThread::Run() {
     m_pfnThreadProc(m_pThreadParams);
@@ -43,7 +32,7 @@ void CWinThread::Run() {
 }
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UINT, DWORD, void*) {
-    if (!pfnThreadProc || (StartHook() && !StartHook()()))
+    if (!pfnThreadProc)
         return nullptr;
     if (AfxIsGuiThread() && QCoreApplication::instance())
         AfxEnsureGuiApplication(); // readies the queue that carries the worker's calls
@@ -52,9 +41,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int, UIN
         std::lock_guard<std::mutex> guard(g_lock);
         ++g_running;
     }
-    try {
-        std::thread([thread] { thread->Run(); }).detach();
-    } catch (const std::system_error&) {
+    CAfxServices* services = AfxGetServices();
+    auto run = [thread] { thread->Run(); };
+    if (!(services ? services->StartThread(run) : CAfxServices::SystemStartThread(run))) {
         {
             std::lock_guard<std::mutex> guard(g_lock);
             --g_running;

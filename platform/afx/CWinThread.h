@@ -17,7 +17,7 @@ private:
 
 // Starts pfnThreadProc(pParam) on a new thread at once. Returns the thread object, which the
 // caller must not use once the procedure may have returned, or null when the thread could not
-// be started (or the start hook refused it). Priority, stack size, flags and security are ignored.
+// be started (or the CAfxServices in place refused it). Priority, stack size, flags and security are ignored.
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
                            int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, void* lpSecurityAttrs = nullptr);

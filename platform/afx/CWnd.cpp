@@ -2,8 +2,8 @@
 
 #include "AfxGuiThread.h"
 #include "AfxResources.h"
-#include "AfxSeams.h"
 #include "AfxWidgets.h"
+#include "CAfxServices.h"
 #include "CMenu.h"
 #include "CWinApp.h"
 
@@ -57,8 +57,9 @@ CWnd* AfxWndOf(QWidget* w) {
 }
 
 LRESULT AfxCallWndProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    AfxSpyMessage(pWnd, message, wParam, lParam);
-    return pWnd->WindowProc(message, wParam, lParam);
+    CAfxServices* services = AfxGetServices();
+    return services ? services->DeliverMessage(pWnd, message, wParam, lParam)
+                    : pWnd->WindowProc(message, wParam, lParam);
 }
 
 CWnd::~CWnd() {

@@ -3,6 +3,7 @@
 #include "ExportDocumentImages.h"
 
 #include <CInflateWitness.h>
+#include <Object.h>
 #include <Stream.h>
 
 #include <zlib.h>

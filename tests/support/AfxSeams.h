@@ -1,7 +1,9 @@
 #pragma once
 // Seams through which tests drive the GUI layer without a person: they answer the desktop's
-// dialogs, observe messages, run code inside a modal dialog and make a thread start fail.
-// Install them on the GUI thread while no dialog or worker runs; an empty function removes one.
+// dialogs, observe messages, run code inside a modal dialog, make a thread start fail, choose
+// menu items and press keys. A stand-in for the system's services (CAfxServices) is in place while this library is
+// linked. Install the seams on the GUI thread while no dialog or worker runs; an empty function
+// removes one.
 #include "CString.h"
 #include "CWnd.h"
 
@@ -10,11 +12,10 @@
 
 class CDialog;
 
-// Called on the GUI thread with every message delivered through SendMessage (controls and
-// dialogs, from any thread), before the window handles it.
+// Called with every message delivered through SendMessage (controls and dialogs, from any
+// thread), on the GUI thread, before the window handles it.
 using AfxMessageSpy = std::function<void(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam)>;
 void AfxSetMessageSpy(AfxMessageSpy spy);
-void AfxSpyMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Answers the folder picker in place of the desktop's dialog: the chosen folder, "" to cancel.
 using AfxFolderPickerHook = std::function<CString(HWND hOwner, LPCSTR title, LPCSTR startFolder)>;
