@@ -2,7 +2,6 @@
 
 #include "AfxGuiThread.h"
 #include "AfxWidgets.h"
-#include "CWnd.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -65,8 +64,9 @@ bool CAfxServices::StartThread(std::function<void()> run) {
     return SystemStartThread(std::move(run));
 }
 
-LRESULT CAfxServices::DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return SystemDeliverMessage(pWnd, message, wParam, lParam);
+LRESULT CAfxServices::DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                     WindowProcFn windowProc) {
+    return windowProc(pWnd, message, wParam, lParam);
 }
 
 CString CAfxServices::SystemBrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) {
@@ -109,9 +109,4 @@ bool CAfxServices::SystemStartThread(std::function<void()> run) {
         return false;
     }
     return true;
-}
-
-LRESULT CAfxServices::SystemDeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-    return pWnd->WindowProc(message, wParam, lParam);
 }

@@ -30,16 +30,19 @@ public:
     // Runs run on a new thread; false when none could be started (run is then dropped) (see
     // AfxBeginThread). Any thread.
     virtual bool StartThread(std::function<void()> run);
-    // Hands a message to its window and returns the window's answer (see AfxCallWndProc, which
-    // every message sent to a window or control goes through). The thread the caller is on.
-    virtual LRESULT DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The window procedure a message is delivered to.
+    using WindowProcFn = LRESULT (*)(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Hands a message to its window through windowProc and returns the window's answer (see
+    // AfxCallWndProc, which every message sent to a window or control goes through). The thread
+    // the caller is on.
+    virtual LRESULT DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                   WindowProcFn windowProc);
 
     // The system's own, whatever is in place: what the functions above do unless overridden.
     static CString SystemBrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder);
     static INT_PTR SystemChooseFiles(HWND hOwner, LPCSTR filter, bool multiSelect,
                                      std::vector<CString>& chosen);
     static bool SystemStartThread(std::function<void()> run);
-    static LRESULT SystemDeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 // The services in place, or null (the system's own). Any thread.

@@ -80,7 +80,6 @@ protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
 
     friend LRESULT AfxCallWndProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam);
-    friend class CAfxServices;
     HICON m_hIconBig = nullptr, m_hIconSmall = nullptr;
     CMenu* m_pMenu = nullptr; // the menu bar a dialog built from its template
 };

@@ -40,10 +40,11 @@ public:
             return false;
         return CAfxServices::StartThread(std::move(run));
     }
-    LRESULT DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+    LRESULT DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
+                           WindowProcFn windowProc) override {
         if (spy)
             spy(pWnd, message, wParam, lParam);
-        return CAfxServices::DeliverMessage(pWnd, message, wParam, lParam);
+        return CAfxServices::DeliverMessage(pWnd, message, wParam, lParam, windowProc);
     }
 };
 
