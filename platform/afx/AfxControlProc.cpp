@@ -284,13 +284,6 @@ void AfxInstallEditLimit(QLineEdit* edit) {
     edit->installEventFilter(new EditLimitFilter(edit));
 }
 
-void AfxNotifyParent(QWidget* w, UINT nCode) {
-    AfxControlData* d = AfxDataOf(w);
-    if (d && d->pNotify)
-        AfxCallWndProc(d->pNotify, WM_COMMAND, MAKEWPARAM(d->nID, nCode),
-                       reinterpret_cast<LPARAM>(AfxHandle(w)));
-}
-
 LRESULT AfxControlProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
     *handled = true;
     AfxControlData* d = AfxDataOf(w);
@@ -303,9 +296,9 @@ LRESULT AfxControlProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, b
         QString text = ToQt(reinterpret_cast<LPCSTR>(lParam));
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             // The edit notifies EN_CHANGE through its textChanged signal; an unchanged text
-            // notifies too, as the control does for every WM_SETTEXT.
+            // notifies too, as the control does for every WM_SETTEXT, through the same signal.
             if (edit->text() == text)
-                AfxNotifyParent(w, EN_CHANGE);
+                emit edit->textChanged(text);
             else
                 edit->setText(text);
         } else if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -28,6 +28,13 @@ LRESULT AfxCallWndProc(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return services->DeliverMessage(pWnd, message, wParam, lParam, windowProc);
 }
 
+void AfxNotifyParent(QWidget* w, UINT nCode) {
+    AfxControlData* d = AfxDataOf(w);
+    if (d && d->pNotify)
+        AfxCallWndProc(d->pNotify, WM_COMMAND, MAKEWPARAM(d->nID, nCode),
+                       reinterpret_cast<LPARAM>(AfxHandle(w)));
+}
+
 CWnd::~CWnd() {
     if (QWidget* w = AfxWidget(m_hWnd))
         if (AfxWndOf(w) == this)
