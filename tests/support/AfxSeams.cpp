@@ -48,9 +48,11 @@ public:
     }
 };
 
+// Never destroyed: a worker that outlives a test may still start a thread or send a message
+// while the process runs its exit-time destructors.
 CTestServices& Services() {
-    static CTestServices services;
-    return services;
+    static CTestServices* services = new CTestServices;
+    return *services;
 }
 // In place from the start, so that no test reaches a real desktop dialog.
 const bool g_bServicesInPlace = (Services(), true);
