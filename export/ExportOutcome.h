@@ -31,6 +31,17 @@ constexpr int kImageKinds = 4;
 // File extension of kind: "jpg", "pbm", "ppm" or "png".
 const char* ImageKindExtension(ImageKind kind);
 
+// The mask that became an image's alpha channel (PNG with alpha, when asked for).
+enum class ImageMask {
+    None,
+    SoftMask,       // its /SMask image
+    SoftMaskInData, // the opacity channel of its JPEG 2000 data (/SMaskInData)
+    StencilMask,    // an image mask as its /Mask
+    ColourKey,      // the colour ranges of its /Mask array
+};
+// "" for None, else "smask", "smask-in-data", "mask" or "color-key".
+const char* ImageMaskName(ImageMask mask);
+
 // One image the engine handed over, in export order.
 struct ImageRecord {
     int page = 0;           // page number, from 1
@@ -65,6 +76,7 @@ struct ImageRecord {
     // Found in a damaged document among the image objects that no drawn page reached, and
     // written after the drawn ones (page is then 0).
     bool bRescued = false;
+    ImageMask mask = ImageMask::None; // the mask written as its alpha channel
 };
 
 struct PageFailure {

@@ -713,13 +713,13 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     images[1].bRepeat = true;
     EXPECT_EQ(ListingTabSeparated(images),
               "1\t0\tout/"
-              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\n"
-              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\n");
+              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\t-\n"
+              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\n");
     const std::string table = ListingTable(images);
     EXPECT_EQ(
         table.substr(0, table.find('\n')),
         "page  number  file             kind  width  height  colorspace  bpc  filters         "
-        "       stored  inline  stencil  annotation  repeat");
+        "       stored  inline  stencil  annotation  repeat  alpha");
     EXPECT_NE(
         table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
         std::string::npos)
