@@ -976,7 +976,8 @@ ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int wid
     std::vector<int> column(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         column[static_cast<size_t>(x)] = NearestSample(x, width, mask.width);
-    ImageStream samples(mask.str, mask.width, 1, bits);
+    EndNotingStream data(mask.str);
+    ImageStream samples(&data, mask.width, 1, bits);
     samples.reset();
     int maskRow = -1;
     int lastKept = -1;
@@ -986,18 +987,25 @@ ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int wid
         const int wanted = NearestSample(y, height, mask.height);
         if (wanted == lastKept)
             continue;
-        while (maskRow < wanted) {
+        // Rows the mask's data does not hold whole are opaque; past its end nothing more is
+        // read, however many rows the mask declares.
+        while (maskRow < wanted && !data.HasEnded()) {
             line = samples.getLine();
             ++maskRow;
             if (!line)
                 break;
         }
-        if (!line) {
+        if (!line && !data.HasEnded()) {
             failure = Refusal::RowsTooLong; // the reader could not hold one row
             break;
         }
-        for (int x = 0; x < width; ++x)
-            rows.push_back(opacity[line[column[static_cast<size_t>(x)]]]);
+        if (data.HasEnded()) {
+            rows.insert(rows.end(), static_cast<size_t>(width), 255);
+            m_pCurrent->bPadded = true;
+        } else {
+            for (int x = 0; x < width; ++x)
+                rows.push_back(opacity[line[column[static_cast<size_t>(x)]]]);
+        }
         lastKept = wanted;
         if (ShouldStop())
             failure = Refusal::Stopped;

@@ -200,7 +200,8 @@ private:
     // (the export writes those grey), else RGBA.
     void WriteWithAlpha(const Picture& picture, const MaskSource& mask, bool bEngineFlate = false);
     // The opacity of the mask's samples, resampled to width x height by nearest sample: the mask
-    // sample under each pixel's centre. Only the distinct rows are kept, in order (see MaskRow).
+    // sample under each pixel's centre. Only the distinct rows are kept, in order. Rows beyond
+    // the end of the mask's data are opaque (the image is then recorded as padded).
     Refusal ReadMask(const MaskSource& mask, int width, int height,
                      std::vector<unsigned char>& rows);
     // The colour rows read as ReadColour does, with the alpha of mask (maskRows from ReadMask).

@@ -325,4 +325,65 @@ TEST_F(AlphaOutputTest, WithoutAlphaMasksChangeNothingAndUnmaskedImagesAreAsWith
     EXPECT_EQ(PNG_COLOR_TYPE_RGBA, colourType);
 }
 
+// A mask held whole above its limit, or declaring more pixels than any image may, refuses its
+// image and leaves no file; a mask whose data ends early is opaque where it has no data, however
+// many rows it declares; listing names the mask and writes nothing.
+TEST_F(AlphaOutputTest, MasksWithinLimitsAndCutShort) {
+    const struct {
+        int maskWidth, maskHeight;
+        std::string maskData;
+        int64_t maxMaskBytes;
+        bool bList;
+        std::string failure;
+        std::string rgba; // of the file written; empty when none
+        const char* reason;
+    } rows[] = {
+        {2, 2, Bytes({1, 2, 3, 4}), 3, false, "its mask would exceed the memory limit for masks",
+         "", "the image's 2 x 2 alpha exceed 3 bytes"},
+        {70000, 70000, Bytes({1}), -1, false, "the image declares 2^32 pixels or more", "",
+         "a mask of 2^32 pixels or more"},
+        {2, 60000, Bytes({9, 8, 7}), -1, false, "",
+         Bytes({1, 2, 3, 255, 4, 5, 6, 255, 1, 2, 3, 255, 4, 5, 6, 255}),
+         "60000 rows declared, three samples stored: past them the mask is opaque"},
+        {2, 2, Bytes({1, 2, 3, 4}), -1, true, "", "", "listed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        PdfWriter pdf;
+        const int mask = pdf.AddImage(row.maskWidth, row.maskHeight,
+                                      "/ColorSpace /DeviceGray /BitsPerComponent 8", row.maskData);
+        pdf.AddImagePage({pdf.AddImage(2, 2, kRgb + std::string(" /SMask ") + PdfWriter::Ref(mask),
+                                       Bytes({1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}))});
+        const std::string input = Write(pdf);
+        ExportOptions options;
+        options.bAlpha = true;
+        options.bRecordImages = true;
+        options.bListOnly = row.bList;
+        if (row.maxMaskBytes >= 0)
+            options.limits.maxMaskBytes = row.maxMaskBytes;
+        ExportOutcome outcome;
+        ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
+        ASSERT_EQ(1u, outcome.images.size());
+        const ImageRecord& image = outcome.images[0];
+        EXPECT_EQ(ImageMask::SoftMask, image.mask);
+        EXPECT_EQ(ImageKind::Png, image.kind);
+        EXPECT_EQ(row.failure, image.failure);
+        EXPECT_EQ(row.failure.empty() ? 0 : 1, outcome.refusedByLimit);
+        if (row.bList) {
+            EXPECT_EQ(1, outcome.listed[int(ImageKind::Png)]);
+            EXPECT_TRUE(Outputs().empty());
+        } else if (row.rgba.empty()) {
+            EXPECT_EQ(1, run.result);
+            EXPECT_TRUE(Outputs().empty());
+        } else {
+            EXPECT_EQ(0, run.result) << run.err;
+            EXPECT_TRUE(image.bPadded);
+            int colourType = -1;
+            EXPECT_EQ(Values(row.rgba),
+                      Values(RgbaOf(ReadFile(m_dir / "doc-000.png"), colourType)));
+        }
+        RemoveOutputs();
+    }
+}
+
 } // namespace
