@@ -12,6 +12,8 @@
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -168,11 +170,16 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         {{"--png-level", "0", "a"}, 0, "a level alone asks for PNG"},
         {{"--png-level=9", "--png", "a"}, 9, "--png keeps a level given before it"},
         {{"--png", "--png-level", "6", "a"}, 6, "a level given after --png"},
+        {{"--alpha", "a"}, kDefaultPngLevel, "alpha implies PNG"},
+        {{"--png-level", "6", "--alpha", "a"}, 6, "alpha keeps a level given before it"},
     };
     for (const auto& row : png) {
         ToolOptions choice;
         ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
         EXPECT_EQ(choice.pngLevel, row.pngLevel) << row.reason;
+        EXPECT_EQ(choice.bAlpha,
+                  std::find(row.args.begin(), row.args.end(), "--alpha") != row.args.end())
+            << row.reason;
     }
     ToolOptions shard;
     ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;
