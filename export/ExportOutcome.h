@@ -24,7 +24,8 @@ enum class DocumentFailure {
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
-// PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB).
+// PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB), or with the
+// alpha of its mask (ImageRecord::mask).
 enum class ImageKind { Jpeg, Pbm, Ppm, Png };
 constexpr int kImageKinds = 4;
 

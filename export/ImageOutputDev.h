@@ -1,7 +1,9 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked. Each file appears under its name only when complete.
+// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
+// asked, .png with alpha for an image drawn with a mask (the mask then no file of its own). Each
+// file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
