@@ -187,7 +187,9 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.SetInflateWitness(options.inflateWitness);
     StopCheck stop(options, dev);
     dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
-    dev.SetOutput(options.pngLevel, options.bUniqueImages);
+    dev.SetOutput(options.bAlpha && options.pngLevel < 0 ? 1 : options.pngLevel,
+                  options.bUniqueImages);
+    dev.SetAlpha(options.bAlpha);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

@@ -42,6 +42,10 @@ struct ExportOptions {
     double timeLimitSeconds = 0;
     // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
     int pngLevel = -1;
+    // An image drawn with a soft mask, an image mask or colour-key ranges is written as one PNG
+    // with an alpha channel (the mask is no file of its own); PNG output at level 1 when
+    // pngLevel is -1.
+    bool bAlpha = false;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

@@ -1,10 +1,13 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked. Each file appears under its name only when complete.
+// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
+// asked, .png with alpha for an image drawn with a mask (the mask then no file of its own). Each
+// file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
+#include "ImageEncoder.h"
 
 #include <OutputDev.h>
 
@@ -25,6 +28,7 @@ namespace pdfobjects {
 class CBufferedFileStream;
 class CErrorChannel;
 class CInflateWitness;
+class CZlibFlateStream;
 }
 
 class ImageOutputDev : public OutputDev {
@@ -51,6 +55,9 @@ public:
     // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     void SetOutput(int pngLevel, bool bUnique);
+    // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
+    // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
+    void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
@@ -106,18 +113,53 @@ public:
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                    GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
                    bool inlineImg) override;
+    // Without alpha, these draw the image alone, as the engine's default does.
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                         int maskWidth, int maskHeight, bool maskInvert,
+                         bool maskInterpolate) override;
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                             bool maskInterpolate) override;
 
 private:
     // The image being handled: its record, kept in the outcome when recording.
     ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
-                            GfxImageColorMap* colorMap, bool bInline, bool bMask);
+                            GfxImageColorMap* colorMap, bool bInline, bool bMask,
+                            ImageMask mask = ImageMask::None);
     // Ends the current image: written, or not written for reason (refused by a limit when
     // bLimit); the engine's error text during it becomes its warning.
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
     // Counts what became of record's file in the outcome.
     void CountImage(ImageRecord& record, bool bWritten, const std::string& reason, bool bLimit);
-    // Ends the current image unwritten, refused by a limit for reason (reported).
-    void Refuse(const std::string& reason);
+    // Why an image's file is not written, besides a failure of the file itself (reported with
+    // the system's text).
+    enum class Refusal {
+        None,
+        TooManyPixels,   // 2^32 pixels or more declared
+        EndsEarly,       // its padding would exceed the image's padding limit
+        RowsTooLong,     // a row the reader or the encoder holds whole exceeds the row limit
+        FileTooLarge,    // the file would exceed the size limit
+        Stopped,         // stopped on request while written
+        InputEndedEarly, // the input file shrank under the reader
+        Jbig2TooLarge,   // its JBIG2 segments declare more pixels than the limit
+        DocumentPadding, // the document's padding would exceed its limit
+        MaskTooLarge,    // its mask, held whole, would exceed the mask limit
+        Encoder,         // the encoder's own failure (its text in m_strEncoderFailure)
+    };
+    // The image in hand as it is read.
+    struct Picture {
+        Stream* str;
+        int width;
+        int height;
+        GfxImageColorMap* colorMap; // null for a stencil mask
+        bool bInvert;               // bilevel data with 0 for black
+    };
+    // The record's text for refusal; "" for None.
+    const char* RefusalText(Refusal refusal) const;
+    // Ends the current image unwritten, refused by a limit (reported).
+    void Refuse(Refusal refusal);
     // False, reporting the limit when first met, once no more images are taken.
     bool TakeImage();
     // With distinct images only: true (the draw recorded as a repeat) when ref's image was
@@ -125,25 +167,60 @@ private:
     bool IsRepeat(Object* ref, bool bInline);
     // Opens the current image's file; false (reported, counted) on failure.
     bool OpenFile(ImageFile& file);
-    // Ends the current image with file: committed when bDataOk, else the failure is reported.
-    void FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure);
-    // Writes the header of a PBM (bBilevel) or PPM file, or starts the PNG in its place;
-    // returns the encoder's failure, "" when none (the file's own failure stays in it).
-    std::string StartFile(ImageFile& file, PngEncoder& png, int width, int height, bool bBilevel);
-    // Encodes the next PNG row; returns why it failed or the file grew too large, "" when not.
-    std::string WritePngRow(ImageFile& file, PngEncoder& png, const unsigned char* row);
-    // Ends the PNG; returns why it failed or the file grew too large, "" when not.
-    std::string FinishPng(ImageFile& file, PngEncoder& png);
-    // The PNG encoder, made at the first PNG file and kept with its buffers for the next ones.
-    PngEncoder& Png();
+    // Ends the current image with file: committed when nothing failed, else the failure (or the
+    // file's own) is reported.
+    void FinishFile(ImageFile& file, Refusal failure);
+    // After the encoder returned false: None when the file failed (its error tells), else
+    // Encoder with the encoder's text kept.
+    Refusal EncoderFailure(const ImageFile& file, const ImageEncoder& encoder);
+    // True when the file has grown past the size limit.
+    bool IsOverFileSize(const ImageFile& file) const;
     // A write failed with error: reported by FinishFile; a full output stops the document.
     void NoteWriteError(const FileResult& result);
     bool ShouldStop();
 
-    void WriteJpeg(Stream* str);
-    // Flate data goes through ISA-L unless bEngineFlate; where ISA-L fails, the image is written
-    // again from its start with bEngineFlate.
-    void WritePbm(Stream* str, int width, int height, bool bInvert, bool bEngineFlate = false);
+    // Every image's file is written by one of the two below, through the encoder that the
+    // current record's kind and the input pick (MakeImageEncoder).
+    // The bytes beneath the last filter, as stored (JPEG data).
+    void WriteStored(Stream* str, int width, int height);
+    // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
+    // through ISA-L unless bEngineFlate; where ISA-L fails, the image is written again from its
+    // start with bEngineFlate.
+    void WritePixels(const Picture& picture, ImageEncoder::Input input, bool bEngineFlate = false);
+    // The limits on the image and on what the encoder holds and writes; samples: per pixel in
+    // the pixel reader's rows.
+    Refusal CheckLimits(const Picture& picture, const ImageEncoder& encoder, int samples);
+    // The bilevel rows from data (padded when it ends early), handed to the encoder.
+    Refusal ReadBilevel(Stream* data, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file,
+                        ImageEncoder& encoder, const Picture& picture);
+    // The colour rows read from source through the colour map as 8-bit RGB, to the encoder.
+    Refusal ReadColour(Stream* source, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file,
+                       ImageEncoder& encoder, const Picture& picture, int samples);
+    // The mask that becomes an image's alpha channel.
+    struct MaskSource {
+        ImageMask kind = ImageMask::None;
+        Stream* str = nullptr; // SoftMask, StencilMask: the mask's image data
+        int width = 0;
+        int height = 0;
+        GfxImageColorMap* colorMap = nullptr; // SoftMask: samples to opacity (its Decode applied)
+        bool bInvert = false;                 // StencilMask: 1 paints (its Decode is [1 0])
+        const int* ranges = nullptr; // ColourKey: minimum and maximum of each colour component
+    };
+    // Begins and writes an image whose mask becomes its alpha channel.
+    void DrawWithAlpha(const Picture& picture, bool bInline, const MaskSource& mask);
+    // As WritePixels, to a PNG with alpha: grey and alpha for a 1-bit single-component image
+    // (the export writes those grey), else RGBA.
+    void WriteWithAlpha(const Picture& picture, const MaskSource& mask, bool bEngineFlate = false);
+    // The opacity of the mask's samples, resampled to width x height by nearest sample: the mask
+    // sample under each pixel's centre. Only the distinct rows are kept, in order. Rows beyond
+    // the end of the mask's data are opaque (the image is then recorded as padded).
+    Refusal ReadMask(const MaskSource& mask, int width, int height,
+                     std::vector<unsigned char>& rows);
+    // The colour rows read as ReadColour does, with the alpha of mask (maskRows from ReadMask).
+    Refusal ReadColourWithAlpha(Stream* source, pdfobjects::CZlibFlateStream* pZlib,
+                                ImageFile& file, ImageEncoder& encoder, const Picture& picture,
+                                int samples, const MaskSource& mask,
+                                const std::vector<unsigned char>& maskRows);
     // The raw data of a JBIG2 image and of its JBIG2Globals, read before the engine decodes it.
     struct Jbig2Input {
         bool bComplete = false; // all of it, within the second decoder's cap
@@ -151,18 +228,16 @@ private:
         std::vector<unsigned char> globals;
     };
     // For a JBIG2 image that is not inline (its data is the content stream's), reads input;
-    // returns a refusal when its segments declare more pixels than the limit, else "".
-    std::string ReadJbig2(Stream* str, Jbig2Input& input);
+    // refuses it when its segments declare more pixels than the limit.
+    Refusal ReadJbig2(Stream* str, Jbig2Input& input);
     // After the engine reported an error while decoding the JBIG2 data in input (its bitmap then
     // often comes out blank): that data decoded again by the second decoder, as bytes that the
     // engine's filter would hand over; null when there was no error, input is not complete, or
     // the second decoder failed too.
     std::unique_ptr<Stream> DecodeJbig2Again(const Jbig2Input& input);
-    void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                  bool bEngineFlate = false);
 
-    // Refuses padding that would take the document's padding past its bound; "" when it fits.
-    std::string CheckPadding(int64_t padding);
+    // Refuses padding that would take the document's padding past its bound.
+    Refusal CheckPadding(int64_t padding);
 
     std::string m_strRoot;
     int m_nFolderFd = -1;
@@ -188,8 +263,10 @@ private:
     ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
     int m_nPngLevel = -1;
-    std::unique_ptr<PngEncoder> m_pPng;
+    std::unique_ptr<PngEncoder> m_pPng; // made at the first PNG, kept with its buffers
+    std::string m_strEncoderFailure;    // the text of Refusal::Encoder
     bool m_bUnique = false;
+    bool m_bAlpha = false;
     std::function<void(const ImageRecord&)> m_onImage;
     // First draws of image objects (number, generation) and their records as begun.
     std::map<std::pair<int, int>, ImageRecord> m_firstDraws;

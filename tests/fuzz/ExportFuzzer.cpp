@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(pFile);
 
     // Inputs of odd size take the tool's other choices too: PNG files (stored, as fast as PPM),
-    // each image object once, and a record of every image.
+    // masks as alpha, each image object once, and a record of every image.
     ExportOptions options;
     options.announcements = nullptr;
     options.limits = g_limits;
@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.pngLevel = 0;
         options.bUniqueImages = true;
         options.bRecordImages = true;
+        options.bAlpha = true;
     }
     ExportOutcome outcome;
     const int result =

@@ -92,6 +92,7 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.timeLimitSeconds = opt.timeoutSeconds;
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
+    options.bAlpha = opt.bAlpha;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
