@@ -175,6 +175,9 @@ TEST(ResumeReport, RepeatedLinesAreMarkedOnce) {
     nlohmann::ordered_json value = nlohmann::ordered_json::parse(marked);
     value.erase("resumed");
     EXPECT_EQ(value.dump(), line) << "nothing else changes";
+    EXPECT_EQ(ResumedLine(R"({"input":"a,\"elapsed\":1"})"),
+              R"({"input":"a,\"elapsed\":1","resumed":true})")
+        << "a line without elapsed; a key's name inside a string is no key";
     EXPECT_EQ(AsReported("a\xff.pdf"), "a\xef\xbf\xbd.pdf") << "as the report writes bad bytes";
     EXPECT_EQ(ResumedStatusLine("in/a.pdf", "out/a", DocumentStatus::Problems),
               "Resumed: in/a.pdf -> out/a (done with problems in an earlier run)");

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-// Keys stay in the order read, so that a repeated line reads as it was written.
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -117,18 +116,15 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
 }
 
 std::string ResumedLine(const std::string& line) {
-    const json value = json::parse(line, nullptr, false);
-    if (!value.is_object() || value.contains("resumed"))
+    // Marked in the text itself, so that the rest of the line stays byte for byte as written. A
+    // quote inside a JSON string is escaped, so these keys are found only as keys; the document's
+    // own come after its images, which have neither.
+    if (line.rfind(",\"resumed\":") != std::string::npos || line.empty() || line.back() != '}')
         return line;
-    json marked = json::object();
-    for (auto item = value.begin(); item != value.end(); ++item) {
-        marked[item.key()] = item.value();
-        if (item.key() == "elapsed")
-            marked["resumed"] = true;
-    }
-    if (!marked.contains("resumed"))
-        marked["resumed"] = true;
-    return marked.dump(-1, ' ', false, json::error_handler_t::replace);
+    const size_t elapsed = line.rfind(",\"elapsed\":");
+    const size_t at = elapsed == std::string::npos ? line.size() - 1
+                                                   : line.find_first_of(",}", elapsed + 1);
+    return line.substr(0, at) + ",\"resumed\":true" + line.substr(at);
 }
 
 std::string AsReported(const std::string& text) {

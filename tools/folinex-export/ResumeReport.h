@@ -61,8 +61,8 @@ enum class ResumeCheck {
 ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate& candidate,
                         const ResumeChoices& choices);
 
-// line with "resumed": true after its "elapsed" (unchanged when it is there already); line must
-// have been read as a Document.
+// line with "resumed": true after its "elapsed" (unchanged when it is there already), the rest
+// byte for byte; line must have been read as a Document.
 std::string ResumedLine(const std::string& line);
 
 // text as a --json report writes it (a string that is not valid UTF-8 has U+FFFD for its bad
