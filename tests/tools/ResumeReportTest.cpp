@@ -212,6 +212,19 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
     return files;
 }
 
+// Each file below folder with its inode and modification time: what a rewrite changes.
+std::map<std::string, std::string> Identities(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st;
+        if (stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            files[entry.path().string()] = std::to_string(st.st_ino) + "@" +
+                                           std::to_string(st.st_mtim.tv_sec) + "." +
+                                           std::to_string(st.st_mtim.tv_nsec);
+    }
+    return files;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -325,8 +338,12 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         args.push_back(tmp / "in");
         std::vector<std::string> resume = args;
         resume.insert(resume.end(), {"--resume", tmp / "report"});
+        const std::map<std::string, std::string> before = Identities(tmp / "out");
         const ToolRun resumed = RunTool(resume);
         EXPECT_EQ(Inputs(resumed.err, tmp / "in", "Resumed: "), row.resumed) << resumed.err;
+        if (row.resumed == kAllDone) {
+            EXPECT_EQ(Identities(tmp / "out"), before) << "no file written again";
+        }
         size_t marked = 0;
         for (const std::string& line : Lines(resumed.out))
             marked += line.find(R"("resumed":true)") != std::string::npos;
@@ -334,6 +351,12 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         const std::map<std::string, std::string> files = Tree(tmp / "out");
 
         const ToolRun fresh = RunTool(args);
+        size_t reported = 0, freshly = 0;
+        for (const char* status : {"Resumed: ", "Done: ", "Done with problems: ", "Failed: "}) {
+            reported += Inputs(resumed.err, tmp / "in", status).size();
+            freshly += Inputs(fresh.err, tmp / "in", status).size();
+        }
+        EXPECT_EQ(reported, freshly) << "each document once: " << resumed.err;
         EXPECT_EQ(resumed.status, fresh.status) << resumed.err;
         EXPECT_EQ(Comparable(resumed.out), Comparable(fresh.out));
         EXPECT_EQ(files, Tree(tmp / "out"));
