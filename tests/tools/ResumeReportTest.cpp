@@ -253,9 +253,9 @@ std::set<std::string> Inputs(const std::string& err, const std::string& in,
     std::set<std::string> inputs;
     for (const std::string& line : Lines(err))
         if (line.rfind(prefix + in + "/", 0) == 0)
-            inputs.insert(line.substr(prefix.size() + in.size() + 1,
-                                      line.find(' ', prefix.size()) - prefix.size() - in.size() -
-                                          1));
+            inputs.insert(
+                line.substr(prefix.size() + in.size() + 1,
+                            line.find(' ', prefix.size()) - prefix.size() - in.size() - 1));
     return inputs;
 }
 
@@ -274,7 +274,9 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
              const timespec times[2] = {{1000, 0}, {1000, 0}};
              ASSERT_EQ(utimensat(AT_FDCWD, (t / "in/b.pdf").c_str(), times, 0), 0);
          },
-         {}, {"a.pdf", "sub/x.pdf", "x.pdf"}, "an input modified"},
+         {},
+         {"a.pdf", "sub/x.pdf", "x.pdf"},
+         "an input modified"},
         {[](const TempDir& t) {
              // A machine failure: no summary, the last document's line cut short.
              std::vector<std::string> lines = Lines(ReadFile(t / "report"));
@@ -285,13 +287,19 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
              report.resize(report.size() - lines.back().size() / 2 - 1);
              ASSERT_TRUE(WriteFile(t / "report", report));
          },
-         {}, {"a.pdf", "b.pdf", "sub/x.pdf"}, "a report cut short inside its last line"},
-        {[](const TempDir& t) { std::filesystem::remove(t / "out/b-001.ppm"); }, {},
-         {"a.pdf", "sub/x.pdf", "x.pdf"}, "a file of the report removed"},
+         {},
+         {"a.pdf", "b.pdf", "sub/x.pdf"},
+         "a report cut short inside its last line"},
+        {[](const TempDir& t) { std::filesystem::remove(t / "out/b-001.ppm"); },
+         {},
+         {"a.pdf", "sub/x.pdf", "x.pdf"},
+         "a file of the report removed"},
         {[](const TempDir&) {}, {"--png"}, {}, "--png writes other files"},
         {[](const TempDir&) {}, {"--sha256"}, {}, "--sha256 needs digests the report lacks"},
         {[](const TempDir&) {}, {"--subfolders"}, {}, "other roots"},
-        {[](const TempDir&) {}, {"--shard", "1/2", "-j", "3"}, {"b.pdf", "sub/x.pdf"},
+        {[](const TempDir&) {},
+         {"--shard", "1/2", "-j", "3"},
+         {"b.pdf", "sub/x.pdf"},
          "a shard takes its share of the report"},
         {[](const TempDir& t) {
              const timespec times[2] = {{1000, 0}, {1000, 0}};
@@ -299,14 +307,17 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
              ASSERT_TRUE(WriteFile(t / "out/b-007.ppm", "stale"));
              ASSERT_TRUE(WriteFile(t / "out/broken-000.ppm", "of no run"));
          },
-         {"--clean"}, {"a.pdf", "sub/x.pdf", "x.pdf"},
+         {"--clean"},
+         {"a.pdf", "sub/x.pdf", "x.pdf"},
          "--clean cleans what it exports; the files of resumed documents stay"},
         {[](const TempDir& t) {
              ToolRun again = RunTool({"--quiet", "--json", "-r", "-j", "2", "-o", t / "out",
-                                  "--resume", t / "report", t / "in"});
+                                      "--resume", t / "report", t / "in"});
              ASSERT_TRUE(WriteFile(t / "report", again.out));
          },
-         {}, kAllDone, "the report of a resumed run resumes again"},
+         {},
+         kAllDone,
+         "the report of a resumed run resumes again"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason);
@@ -324,8 +335,8 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
             ASSERT_TRUE(pdf.WriteTo(tmp / file));
         }
         ASSERT_TRUE(WriteFile(tmp / "in/broken.pdf", "%PDF-1.4 broken"));
-        const std::vector<std::string> base{"--quiet", "--json", "-r", "-j", "2", "-o",
-                                            tmp / "out"};
+        const std::vector<std::string> base{"--quiet", "--json", "-r",       "-j",
+                                            "2",       "-o",     tmp / "out"};
         std::vector<std::string> first = base;
         first.push_back(tmp / "in");
         const ToolRun earlier = RunTool(first);

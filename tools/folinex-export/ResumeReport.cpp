@@ -58,10 +58,8 @@ ReportLineKind ParseReportLine(const std::string& line, ReportedDocument& docume
     if (value.is_discarded() || !value.is_object())
         return ReportLineKind::Unreadable;
     if (value.contains("summary"))
-        return value["summary"].is_object() ? ReportLineKind::Summary
-                                            : ReportLineKind::Unreadable;
-    for (const char* key : {"input", "root", "size", "mtime", "images", "status",
-                            "images_written"})
+        return value["summary"].is_object() ? ReportLineKind::Summary : ReportLineKind::Unreadable;
+    for (const char* key : {"input", "root", "size", "mtime", "images", "status", "images_written"})
         if (!value.contains(key))
             return ReportLineKind::Unreadable;
     if (!value["input"].is_string() || !IsStringOrNull(value["root"]) ||
@@ -104,8 +102,8 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
         return ResumeCheck::OtherInput;
     if (document.root.empty() || document.root != candidate.root)
         return ResumeCheck::OtherRoot;
-    const unsigned netpbm = (1u << static_cast<int>(ImageKind::Pbm)) |
-                            (1u << static_cast<int>(ImageKind::Ppm));
+    const unsigned netpbm =
+        (1u << static_cast<int>(ImageKind::Pbm)) | (1u << static_cast<int>(ImageKind::Ppm));
     const unsigned png = 1u << static_cast<int>(ImageKind::Png);
     if (document.bListing || (choices.bPng && (document.kinds & netpbm) != 0) ||
         (!choices.bPng && (document.kinds & png) != 0))
@@ -122,8 +120,8 @@ std::string ResumedLine(const std::string& line) {
     if (line.rfind(",\"resumed\":") != std::string::npos || line.empty() || line.back() != '}')
         return line;
     const size_t elapsed = line.rfind(",\"elapsed\":");
-    const size_t at = elapsed == std::string::npos ? line.size() - 1
-                                                   : line.find_first_of(",}", elapsed + 1);
+    const size_t at =
+        elapsed == std::string::npos ? line.size() - 1 : line.find_first_of(",}", elapsed + 1);
     return line.substr(0, at) + ",\"resumed\":true" + line.substr(at);
 }
 

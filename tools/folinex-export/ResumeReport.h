@@ -17,14 +17,14 @@ enum class ReportLineKind {
 
 // What one document line of a report records, as far as --resume needs it.
 struct ReportedDocument {
-    std::string input;     // as reported
-    std::string root;      // "" when null
-    int64_t size = -1;     // -1: null
-    std::string mtime;     // "": null
+    std::string input; // as reported
+    std::string root;  // "" when null
+    int64_t size = -1; // -1: null
+    std::string mtime; // "": null
     DocumentStatus status = DocumentStatus::Failed;
-    bool bListing = false;           // a --list line: its images were never written
-    bool bAllDigested = true;        // every written image has its sha256
-    unsigned kinds = 0;              // the kinds written, 1 << ImageKind
+    bool bListing = false;                   // a --list line: its images were never written
+    bool bAllDigested = true;                // every written image has its sha256
+    unsigned kinds = 0;                      // the kinds written, 1 << ImageKind
     int written[kImageKinds] = {0, 0, 0, 0}; // images_written
     int64_t bytes = 0;                       // the bytes of its written images
     std::vector<std::pair<std::string, int64_t>> files; // written files and their sizes
@@ -49,12 +49,12 @@ struct ResumeChoices {
 };
 
 enum class ResumeCheck {
-    Resume,       // take the earlier line
-    NotDone,      // the earlier run failed it (or was stopped on it)
-    OtherInput,   // another input, or its size or modification time changed (or is unknown)
-    OtherRoot,    // another output folder or layout gives it another root
-    OtherFormat,  // written as another kind than this run's options would (--png), or listed
-    NoDigests,    // --sha256 asked for, and the earlier line lacks digests
+    Resume,      // take the earlier line
+    NotDone,     // the earlier run failed it (or was stopped on it)
+    OtherInput,  // another input, or its size or modification time changed (or is unknown)
+    OtherRoot,   // another output folder or layout gives it another root
+    OtherFormat, // written as another kind than this run's options would (--png), or listed
+    NoDigests,   // --sha256 asked for, and the earlier line lacks digests
 };
 
 // Whether this run may take document's line for candidate. Files are not looked at here.
