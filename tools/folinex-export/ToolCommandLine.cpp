@@ -182,7 +182,9 @@ const std::vector<ToolOption> kOptions = {
      "(or with problems) when their input's path, size and modification time, their output root "
      "and the kind of their files are the same and those files are still there; their lines are "
      "repeated in this report, marked \"resumed\"",
-     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.resumeReport = v, true); }},
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.resumeReport = v, true);
+     }},
     {kWhat, 0, "--unique", nullptr,
      "write each image object of a document once, at its first draw; its later draws (on other "
      "pages, in forms and patterns) are only reported, with the file of the first (inline images "
