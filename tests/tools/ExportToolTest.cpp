@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -298,6 +299,53 @@ TEST(ExportToolTest, StopSignalDuringParallelJobsLeavesNoPartialFileOrProcess) {
         EXPECT_EQ(ESRCH, errno);
         ExpectOnlyWholeImages(dir / out, kWidth);
     }
+}
+
+// A run stopped by SIGINT, started again with --resume and its report, exports only what the
+// stop left undone, and ends with the files and the report of one whole run.
+TEST(ExportToolTest, AStoppedRunResumesWhereItStopped) {
+    TempDir dir;
+    constexpr int kWidth = 800, kDocuments = 16;
+    WriteBigDocuments(dir / "in", kDocuments, kWidth);
+    bool bSent = false;
+    const ToolRun stopped = RunTool({"--json", "-j", "2", "-o", "out", "in"}, dir.path(),
+                                    Stdout::Pipe, [&](const std::string& err, pid_t pid) {
+                                        if (!bSent && err.find("Done: ") != std::string::npos)
+                                            bSent = kill(-pid, SIGINT) == 0;
+                                    });
+    ASSERT_TRUE(bSent) << stopped.err;
+    ASSERT_EQ(130, stopped.status) << stopped.err;
+    ASSERT_TRUE(WriteFile(dir / "report", stopped.out));
+    std::set<std::string> done;
+    for (const std::string& line : Lines(stopped.err))
+        if (line.rfind("Done: ", 0) == 0)
+            done.insert(line.substr(6, line.find(" -> ") - 6));
+    ASSERT_LT(done.size(), static_cast<size_t>(kDocuments)) << "the run stopped early";
+
+    const ToolRun resumed = RunTool({"--json", "-j", "2", "-o", "out", "--resume", "report", "in"},
+                                    dir.path());
+    EXPECT_EQ(0, resumed.status) << resumed.err;
+    std::set<std::string> taken;
+    int exported = 0;
+    for (const std::string& line : Lines(resumed.err)) {
+        if (line.rfind("Resumed: ", 0) == 0)
+            taken.insert(line.substr(9, line.find(" -> ") - 9));
+        exported += line.rfind("Done: ", 0) == 0;
+    }
+    EXPECT_EQ(taken, done) << resumed.err;
+    EXPECT_EQ(exported + done.size(), static_cast<size_t>(kDocuments)) << resumed.err;
+    const std::vector<std::string> lines = Lines(resumed.out);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kDocuments) + 1) << resumed.out;
+    for (size_t k = 0; k + 1 < lines.size(); ++k)
+        EXPECT_NE(lines[k].find("\"status\":\"done\""), std::string::npos) << lines[k];
+    EXPECT_NE(lines.back().find("\"documents\":" + std::to_string(kDocuments) + ",\"done\":" +
+                                std::to_string(kDocuments)),
+              std::string::npos)
+        << lines.back();
+    EXPECT_NE(lines.back().find("\"resumed\":" + std::to_string(done.size())), std::string::npos)
+        << lines.back();
+    EXPECT_EQ(ListFolder(dir / "out").size(), static_cast<size_t>(kDocuments));
+    ExpectOnlyWholeImages(dir / "out", kWidth);
 }
 
 // The processes whose parent is pid.

@@ -1,6 +1,7 @@
 #include "BatchCommandLine.h"
 
 #include "CExportProgress.h"
+#include "CResumeReport.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"
 #include "CToolConsole.h"
@@ -11,6 +12,7 @@
 #include "InputCollection.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
+#include "ResumeReport.h"
 #include "StatusLine.h"
 #include "ToolCommandLine.h"
 
@@ -179,6 +181,17 @@ public:
         m_console.ErrLine(line);
     }
 
+    // A document taken from the earlier report: its line as read from there (--resume).
+    void ReportResumed(const std::string& input, const std::string& root, DocumentStatus status,
+                       const ExportOutcome& totals, const std::string& jsonLine) {
+        if (status != DocumentStatus::Done)
+            m_nExit = std::max<int>(m_nExit, kExitFailed);
+        m_totals.Add(status, &totals, true);
+        if (m_opt.bJson)
+            m_console.Out(jsonLine + "\n");
+        m_console.ErrLine(ResumedStatusLine(input, root, status));
+    }
+
     // The end of the run: its summary on standard error, and as the last line of --json.
     // signal: the stop signal, or 0.
     void Finish(double seconds, int signal) {
@@ -215,13 +228,20 @@ private:
 // The batch: documents handed to the worker pool, reported in input order.
 class CBatchRun : public CWorkerPool::CClient {
 public:
+    // resume: the earlier report of --resume, or null.
     CBatchRun(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
-              CToolConsole& console, CReporter& reporter)
+              CToolConsole& console, CReporter& reporter, CResumeReport* resume)
         : m_opt(opt), m_pEngine(engine), m_plan(plan), m_console(console), m_reporter(reporter),
+          m_resume(resume),
           m_results(plan.size()) {
         m_facts.reserve(plan.size());
+        for (const PlannedJob& job : plan)
+            m_facts.push_back(InputFacts(job.input));
+        if (m_resume)
+            MatchResumed();
         for (size_t k = 0; k < plan.size(); ++k) {
-            m_facts.push_back(InputFacts(plan[k].input));
+            if (m_resume && m_resume->IsResumed(k))
+                continue;
             if (plan[k].failure.empty())
                 m_exported.push_back(k);
             else
@@ -307,10 +327,13 @@ public:
     void PrintReady(bool bAll) {
         while (m_nNext < m_results.size()) {
             const std::unique_ptr<Result>& result = m_results[m_nNext];
-            if (!result && !bAll)
+            const bool bResumed = m_resume && m_resume->IsResumed(m_nNext);
+            if (!result && !bResumed && !bAll)
                 break;
             PrintPendingLines(m_nNext);
-            if (result) {
+            if (bResumed) {
+                ReportResumed(m_nNext);
+            } else if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
                 if (m_opt.bClean && result->bOutcome &&
                     StatusOf(result->outcome) != DocumentStatus::Failed)
@@ -379,6 +402,33 @@ private:
         return true;
     }
 
+    // --resume: matches the earlier report against the documents to export.
+    void MatchResumed() {
+        std::vector<ResumeCandidate> candidates(m_plan.size());
+        for (size_t k = 0; k < m_plan.size(); ++k)
+            if (m_plan[k].failure.empty())
+                candidates[k] = {AsReported(m_plan[k].input), AsReported(m_plan[k].root),
+                                 m_facts[k].size, m_facts[k].mtime};
+        m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256});
+        if (m_resume->UnreadableLines() > 0)
+            m_console.ErrLine(std::string(kProgram) + ": " +
+                              std::to_string(m_resume->UnreadableLines()) +
+                              " unreadable lines of the earlier report skipped (a line cut "
+                              "short is exported again)");
+    }
+
+    void ReportResumed(size_t k) {
+        const PlannedJob& job = m_plan[k];
+        std::string line;
+        if (m_resume->Line(k, line))
+            m_reporter.ReportResumed(Shown(job.input), job.root, m_resume->Status(k),
+                                     m_resume->Totals(k), line);
+        else
+            m_reporter.Report(Shown(job.input), job.root, nullptr,
+                              "the earlier report can no longer be read", kReasonCannotOpen,
+                              m_facts[k], false);
+    }
+
     void PrintPendingLines(size_t k) {
         const auto pending = m_pendingLines.find(k);
         if (pending == m_pendingLines.end())
@@ -400,6 +450,7 @@ private:
     const std::vector<PlannedJob>& m_plan;
     CToolConsole& m_console;
     CReporter& m_reporter;
+    CResumeReport* m_resume;
     // An input as reported: "-" for the document read from standard input.
     std::string Shown(const std::string& input) const {
         return !m_stdinPath.empty() && input == m_stdinPath ? "-" : input;
@@ -485,11 +536,10 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
-            int workers,
-            CToolConsole& console, CReporter& reporter,
+            int workers, CToolConsole& console, CReporter& reporter, CResumeReport* resume,
             std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
     CStopSignals stop;
-    CBatchRun run(opt, engine, plan, console, reporter);
+    CBatchRun run(opt, engine, plan, console, reporter, resume);
     run.SetStdinPath(stdinPath);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
@@ -505,13 +555,15 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
 
 // The single-document form: one worker, so that the time and memory limits hold as in a batch.
 int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
-                CReporter& reporter, std::chrono::steady_clock::time_point start) {
+                CReporter& reporter, CResumeReport* resume,
+                std::chrono::steady_clock::time_point start) {
     return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
-                   start);
+                   resume, start);
 }
 
 int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
-             CReporter& reporter, std::ostream& err, std::chrono::steady_clock::time_point start) {
+             CReporter& reporter, CResumeReport* resume, std::ostream& err,
+             std::chrono::steady_clock::time_point start) {
     std::vector<std::string> inputs = opt.inputs;
     // "-": the PDF on standard input, kept in a private temporary folder as TITLE.pdf so that
     // its title and every rule for names apply; reported as "-".
@@ -551,7 +603,7 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
         plan = std::move(share);
     }
     return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   start, stdinDocument.Path());
+                   resume, start, stdinDocument.Path());
 }
 
 } // namespace
@@ -575,11 +627,17 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
     if (!opt.passwordFile.empty() && !ReadPasswordFile(opt.passwordFile, opt.password, error))
         return UsageError(streams.err,
                           "cannot read the password file " + opt.passwordFile + ": " + error);
+    CResumeReport resume;
+    if (!opt.resumeReport.empty() && !resume.Open(opt.resumeReport, error))
+        return UsageError(streams.err,
+                          "cannot read the report " + opt.resumeReport + ": " + error);
+    CResumeReport* const resumed = opt.resumeReport.empty() ? nullptr : &resume;
     // A reader that goes away must not end the run: writes to it fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
-    return opt.bRootForm ? RunRootForm(opt, streams.engine, console, reporter, start)
-                         : RunBatch(opt, streams.engine, console, reporter, streams.err, start);
+    return opt.bRootForm
+               ? RunRootForm(opt, streams.engine, console, reporter, resumed, start)
+               : RunBatch(opt, streams.engine, console, reporter, resumed, streams.err, start);
 }

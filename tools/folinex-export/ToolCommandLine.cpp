@@ -177,6 +177,14 @@ const std::vector<ToolOption> kOptions = {
          o.shardCount = n;
          return true;
      }},
+    {kWhat, 0, "--resume", "REPORT",
+     "do not export again the documents that REPORT, an earlier --json report, records as done "
+     "(or with problems) when their input's path, size and modification time, their output root "
+     "and the kind of their files are the same and those files are still there; their lines are "
+     "repeated in this report, marked \"resumed\"",
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.resumeReport = v, true);
+     }},
     {kWhat, 0, "--unique", nullptr,
      "write each image object of a document once, at its first draw; its later draws (on other "
      "pages, in forms and patterns) are only reported, with the file of the first (inline images "
@@ -365,6 +373,10 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
     }
     if (opt.bClean && opt.bList) {
         error = "--clean does not go with --list, which writes no file";
+        return CommandLineAction::BadUsage;
+    }
+    if (!opt.resumeReport.empty() && opt.bList) {
+        error = "--resume does not go with --list, which writes no file";
         return CommandLineAction::BadUsage;
     }
     if (opt.bSha256 && !opt.bJson) {

@@ -17,6 +17,7 @@ struct ToolOptions {
     std::string outputFolder = "."; // -o
     bool bSubFolders = false;
     bool bClean = false; // --clean: remove an earlier run's image files that this run did not write
+    std::string resumeReport; // --resume: the earlier --json report; "": none
     bool bMirror = false;
     bool bRecursive = false;
     bool bFilesFromGiven = false;

@@ -1,0 +1,116 @@
+#include "CResumeReport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+// Whether every file is still a regular file of its recorded size.
+bool FilesIntact(const std::vector<std::pair<std::string, int64_t>>& files) {
+    for (const auto& [path, bytes] : files) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CResumeReport::~CResumeReport() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool CResumeReport::Open(const std::string& path, std::string& error) {
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat report, out;
+    if (fstat(m_fd, &report) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+        report.st_dev == out.st_dev && report.st_ino == out.st_ino) {
+        error = "it is standard output: write the new report to another file";
+        return false;
+    }
+    return true;
+}
+
+void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
+                          const ResumeChoices& choices) {
+    m_matches.assign(candidates.size(), Matched());
+    std::unordered_map<std::string, size_t> byInput;
+    for (size_t k = 0; k < candidates.size(); ++k)
+        if (!candidates[k].input.empty()) // a document that failed before its export
+            byInput.emplace(candidates[k].input, k);
+    // Read through a duplicate so that Line's pread keeps its own offsets.
+    const int fd = dup(m_fd);
+    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    int64_t offset = 0;
+    ssize_t got;
+    ReportedDocument document;
+    while ((got = getline(&buffer, &capacity, file)) > 0) {
+        const int64_t start = offset;
+        offset += got;
+        std::string line(buffer, static_cast<size_t>(got));
+        if (line.back() == '\n')
+            line.pop_back();
+        const ReportLineKind kind = ParseReportLine(line, document);
+        if (kind == ReportLineKind::Unreadable)
+            ++m_unreadable;
+        if (kind != ReportLineKind::Document)
+            continue;
+        const auto found = byInput.find(document.input);
+        if (found == byInput.end())
+            continue;
+        Matched& match = m_matches[found->second];
+        match = Matched();
+        if (CheckResume(document, candidates[found->second], choices) != ResumeCheck::Resume ||
+            !FilesIntact(document.files))
+            continue;
+        match.offset = start;
+        match.length = line.size();
+        match.status = document.status;
+        std::memcpy(match.written, document.written, sizeof match.written);
+        match.bytes = document.bytes;
+    }
+    std::free(buffer);
+    std::fclose(file);
+}
+
+ExportOutcome CResumeReport::Totals(size_t k) const {
+    ExportOutcome outcome;
+    std::memcpy(outcome.written, m_matches[k].written, sizeof outcome.written);
+    outcome.bytesWritten = m_matches[k].bytes;
+    return outcome;
+}
+
+bool CResumeReport::Line(size_t k, std::string& line) const {
+    const Matched& match = m_matches[k];
+    line.assign(match.length, '\0');
+    size_t done = 0;
+    while (done < match.length) {
+        const ssize_t got = pread(m_fd, &line[done], match.length - done,
+                                  static_cast<off_t>(match.offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    line = ResumedLine(line);
+    return true;
+}
