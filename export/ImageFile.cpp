@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside path, unique within this process and among processes.
+// A hidden name beside path, unique within this process and among processes. Its length is
+// bounded (see kMaxRootNameBytes): a process id has at most 7 digits, the counter at most 10.
 std::string TempNameFor(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -32,6 +34,61 @@ std::string TempNameFor(const std::string& path) {
            std::to_string(g_nTempCounter++) + ".tmp";
 }
 } // namespace
+
+namespace {
+// Whether text[at...] starts with one or more digits; at moves past them.
+bool SkipDigits(const std::string& text, size_t& at, size_t least = 1) {
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at - start >= least;
+}
+
+bool SkipText(const std::string& text, size_t& at, const char* expected) {
+    const size_t length = std::strlen(expected);
+    if (text.compare(at, length, expected) != 0)
+        return false;
+    at += length;
+    return true;
+}
+} // namespace
+
+bool ImageFile::IsTemporaryOf(const std::string& name, const std::string& rootName) {
+    size_t at = 0;
+    if (!SkipText(name, at, ".") || name.compare(at, rootName.size(), rootName) != 0)
+        return false;
+    at += rootName.size();
+    if (!SkipText(name, at, "-") || !SkipDigits(name, at, 3) || !SkipText(name, at, "."))
+        return false;
+    bool bExtension = false;
+    for (const char* extension : {"jpg", "pbm", "ppm", "png"})
+        bExtension = bExtension || SkipText(name, at, extension);
+    return bExtension && SkipText(name, at, ".") && SkipDigits(name, at) &&
+           SkipText(name, at, "-") && SkipDigits(name, at) && SkipText(name, at, ".tmp") &&
+           at == name.size();
+}
+
+int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) {
+    // A descriptor of its own for the listing: closedir closes it, the caller's stays open.
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return 0;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (IsTemporaryOf(entry->d_name, rootName) &&
+            fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
 
 void ImageFile::SetWriteFailureAfter(int64_t bytes, int error) {
     g_nFailAfter = bytes;

@@ -9,6 +9,11 @@
 
 class ImageFile {
 public:
+    // The longest root name (the part of a root after its folder) whose files ROOT-NNN.ext and
+    // their hidden names ".ROOT-NNN.ext.PID-N.tmp" all fit in the 255 bytes a file name may
+    // take: 255 less the dot, "-" and 10 digits, ".ext", and ".PID-N.tmp" (7 and 10 digits).
+    static constexpr size_t kMaxRootNameBytes = 216;
+
     ImageFile() = default;
     ~ImageFile(); // discards an uncommitted file
     ImageFile(const ImageFile&) = delete;
@@ -39,6 +44,13 @@ public:
     int Error() const { return m_nError; }
     // Bytes written so far, buffered ones included.
     int64_t Size() const { return m_nSize; }
+
+    // Whether name is a hidden temporary of a file of rootName: exactly
+    // ".ROOT-NNN.ext.PID-N.tmp" (three or more digits, an extension the export writes).
+    static bool IsTemporaryOf(const std::string& name, const std::string& rootName);
+    // Removes the regular files in the open folder folderFd (borrowed) that IsTemporaryOf
+    // rootName: hidden names a run killed while replacing a file left behind. Returns how many.
+    static int RemoveLeftTemporaries(int folderFd, const std::string& rootName);
 
     // Test seam: every file fails its write with error once it holds more than bytes (-1: never).
     static void SetWriteFailureAfter(int64_t bytes, int error);

@@ -9,6 +9,7 @@
 #include "FileDigest.h"
 #include "ImageListing.h"
 #include "InputCollection.h"
+#include "JobRules.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
 #include "StatusLine.h"
@@ -500,10 +501,18 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
 }
 
 // The single-document form: one worker, so that the time and memory limits hold as in a batch.
+// A root whose folder is missing or cannot be written is refused before the document is read,
+// as an output folder is (a listing writes nothing, so needs none); a root name too long for its files is shortened as titles are.
 int RunRootForm(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
-                std::chrono::steady_clock::time_point start) {
-    return RunPlan(opt, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
-                   start);
+                std::ostream& err, std::chrono::steady_clock::time_point start) {
+    const size_t slash = opt.root.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : opt.root.substr(0, slash);
+    std::string error;
+    if (!opt.bList && !PrepareOutputFolder(folder, false, error))
+        return UsageError(err, "cannot use the output folder " + folder + ": " + error);
+    return RunPlan(opt, {PlannedJob{opt.inputs[0], FitRoot(opt.root), "", ""}}, 1, console,
+                   reporter, start);
 }
 
 int RunBatch(const ToolOptions& opt, CToolConsole& console, CReporter& reporter,
@@ -576,6 +585,6 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
 
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
-    return opt.bRootForm ? RunRootForm(opt, console, reporter, start)
+    return opt.bRootForm ? RunRootForm(opt, console, reporter, streams.err, start)
                          : RunBatch(opt, console, reporter, streams.err, start);
 }
