@@ -202,6 +202,123 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
     EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
 }
 
+// Titles around the 255-byte name limit: every one exports, and exports again over its own files
+// (a replaced file goes through a hidden name, longer than the file's own), flat and in sub
+// folders; long titles that share their first 216 bytes are kept apart by " (2)". A hidden
+// temporary of exactly a root's pattern, left by a killed run, goes when that root is written
+// again; look-alikes stay.
+TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "in").c_str(), 0755), 0);
+    const auto run = [](char c, size_t n) { return std::string(n, c); };
+    std::string twoByte;
+    for (int k = 0; k < 125; ++k)
+        twoByte += "\xC3\xA9"; // 250 bytes
+    const struct {
+        std::string file; // below in/
+        std::string name; // the root's name
+    } rows[] = {
+        {run('b', 233) + ".pdf", run('b', 216)},
+        {run('c', 234) + ".pdf", run('c', 216)},
+        {run('d', 240) + ".pdf", run('d', 216)},
+        {run('e', 247) + ".pdf", run('e', 216)},
+        {run('f', 251) + ".pdf", run('f', 216)},
+        {run('g', 255), run('g', 216)}, // no extension: the file name is the title
+        {run('h', 216) + ".pdf", run('h', 216)},
+        {twoByte + ".pdf", twoByte.substr(0, 216)},
+        {run('s', 240) + "1.pdf", run('s', 216)},
+        {run('s', 240) + "2.pdf", run('s', 212) + " (2)"},
+    };
+    std::vector<std::string> args = {"-o", tmp / "out"};
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        WritePdf(tmp / ("in/" + row.file));
+        args.push_back(tmp / ("in/" + row.file));
+        expected.push_back(row.name + "-000.ppm");
+    }
+    std::sort(expected.begin(), expected.end());
+    ToolRun first = RunTool(args);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(ListFolder(tmp / "out"), expected);
+
+    // What a run killed while replacing files leaves, and names that only look like it.
+    const std::string root = rows[2].name;
+    const std::vector<std::string> left = {"." + root + "-000.ppm.4242-7.tmp",
+                                           "." + root + "-1234.png.1-0.tmp"};
+    const std::vector<std::string> alike = {"." + root + "-000.ppm.4242-7.tmp.x",
+                                            "." + root + "x-000.ppm.1-2.tmp",
+                                            "." + root + "-00.ppm.1-2.tmp",
+                                            "." + root + "-000.gif.1-2.tmp",
+                                            ".other-000.ppm.1-2.tmp", root + "-000.ppm.1-2.tmp"};
+    for (const std::string& name : left)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "partial"));
+    for (const std::string& name : alike)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "not ours"));
+    ToolRun again = RunTool(args);
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::vector<std::string> after = expected;
+    after.insert(after.end(), alike.begin(), alike.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(ListFolder(tmp / "out"), after);
+
+    args[1] = tmp / "sub";
+    args.insert(args.begin(), "--subfolders");
+    for (int pass = 0; pass < 2; ++pass) {
+        ToolRun sub = RunTool(args);
+        EXPECT_EQ(sub.status, 0) << sub.err;
+        for (const auto& row : rows)
+            EXPECT_EQ(ListFolder(tmp / ("sub/" + row.name)),
+                      std::vector<std::string>{row.name + "-000.ppm"});
+    }
+
+    // The single-document form cuts its root's name the same way.
+    ASSERT_EQ(mkdir((tmp / "single").c_str(), 0755), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        ToolRun single = RunTool({"--root", tmp / ("single/" + run('r', 300)), args.back()});
+        EXPECT_EQ(single.status, 0) << single.err;
+        EXPECT_EQ(ListFolder(tmp / "single"), std::vector<std::string>{run('r', 216) + "-000.ppm"});
+    }
+}
+
+// The single-document form refuses a root whose folder is missing or may not be written before
+// it reads the document (which does not even exist here), as -o refuses its folder.
+TEST(ExportToolRun, RootInAFolderThatCannotBeWrittenExitsWithTwo) {
+    TempDir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "locked").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(tmp / "file", "x"));
+    ASSERT_EQ(mkdir((tmp / "mine").c_str(), 0755), 0);
+    GiveToUnprivileged(tmp / "mine");
+    const struct {
+        std::string root;
+        std::string message;
+    } rows[] = {
+        {tmp / "locked/r", "cannot use the output folder " + tmp / "locked: Permission denied"},
+        {tmp / "missing/r", "cannot use the output folder " + tmp / "missing: No such file or directory"},
+        {tmp / "file/r", "cannot use the output folder " + tmp / "file: Not a directory"},
+        {tmp / "mine/r", ""},
+    };
+    const std::string report = tmp / "mine/report";
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  std::string text;
+                  for (const auto& row : rows) {
+                      ToolRun run = RunTool({"--root", row.root, tmp / "absent.pdf"});
+                      text += std::to_string(run.status) + " " +
+                              run.err.substr(0, run.err.find('\n')) + "\n";
+                  }
+                  return WriteFile(report, text) ? 0 : 99;
+              }),
+              0);
+    std::string expected;
+    for (const auto& row : rows)
+        expected += row.message.empty()
+                        ? "1 Failed: " + tmp / "absent.pdf" +
+                              ": cannot be opened: No such file or directory\n"
+                        : "2 folinex-export: " + row.message + "\n";
+    EXPECT_EQ(ReadFile(report), expected);
+    EXPECT_EQ(ListFolder(tmp / "locked"), std::vector<std::string>{});
+}
+
 // Another user's link at a sub folder's name (--subfolders) or a mirrored folder's (--mirror)
 // is refused, for a run as an unprivileged user: nothing lands in the folder it points to, not
 // even a folder. The user's own link is followed; a sub folder the user may not write into gives
