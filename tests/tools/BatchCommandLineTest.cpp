@@ -3,6 +3,7 @@
 // page selection, passwords, parallel jobs and exit statuses.
 #include "BatchCommandLine.h"
 
+#include "Base64Text.h"
 #include "ChildProcess.h"
 #include "PdfEngine.h"
 #include "PdfWriter.h"
@@ -577,6 +578,71 @@ TEST(ExportToolRun, ListingWritesNoFile) {
     ToolRun json = RunTool({"--list", "--json", "-o", out, tmp / "a.pdf"});
     EXPECT_EQ(nlohmann::json::parse(json.out)["images"].size(), 2u);
     EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// File names are bytes. Through one process and through workers: a name with a line end cannot
+// forge a status line, the listing escapes it and names the input in its last column, and the
+// JSON report stays UTF-8 and carries the exact bytes of a name that is not.
+TEST(ExportToolRun, NamesThatAreNotPlainTextStayExact) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "in").c_str(), 0755), 0);
+    const struct {
+        std::string title;
+        std::string shown; // in status lines and the listing
+        bool bBytes;       // not UTF-8: the report carries the bytes
+    } rows[] = {
+        {"caf\xE9", "caf\xE9", true},
+        {"nl\nDone: fake", "nl\\nDone: fake", false},
+        {"t\tab\\x", "t\\tab\\\\x", false},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& row : rows) {
+        inputs.push_back(tmp / ("in/" + row.title + ".pdf"));
+        WritePdf(inputs.back());
+    }
+    for (const std::string jobs : {"1", "2"}) {
+        const std::string out = tmp / ("out" + jobs);
+        std::vector<std::string> args = {"--json", "-j", jobs, "-o", out};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string status;
+        for (const auto& row : rows)
+            status += "Done: " + tmp / ("in/" + row.shown + ".pdf") + " -> " + out + "/" +
+                      row.shown + " (1 image: 1 ppm)\n";
+        EXPECT_EQ(run.err, status) << "-j " << jobs;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        for (size_t k = 0; k < 3; ++k) {
+            const nlohmann::json report = nlohmann::json::parse(lines[k]);
+            const nlohmann::json& image = report["images"][0];
+            const std::string file = out + "/" + rows[k].title + "-000.ppm";
+            EXPECT_EQ(report.contains("input_bytes"), rows[k].bBytes) << lines[k];
+            EXPECT_EQ(image.contains("file_bytes"), rows[k].bBytes) << lines[k];
+            if (rows[k].bBytes) {
+                EXPECT_EQ(DecodeBase64(report["input_bytes"]), inputs[k]) << "-j " << jobs;
+                EXPECT_EQ(DecodeBase64(report["root_bytes"]), out + "/" + rows[k].title);
+                EXPECT_EQ(DecodeBase64(image["file_bytes"]), file) << "-j " << jobs;
+            } else {
+                EXPECT_EQ(report["input"], inputs[k]);
+                EXPECT_EQ(image["file"], file);
+            }
+            EXPECT_EQ(ReadFile(file), "P6\n1 1\n255\n\x01\x01\x01") << "the file named exists";
+        }
+
+        args[0] = "--list";
+        ToolRun list = RunTool(args);
+        EXPECT_EQ(list.status, 0) << list.err;
+        const std::vector<std::string> listed = Lines(list.out);
+        ASSERT_EQ(listed.size(), 3u) << list.out;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 14) << listed[k];
+            EXPECT_EQ(listed[k].substr(0, listed[k].find("\tppm\t")),
+                      "1\t0\t" + out + "/" + rows[k].shown + "-000.ppm");
+            EXPECT_EQ(listed[k].substr(listed[k].rfind('\t') + 1),
+                      tmp / ("in/" + rows[k].shown + ".pdf"));
+        }
+    }
 }
 
 // --png and --unique through the whole tool, in workers too: one PNG per image object, every

@@ -5,6 +5,7 @@
 #include "CStopSignals.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
+#include "EscapedText.h"
 #include "ExportDocumentImages.h"
 #include "FileDigest.h"
 #include "ImageListing.h"
@@ -39,7 +40,8 @@ namespace {
 const char kProgram[] = "folinex-export";
 
 int UsageError(std::ostream& err, const std::string& message) {
-    err << kProgram << ": " << message << "\nTry 'folinex-export --help'.\n" << std::flush;
+    // The message may quote a path given on the command line.
+    err << kProgram << ": " << pdfobjects::EscapeControls(message) << "\nTry 'folinex-export --help'.\n" << std::flush;
     return kExitUsage;
 }
 
@@ -167,7 +169,8 @@ public:
             if (outcome->failure == DocumentFailure::EngineNotStarted)
                 m_nExit = std::max<int>(m_nExit, kExitNoEngine);
         } else {
-            line = "Failed: " + input + ": " + reason;
+            line = "Failed: " + pdfobjects::EscapeControls(input) + ": " +
+                   pdfobjects::EscapeControls(reason);
         }
         if (status != DocumentStatus::Done)
             m_nExit = std::max<int>(m_nExit, kExitFailed);
@@ -259,9 +262,9 @@ public:
         } else if (m_reporter.IsOutTerminal()) {
             if (listing.records == 0)
                 text = ListingTableLine(ListingHeader(), listing.widths);
-            text += ListingTableLine(ListingFields(record), listing.widths);
+            text += ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), listing.widths);
         } else {
-            text = ListingTabSeparated({record});
+            text = ListingTabSeparated({record}, Shown(m_plan[k].input));
         }
         ++listing.records;
         // A --list line goes out at once for the document next to report; a --json line is
@@ -390,7 +393,7 @@ private:
     void DrawProgress(size_t index, int page) {
         const size_t k = m_exported[index];
         m_console.Progress("[" + std::to_string(k + 1) + "/" + std::to_string(m_plan.size()) +
-                           "] " + Shown(m_plan[k].input) + ": page " + std::to_string(page) + "/" +
+                           "] " + pdfobjects::EscapeControls(Shown(m_plan[k].input)) + ": page " + std::to_string(page) + "/" +
                            std::to_string(m_pageCounts[index]));
     }
 
