@@ -35,37 +35,35 @@ std::string TempNameFor(const std::string& path) {
 }
 } // namespace
 
-namespace {
-// Whether text[at...] starts with one or more digits; at moves past them.
-bool SkipDigits(const std::string& text, size_t& at, size_t least = 1) {
-    const size_t start = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-        ++at;
-    return at - start >= least;
-}
-
-bool SkipText(const std::string& text, size_t& at, const char* expected) {
-    const size_t length = std::strlen(expected);
-    if (text.compare(at, length, expected) != 0)
+bool ImageFile::IsImageFileOf(const std::string& name, const std::string& rootName) {
+    if (name.size() <= rootName.size() + 1 || name.compare(0, rootName.size(), rootName) != 0 ||
+        name[rootName.size()] != '-')
         return false;
-    at += length;
-    return true;
+    const size_t digits = rootName.size() + 1;
+    const size_t dot = name.find('.', digits);
+    if (dot == std::string::npos || dot - digits < 3 ||
+        name.find_first_not_of("0123456789", digits) != dot)
+        return false;
+    const std::string extension = name.substr(dot + 1);
+    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
 }
-} // namespace
 
 bool ImageFile::IsTemporaryOf(const std::string& name, const std::string& rootName) {
-    size_t at = 0;
-    if (!SkipText(name, at, ".") || name.compare(at, rootName.size(), rootName) != 0)
+    static const std::string kEnd = ".tmp";
+    if (name.size() < 1 + kEnd.size() || name[0] != '.' ||
+        name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
         return false;
-    at += rootName.size();
-    if (!SkipText(name, at, "-") || !SkipDigits(name, at, 3) || !SkipText(name, at, "."))
-        return false;
-    bool bExtension = false;
-    for (const char* extension : {"jpg", "pbm", "ppm", "png"})
-        bExtension = bExtension || SkipText(name, at, extension);
-    return bExtension && SkipText(name, at, ".") && SkipDigits(name, at) &&
-           SkipText(name, at, "-") && SkipDigits(name, at) && SkipText(name, at, ".tmp") &&
-           at == name.size();
+    // Back over "PID-N" to the dot that ends the image file's name.
+    size_t at = name.size() - kEnd.size();
+    for (const char separator : {'-', '.'}) {
+        const size_t end = at;
+        while (at > 1 && name[at - 1] >= '0' && name[at - 1] <= '9')
+            --at;
+        if (at == end || at < 2 || name[at - 1] != separator)
+            return false;
+        --at;
+    }
+    return IsImageFileOf(name.substr(1, at - 1), rootName);
 }
 
 int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) {

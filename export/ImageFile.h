@@ -45,8 +45,10 @@ public:
     // Bytes written so far, buffered ones included.
     int64_t Size() const { return m_nSize; }
 
-    // Whether name is a hidden temporary of a file of rootName: exactly
-    // ".ROOT-NNN.ext.PID-N.tmp" (three or more digits, an extension the export writes).
+    // Whether name is ROOT-NNN.ext for rootName: three or more digits, an extension the export
+    // writes.
+    static bool IsImageFileOf(const std::string& name, const std::string& rootName);
+    // Whether name is a hidden temporary of such a file: exactly ".ROOT-NNN.ext.PID-N.tmp".
     static bool IsTemporaryOf(const std::string& name, const std::string& rootName);
     // Removes the regular files in the open folder folderFd (borrowed) that IsTemporaryOf
     // rootName: hidden names a run killed while replacing a file left behind. Returns how many.

@@ -250,6 +250,9 @@ TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
                                             "." + root + "x-000.ppm.1-2.tmp",
                                             "." + root + "-00.ppm.1-2.tmp",
                                             "." + root + "-000.gif.1-2.tmp",
+                                            "." + root + "-000.ppm.-2.tmp",
+                                            "." + root + "-000.ppm.12.tmp",
+                                            "." + root + "-000.ppm.1-2.TMP",
                                             ".other-000.ppm.1-2.tmp", root + "-000.ppm.1-2.tmp"};
     for (const std::string& name : left)
         ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "partial"));

@@ -8,6 +8,7 @@
 #include "EscapedText.h"
 #include "ExportDocumentImages.h"
 #include "FileDigest.h"
+#include "ImageFile.h"
 #include "ImageListing.h"
 #include "InputCollection.h"
 #include "JobRules.h"
@@ -108,20 +109,6 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     std::fflush(stderr);
 }
 
-// Whether name is TITLE-NNN.ext for title: three or more digits, an extension the export writes.
-bool IsImageFileOf(const std::string& name, const std::string& title) {
-    if (name.size() <= title.size() + 1 || name.compare(0, title.size(), title) != 0 ||
-        name[title.size()] != '-')
-        return false;
-    const size_t digits = title.size() + 1;
-    const size_t dot = name.find('.', digits);
-    if (dot == std::string::npos || dot - digits < 3 ||
-        name.find_first_not_of("0123456789", digits) != dot)
-        return false;
-    const std::string extension = name.substr(dot + 1);
-    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
-}
-
 // --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.
 void RemoveStaleFiles(const std::string& root, const std::set<std::string>& written) {
     const size_t slash = root.rfind('/');
@@ -135,7 +122,7 @@ void RemoveStaleFiles(const std::string& root, const std::set<std::string>& writ
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat st;
-        if (IsImageFileOf(name, title) && !written.count(prefix + name) &&
+        if (ImageFile::IsImageFileOf(name, title) && !written.count(prefix + name) &&
             fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             stale.push_back(name);
