@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -24,8 +26,16 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name beside path, unique within this process and among processes. Its length is
-// bounded (see kMaxRootNameBytes): a process id has at most 7 digits, the counter at most 10.
+// The longest names: ROOT "-" NNN (an int: 10 digits) ".ext", and hidden "." NAME "." PID (at
+// most 7 digits on Linux) "-" COUNTER (an unsigned: 10 digits) ".tmp".
+static_assert(1 + ImageFile::kMaxRootNameBytes + 1 + 10 + 4 + 1 + 7 + 1 + 10 + 4 == NAME_MAX,
+              "every name of a root must fit the file system's limit");
+static_assert(std::numeric_limits<int>::digits10 < 10 &&
+                  std::numeric_limits<unsigned>::digits10 < 10,
+              "image numbers and the counter have at most 10 digits");
+
+// A hidden name beside path, unique within this process and among processes, and never longer
+// than NAME_MAX for a root name of kMaxRootNameBytes.
 std::string TempNameFor(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
