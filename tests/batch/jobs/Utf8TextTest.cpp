@@ -44,7 +44,10 @@ TEST(Utf8Text, PrefixNeverSplitsACharacter) {
         {"three-byte character with one byte of room", "ab" + euro, 3, "ab"},
         {"three-byte character with two bytes of room", "ab" + euro, 4, "ab"},
         {"four-byte character dropped whole", "\xF0\x9F\x98\x80", 3, ""},
-        {"invalid byte is a character of one byte", "a\xFF" "b", 2, "a\xFF"},
+        {"invalid byte is a character of one byte",
+         "a\xFF"
+         "b",
+         2, "a\xFF"},
         {"cut-short sequence: each byte on its own", "\xE2\x82z", 1, "\xE2"},
         {"valid character after invalid bytes", "\xFF\xC3\xA9", 2, "\xFF"},
         {"surrogate bytes on their own", "\xED\xA0\x80", 2, "\xED\xA0"},
