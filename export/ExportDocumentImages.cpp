@@ -3,6 +3,7 @@
 #include "CEngineStarter.h"
 #include "CExportProgress.h"
 #include "CPdfEngineScope.h"
+#include "ImageFile.h"
 #include "ImageOutputDev.h"
 #include "OutputFolder.h"
 
@@ -180,6 +181,10 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     COutputFolder folder;
     if (!options.bListOnly && !OpenRootFolder(root, options, folder, outcome))
         return;
+    // Hidden names a killed earlier export of this root left behind; only this root's, so that
+    // other documents' files in the same folder are left alone.
+    if (folder.Fd() >= 0)
+        ImageFile::RemoveLeftTemporaries(folder.Fd(), root.substr(root.rfind('/') + 1));
     CExportProgress* progress = options.progress;
     ImageOutputDev dev(root.c_str(), options.limits, errors);
     dev.SetFolder(folder.Fd());

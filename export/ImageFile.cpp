@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +25,17 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The longest names: ROOT "-" NNN (an int: 10 digits) ".ext", and hidden "." NAME "." PID (at
+// most 7 digits on Linux) "-" ID (the writer's address in hex: 16 digits) ".tmp".
+static_assert(1 + ImageFile::kMaxRootNameBytes + 1 + 10 + 4 + 1 + 7 + 1 + 2 * sizeof(uintptr_t) +
+                      4 ==
+                  NAME_MAX,
+              "every name of a root must fit the file system's limit");
+static_assert(std::numeric_limits<int>::digits10 < 10, "image numbers have at most 10 digits");
+
 // A hidden name beside path, unique among the files being written: named after the process and
-// the ImageFile writing it, which holds one such name at a time.
+// the ImageFile writing it, which holds one such name at a time; never longer than NAME_MAX for
+// a root name of kMaxRootNameBytes.
 std::string TempNameFor(const std::string& path, const ImageFile* owner) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -32,6 +45,60 @@ std::string TempNameFor(const std::string& path, const ImageFile* owner) {
     return folder + "." + name + "." + std::to_string(getpid()) + "-" + id + ".tmp";
 }
 } // namespace
+
+bool ImageFile::IsImageFileOf(const std::string& name, const std::string& rootName) {
+    if (name.size() <= rootName.size() + 1 || name.compare(0, rootName.size(), rootName) != 0 ||
+        name[rootName.size()] != '-')
+        return false;
+    const size_t digits = rootName.size() + 1;
+    const size_t dot = name.find('.', digits);
+    if (dot == std::string::npos || dot - digits < 3 ||
+        name.find_first_not_of("0123456789", digits) != dot)
+        return false;
+    const std::string extension = name.substr(dot + 1);
+    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
+}
+
+bool ImageFile::IsTemporaryOf(const std::string& name, const std::string& rootName) {
+    static const std::string kEnd = ".tmp";
+    if (name.size() < 1 + kEnd.size() || name[0] != '.' ||
+        name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+        return false;
+    // Back over "PID-ID" (decimal, then hex) to the dot that ends the image file's name.
+    size_t at = name.size() - kEnd.size();
+    for (const char separator : {'-', '.'}) {
+        const size_t end = at;
+        const char* digits = separator == '-' ? "0123456789abcdef" : "0123456789";
+        while (at > 1 && name[at - 1] != '\0' && std::strchr(digits, name[at - 1]) != nullptr)
+            --at;
+        if (at == end || at < 2 || name[at - 1] != separator)
+            return false;
+        --at;
+    }
+    return IsImageFileOf(name.substr(1, at - 1), rootName);
+}
+
+int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) {
+    // A descriptor of its own for the listing: closedir closes it, the caller's stays open.
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return 0;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (IsTemporaryOf(entry->d_name, rootName) &&
+            fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
 
 ImageFile::~ImageFile() {
     Discard();

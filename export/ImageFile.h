@@ -28,6 +28,11 @@ struct FileResult {
 
 class ImageFile {
 public:
+    // The longest root name (the part of a root after its folder) whose files ROOT-NNN.ext and
+    // their hidden names ".ROOT-NNN.ext.PID-ID.tmp" all fit in the 255 bytes a file name may
+    // take: 255 less the dot, "-" and 10 digits, ".ext", and ".PID-ID.tmp" (7 digits, 16 hex).
+    static constexpr size_t kMaxRootNameBytes = 210;
+
     ImageFile() = default;
     ~ImageFile(); // discards an uncommitted file
     ImageFile(const ImageFile&) = delete;
@@ -60,6 +65,15 @@ public:
     FileResult Status() const { return m_status; }
     // Bytes written so far, buffered ones included.
     int64_t Size() const { return m_nSize; }
+
+    // Whether name is ROOT-NNN.ext for rootName: three or more digits, an extension the export
+    // writes.
+    static bool IsImageFileOf(const std::string& name, const std::string& rootName);
+    // Whether name is a hidden temporary of such a file: exactly ".ROOT-NNN.ext.PID-ID.tmp".
+    static bool IsTemporaryOf(const std::string& name, const std::string& rootName);
+    // Removes the regular files in the open folder folderFd (borrowed) that IsTemporaryOf
+    // rootName: hidden names a run killed while replacing a file left behind. Returns how many.
+    static int RemoveLeftTemporaries(int folderFd, const std::string& rootName);
 
 private:
     // Keeps the first failure (OutputFull for the errors that mean it; EIO when error is 0) and

@@ -2,7 +2,9 @@
 
 #include "PathHelpers.h"
 #include "FileSystem.h"
+#include "ImageFile.h"
 #include "OutputFolder.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,16 +27,22 @@ CString MakeDocumentFolder(const CString& outputFolder, const CString& name, boo
     return folder;
 }
 
+CString TitledName(const CString& title, const std::string& suffix) {
+    const size_t room = ImageFile::kMaxRootNameBytes - suffix.size();
+    return CString(Utf8Prefix(title.str(), room) + suffix);
+}
+
+std::string FitRoot(const std::string& root) {
+    const size_t name = root.rfind('/') + 1; // 0 when there is no separator
+    return root.substr(0, name) + TitledName(CString(root.substr(name))).str();
+}
+
 JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool bSubFolder,
                         const std::set<CString>& takenRoots) {
     // Each taken root rules out at most one suffix, so the search ends by takenRoots.size() + 2.
     for (size_t k = 1;; ++k) {
-        CString name = title;
-        if (k > 1) {
-            CString suffix;
-            suffix.Format(" (%zu)", k);
-            name += suffix;
-        }
+        const std::string suffix = k > 1 ? " (" + std::to_string(k) + ")" : "";
+        const CString name = TitledName(title, suffix);
         JobTarget target;
         target.strFolder = MakeDocumentFolder(outputFolder, name, bSubFolder);
         target.strRoot = target.strFolder + name;

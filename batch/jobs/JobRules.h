@@ -19,9 +19,21 @@ struct JobTarget {
 // own sub folder (images never land beside it).
 CString MakeDocumentFolder(const CString& outputFolder, const CString& name, bool bSubFolder);
 
+// The name a title gives with suffix (e.g. " (2)") appended, at most
+// ImageFile::kMaxRootNameBytes bytes: title is cut to its longest start that fits and ends at a
+// character boundary (Utf8Prefix: an invalid byte is a character of its own). So every file of
+// the root, and the hidden name used while one is replaced, fits the file system's 255 bytes.
+// Pure.
+CString TitledName(const CString& title, const std::string& suffix = "");
+
+// root with its name (the part after its last separator) cut as TitledName cuts a title. Pure.
+std::string FitRoot(const std::string& root);
+
 // Target for a document whose file title is title: named after the title itself, or after the
 // title with " (2)", " (3)", ... appended, the first whose root is not in takenRoots (the roots of
-// the earlier jobs of the same batch). Does not touch the file system or takenRoots.
+// the earlier jobs of the same batch); a long title is shortened first (TitledName), so that
+// titles that share a long start are kept apart by the same suffixes. Does not touch the file
+// system or takenRoots.
 JobTarget MakeJobTarget(const CString& outputFolder, const CString& title, bool bSubFolder,
                         const std::set<CString>& takenRoots);
 

@@ -1,6 +1,7 @@
 #include "ErrorChannel.h"
 
 #include "CErrorChannel.h"
+#include "EscapedText.h"
 
 #include <cstdio>
 #include <string>
@@ -14,7 +15,8 @@ void WriteErrorLine(int64_t position, const char* message) {
         line = "Error (" + std::to_string(position) + "): ";
     else
         line = "Error: ";
-    line += message ? message : "";
+    // A message may quote names or document bytes: it stays one line.
+    line += EscapeControls(message ? message : "");
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -23,7 +23,7 @@ void ReportErrorText(int64_t position, const char* message);
 void ReportEngineError(int64_t position, const char* message);
 
 // The line format of every channel: "Error: <message>" or "Error (<position>): <message>" on
-// standard error, one write, flushed at once. Any thread.
+// standard error (message through EscapeControls), one write, flushed at once. Any thread.
 void WriteErrorLine(int64_t position, const char* message);
 // The printf-style format expanded with args (args is used up).
 std::string FormatErrorText(const char* format, va_list args);

@@ -27,6 +27,7 @@ namespace {
 struct HostileName {
     const char* reason;
     std::string name;
+    std::string shown = ""; // in a status line, when not the name itself
 };
 
 const std::vector<HostileName> kNames = {
@@ -35,7 +36,7 @@ const std::vector<HostileName> kNames = {
     {"a leading dash that reads like options", "-rf --help"},
     {"non-ASCII letters (UTF-8)", "Gr\xC3\xBC\xC3\x9F"
                                   "e \xCE\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
-    {"a line feed", "two\nlines"},
+    {"a line feed", "two\nlines", "two\\nlines"},
 };
 
 // A document whose one page draws an 8x1 stencil mask.
@@ -165,7 +166,8 @@ TEST(HostileNames, TheToolWritesIntoTheNamedFolder) {
         // Batch form: the output folder and a sub folder per document, both named after the name.
         ChildRun batch = RunTool({"-o", n.name, "--subfolders", "--", input}, dir.path());
         EXPECT_EQ(0, batch.status) << batch.err;
-        EXPECT_EQ(0u, batch.err.find("Done: " + input)) << batch.err;
+        EXPECT_EQ(0u, batch.err.find("Done: " + (n.shown.empty() ? n.name : n.shown) + ".pdf"))
+            << batch.err;
         // Single-document form into the same folder, under another title.
         ChildRun single = RunTool({"--root", n.name + "/single", "--", input}, dir.path());
         EXPECT_EQ(0, single.status) << single.err;

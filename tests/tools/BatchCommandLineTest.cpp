@@ -3,6 +3,7 @@
 // page selection, passwords, parallel jobs and exit statuses.
 #include "BatchCommandLine.h"
 
+#include "Base64Text.h"
 #include "ChildProcess.h"
 #include "CEngineStandIn.h"
 #include "PdfWriter.h"
@@ -202,6 +203,126 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
     EXPECT_EQ(run.err, "Failed: " + tmp / "a.pdf" + ": cannot use its sub folder " + out +
                            "/a/: Not a directory\nDone: " + tmp / "b.pdf" + " -> " + out + "/b/b (1 image: 1 ppm)\n");
     EXPECT_EQ(ListFolder(out + "/b"), std::vector<std::string>{"b-000.ppm"});
+}
+
+// Titles around the 255-byte name limit: every one exports, and exports again over its own files
+// (a replaced file goes through a hidden name, longer than the file's own), flat and in sub
+// folders; long titles that share their first 210 bytes are kept apart by " (2)". A hidden
+// temporary of exactly a root's pattern, left by a killed run, goes when that root is written
+// again; look-alikes stay.
+TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "in").c_str(), 0755), 0);
+    const auto run = [](char c, size_t n) { return std::string(n, c); };
+    std::string twoByte;
+    for (int k = 0; k < 125; ++k)
+        twoByte += "\xC3\xA9"; // 250 bytes
+    const struct {
+        std::string file; // below in/
+        std::string name; // the root's name
+    } rows[] = {
+        {run('b', 233) + ".pdf", run('b', 210)},
+        {run('c', 234) + ".pdf", run('c', 210)},
+        {run('d', 240) + ".pdf", run('d', 210)},
+        {run('e', 247) + ".pdf", run('e', 210)},
+        {run('f', 251) + ".pdf", run('f', 210)},
+        {run('g', 255), run('g', 210)}, // no extension: the file name is the title
+        {run('h', 210) + ".pdf", run('h', 210)},
+        {twoByte + ".pdf", twoByte.substr(0, 210)},
+        {run('s', 240) + "1.pdf", run('s', 210)},
+        {run('s', 240) + "2.pdf", run('s', 210 - 4) + " (2)"},
+    };
+    std::vector<std::string> args = {"-o", tmp / "out"};
+    std::vector<std::string> expected;
+    for (const auto& row : rows) {
+        WritePdf(tmp / ("in/" + row.file));
+        args.push_back(tmp / ("in/" + row.file));
+        expected.push_back(row.name + "-000.ppm");
+    }
+    std::sort(expected.begin(), expected.end());
+    ToolRun first = RunTool(args);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(ListFolder(tmp / "out"), expected);
+
+    // What a run killed while replacing files leaves, and names that only look like it.
+    const std::string root = rows[2].name;
+    const std::vector<std::string> left = {"." + root + "-000.ppm.4242-7.tmp",
+                                           "." + root + "-1234.png.1-0.tmp"};
+    const std::vector<std::string> alike = {"." + root + "-000.ppm.4242-7.tmp.x",
+                                            "." + root + "x-000.ppm.1-2.tmp",
+                                            "." + root + "-00.ppm.1-2.tmp",
+                                            "." + root + "-000.gif.1-2.tmp",
+                                            "." + root + "-000.ppm.-2.tmp",
+                                            "." + root + "-000.ppm.12.tmp",
+                                            "." + root + "-000.ppm.1-2.TMP",
+                                            ".other-000.ppm.1-2.tmp", root + "-000.ppm.1-2.tmp"};
+    for (const std::string& name : left)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "partial"));
+    for (const std::string& name : alike)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "not ours"));
+    ToolRun again = RunTool(args);
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::vector<std::string> after = expected;
+    after.insert(after.end(), alike.begin(), alike.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(ListFolder(tmp / "out"), after);
+
+    args[1] = tmp / "sub";
+    args.insert(args.begin(), "--subfolders");
+    for (int pass = 0; pass < 2; ++pass) {
+        ToolRun sub = RunTool(args);
+        EXPECT_EQ(sub.status, 0) << sub.err;
+        for (const auto& row : rows)
+            EXPECT_EQ(ListFolder(tmp / ("sub/" + row.name)),
+                      std::vector<std::string>{row.name + "-000.ppm"});
+    }
+
+    // The single-document form cuts its root's name the same way.
+    ASSERT_EQ(mkdir((tmp / "single").c_str(), 0755), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        ToolRun single = RunTool({"--root", tmp / ("single/" + run('r', 300)), args.back()});
+        EXPECT_EQ(single.status, 0) << single.err;
+        EXPECT_EQ(ListFolder(tmp / "single"), std::vector<std::string>{run('r', 210) + "-000.ppm"});
+    }
+}
+
+// The single-document form refuses a root whose folder is missing or may not be written before
+// it reads the document (which does not even exist here), as -o refuses its folder.
+TEST(ExportToolRun, RootInAFolderThatCannotBeWrittenExitsWithTwo) {
+    TempDir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "locked").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(tmp / "file", "x"));
+    ASSERT_EQ(mkdir((tmp / "mine").c_str(), 0755), 0);
+    GiveToUnprivileged(tmp / "mine");
+    const struct {
+        std::string root;
+        std::string message;
+    } rows[] = {
+        {tmp / "locked/r", "cannot use the output folder " + tmp / "locked: Permission denied"},
+        {tmp / "missing/r", "cannot use the output folder " + tmp / "missing: No such file or directory"},
+        {tmp / "file/r", "cannot use the output folder " + tmp / "file: Not a directory"},
+        {tmp / "mine/r", ""},
+    };
+    const std::string report = tmp / "mine/report";
+    EXPECT_EQ(RunAsUnprivileged([&] {
+                  std::string text;
+                  for (const auto& row : rows) {
+                      ToolRun run = RunTool({"--root", row.root, tmp / "absent.pdf"});
+                      text += std::to_string(run.status) + " " +
+                              run.err.substr(0, run.err.find('\n')) + "\n";
+                  }
+                  return WriteFile(report, text) ? 0 : 99;
+              }),
+              0);
+    std::string expected;
+    for (const auto& row : rows)
+        expected += row.message.empty()
+                        ? "1 Failed: " + tmp / "absent.pdf" +
+                              ": cannot be opened: No such file or directory\n"
+                        : "2 folinex-export: " + row.message + "\n";
+    EXPECT_EQ(ReadFile(report), expected);
+    EXPECT_EQ(ListFolder(tmp / "locked"), std::vector<std::string>{});
 }
 
 // Another user's link at a sub folder's name (--subfolders) or a mirrored folder's (--mirror)
@@ -487,7 +608,73 @@ TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
     }
     ToolRun list = RunTool({"--alpha", "--list", "-o", tmp / "out1", tmp / "a.pdf"});
     const std::string row = Lines(list.out)[0];
-    EXPECT_EQ(row.substr(row.rfind('\t')), "\tsmask") << row;
+    const std::string beforeInput = row.substr(0, row.rfind('\t'));
+    EXPECT_EQ(beforeInput.substr(beforeInput.rfind('\t')), "\tsmask") << row;
+}
+
+// File names are bytes. Through one process and through workers: a name with a line end cannot
+// forge a status line, the listing escapes it and names the input in its last column, and the
+// JSON report stays UTF-8 and carries the exact bytes of a name that is not.
+TEST(ExportToolRun, NamesThatAreNotPlainTextStayExact) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir((tmp / "in").c_str(), 0755), 0);
+    const struct {
+        std::string title;
+        std::string shown; // in status lines and the listing
+        bool bBytes;       // not UTF-8: the report carries the bytes
+    } rows[] = {
+        {"caf\xE9", "caf\xE9", true},
+        {"nl\nDone: fake", "nl\\nDone: fake", false},
+        {"t\tab\\x", "t\\tab\\\\x", false},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& row : rows) {
+        inputs.push_back(tmp / ("in/" + row.title + ".pdf"));
+        WritePdf(inputs.back());
+    }
+    for (const std::string jobs : {"1", "2"}) {
+        const std::string out = tmp / ("out" + jobs);
+        std::vector<std::string> args = {"--json", "-j", jobs, "-o", out};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string status;
+        for (const auto& row : rows)
+            status += "Done: " + tmp / ("in/" + row.shown + ".pdf") + " -> " + out + "/" +
+                      row.shown + " (1 image: 1 ppm)\n";
+        EXPECT_EQ(run.err, status) << "-j " << jobs;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        for (size_t k = 0; k < 3; ++k) {
+            const nlohmann::json report = nlohmann::json::parse(lines[k]);
+            const nlohmann::json& image = report["images"][0];
+            const std::string file = out + "/" + rows[k].title + "-000.ppm";
+            EXPECT_EQ(report.contains("input_bytes"), rows[k].bBytes) << lines[k];
+            EXPECT_EQ(image.contains("file_bytes"), rows[k].bBytes) << lines[k];
+            if (rows[k].bBytes) {
+                EXPECT_EQ(DecodeBase64(report["input_bytes"]), inputs[k]) << "-j " << jobs;
+                EXPECT_EQ(DecodeBase64(report["root_bytes"]), out + "/" + rows[k].title);
+                EXPECT_EQ(DecodeBase64(image["file_bytes"]), file) << "-j " << jobs;
+            } else {
+                EXPECT_EQ(report["input"], inputs[k]);
+                EXPECT_EQ(image["file"], file);
+            }
+            EXPECT_EQ(ReadFile(file), "P6\n1 1\n255\n\x01\x01\x01") << "the file named exists";
+        }
+
+        args[0] = "--list";
+        ToolRun list = RunTool(args);
+        EXPECT_EQ(list.status, 0) << list.err;
+        const std::vector<std::string> listed = Lines(list.out);
+        ASSERT_EQ(listed.size(), 3u) << list.out;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 15) << listed[k];
+            EXPECT_EQ(listed[k].substr(0, listed[k].find("\tppm\t")),
+                      "1\t0\t" + out + "/" + rows[k].shown + "-000.ppm");
+            EXPECT_EQ(listed[k].substr(listed[k].rfind('\t') + 1),
+                      tmp / ("in/" + rows[k].shown + ".pdf"));
+        }
+    }
 }
 
 // --png and --unique through the whole tool, in workers too: one PNG per image object, every

@@ -100,6 +100,7 @@ TEST(ExportToolTest, CommandLinesAndExitStatuses) {
     PdfWriter pdf;
     pdf.AddImagePage({pdf.AddImage(8, 1, "/ImageMask true", "\x0F")});
     ASSERT_TRUE(pdf.WriteTo(dir / "-dash.pdf"));
+    ASSERT_EQ(mkdir((dir / "blocked-000.pbm").c_str(), 0755), 0); // where a file would go
     struct {
         const char* reason;
         std::vector<std::string> args;
@@ -140,11 +141,16 @@ TEST(ExportToolTest, CommandLinesAndExitStatuses) {
          "Failed: missing.pdf: cannot be opened",
          {}},
         {"--quiet keeps the reason of an image that was not written",
-         {"--quiet", "--root", "no/such/r", "--", "-dash.pdf"},
+         {"--quiet", "--root", "blocked", "--", "-dash.pdf"},
          1,
          "",
-         "Failed: -dash.pdf: 1 of 1 image not written (no/such/r-000.pbm: No such file or "
-         "directory)\n",
+         "Failed: -dash.pdf: 1 of 1 image not written (blocked-000.pbm: Is a directory)\n",
+         {}},
+        {"a root in a missing folder is refused before the document is read",
+         {"--root", "no/such/r", "missing.pdf"},
+         2,
+         "",
+         "folinex-export: cannot use the output folder no/such: No such file or directory\n",
          {}},
     };
     for (const auto& c : cases) {

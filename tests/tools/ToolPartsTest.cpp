@@ -1,6 +1,7 @@
 // The pure parts of folinex-export: page ranges, the command line, path lists, mirrored
 // folders, input collection, the job plan, status lines from outcome records, the JSON report
 // and the worker encoding, and the listing.
+#include "Base64Text.h"
 #include "ImageListing.h"
 #include "InputCollection.h"
 #include "JobPlan.h"
@@ -22,6 +23,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -637,6 +639,47 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
     EXPECT_EQ(listedImage["file"], "out/a-000.jpg");
 }
 
+// Every path in the report is exact: where it is not UTF-8 its bytes come in base64 beside the
+// text (which stays valid UTF-8, with U+FFFD); a valid path has no bytes field.
+TEST(OutcomeJson, PathsThatAreNotUtf8CarryTheirBytes) {
+    const struct {
+        const char* reason;
+        std::string path;
+        bool bBytes;
+    } rows[] = {
+        {"ASCII", "in/a.pdf", false},
+        {"UTF-8 with a quote, a backslash and a line end", "in/caf\xC3\xA9 \"\\\n.pdf", false},
+        {"Latin-1 byte", "in/caf\xE9.pdf", true},
+        {"lone continuation byte", "in/\x80.pdf", true},
+        {"overlong slash", "in/\xC0\xAF.pdf", true},
+        {"surrogate", "in/\xED\xA0\x80.pdf", true},
+        {"sequence cut short at the end", "in/a\xE2\x82", true},
+    };
+    for (const auto& row : rows) {
+        ExportOutcome o = Written(0, 0, 1);
+        o.images = {Image(1, 0, ImageKind::Ppm)};
+        o.images[0].file = row.path + "-000.ppm";
+        const std::string text =
+            ReportJson(row.path, row.path, DocumentStatus::Done, "", &o, false, {});
+        ASSERT_EQ(text.find('\n'), std::string::npos) << row.reason;
+        const nlohmann::json report = nlohmann::json::parse(text); // throws on invalid UTF-8
+        const nlohmann::json& image = report["images"][0];
+        for (const auto& [value, bytesKey, exact] :
+             {std::tuple<const nlohmann::json*, const char*, std::string>{&report["input"],
+                                                                          "input_bytes", row.path},
+              {&report["root"], "root_bytes", row.path},
+              {&image["file"], "file_bytes", row.path + "-000.ppm"}}) {
+            const nlohmann::json& owner = std::string(bytesKey) == "file_bytes" ? image : report;
+            EXPECT_EQ(owner.contains(bytesKey), row.bBytes) << row.reason << " " << bytesKey;
+            if (row.bBytes)
+                EXPECT_EQ(DecodeBase64(owner[bytesKey].get<std::string>()), exact)
+                    << row.reason << " " << bytesKey;
+            else
+                EXPECT_EQ(value->get<std::string>(), exact) << row.reason << " " << bytesKey;
+        }
+    }
+}
+
 TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     ExportOutcome o = Written(2, 0, 5);
     o.failure = DocumentFailure::OutputFull;
@@ -718,19 +761,63 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     images[1].file = "out/a\tb-001.pbm";
     images[1].bInline = true;
     images[1].bRepeat = true;
-    EXPECT_EQ(ListingTabSeparated(images),
-              "1\t0\tout/"
-              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\t-\n"
-              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\n");
-    const std::string table = ListingTable(images);
+    EXPECT_EQ(ListingTabSeparated(images, "in/a.pdf"),
+              "1\t0\tout/a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno"
+              "\tno\tno\t-\tin/a.pdf\n"
+              "12\t1\tout/a\\tb-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\tin/a.pdf\n");
+    const std::string table = ListingTable(images, "in/a.pdf");
     EXPECT_EQ(
         table.substr(0, table.find('\n')),
-        "page  number  file             kind  width  height  colorspace  bpc  filters         "
-        "       stored  inline  stencil  annotation  repeat  alpha");
+        "page  number  file              kind  width  height  colorspace  bpc  filters         "
+        "       stored  inline  stencil  annotation  repeat  alpha  input");
     EXPECT_NE(
-        table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
+        table.find("\n  12       1  out/a\\tb-001.pbm  pbm     640     480  -             1  -"),
         std::string::npos)
         << table;
+}
+
+// Names are bytes from outside: in a listing or a status line they never break the line, and
+// the escapes can be undone exactly (a backslash is escaped too).
+TEST(ImageListing, NamesAreEscapedAlikeInListingsAndStatusLines) {
+    const struct {
+        const char* reason;
+        std::string name;
+        std::string shown;
+    } rows[] = {
+        {"plain", "out/a", "out/a"},
+        {"tab", "a\tb", "a\\tb"},
+        {"line feed forging a line", "nl\nDone: fake.pdf", "nl\\nDone: fake.pdf"},
+        {"carriage return", "a\rb", "a\\rb"},
+        {"backslash", "a\\nb", "a\\\\nb"},
+        {"terminal escape", "a\x1b[2Jb", "a\\x1B[2Jb"},
+        {"NUL-free control and DEL", std::string("a\x01\x7f", 3), "a\\x01\\x7F"},
+        {"C1 control in UTF-8", "a\xC2\x9B" "b", "a\\xC2\\x9Bb"},
+        {"other UTF-8 kept", "caf\xC3\xA9 \xC2\xA0", "caf\xC3\xA9 \xC2\xA0"},
+        {"invalid UTF-8 kept as bytes", "a\xFF\xC2", "a\xFF\xC2"},
+    };
+    for (const auto& row : rows) {
+        ImageRecord image = Image(1, 0, ImageKind::Ppm);
+        image.file = row.name;
+        const std::string line = ListingTabSeparated({image}, row.name);
+        const size_t file = line.find('\t', line.find('\t') + 1) + 1; // the third column
+        EXPECT_EQ(line.substr(file, row.shown.size() + 1), row.shown + "\t") << row.reason;
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1), row.shown + "\n") << row.reason;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << row.reason;
+        ExportOutcome done;
+        done.written[2] = 1;
+        EXPECT_EQ(StatusLine(row.name, row.name, done, false, false),
+                  "Done: " + row.shown + " -> " + row.shown + " (1 image: 1 ppm)")
+            << row.reason;
+        ExportOutcome failed;
+        failed.failure = DocumentFailure::OutputFull;
+        failed.failureText = "cannot write " + row.name;
+        EXPECT_EQ(StatusLine(row.name, "", failed, false, false).find("Failed: " + row.shown + ": "),
+                  0u)
+            << row.reason;
+        EXPECT_NE(StatusLine(row.name, "", failed, false, false).find("cannot write " + row.shown),
+                  std::string::npos)
+            << row.reason;
+    }
 }
 
 } // namespace

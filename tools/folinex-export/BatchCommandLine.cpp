@@ -6,10 +6,13 @@
 #include "CStopSignals.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
+#include "EscapedText.h"
 #include "ExportDocumentImages.h"
 #include "FileDigest.h"
+#include "ImageFile.h"
 #include "ImageListing.h"
 #include "InputCollection.h"
+#include "JobRules.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
 #include "ResumeReport.h"
@@ -40,7 +43,8 @@ namespace {
 const char kProgram[] = "folinex-export";
 
 int UsageError(std::ostream& err, const std::string& message) {
-    err << kProgram << ": " << message << "\nTry 'folinex-export --help'.\n" << std::flush;
+    // The message may quote a path given on the command line.
+    err << kProgram << ": " << pdfobjects::EscapeControls(message) << "\nTry 'folinex-export --help'.\n" << std::flush;
     return kExitUsage;
 }
 
@@ -109,20 +113,6 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     std::fflush(stderr);
 }
 
-// Whether name is TITLE-NNN.ext for title: three or more digits, an extension the export writes.
-bool IsImageFileOf(const std::string& name, const std::string& title) {
-    if (name.size() <= title.size() + 1 || name.compare(0, title.size(), title) != 0 ||
-        name[title.size()] != '-')
-        return false;
-    const size_t digits = title.size() + 1;
-    const size_t dot = name.find('.', digits);
-    if (dot == std::string::npos || dot - digits < 3 ||
-        name.find_first_not_of("0123456789", digits) != dot)
-        return false;
-    const std::string extension = name.substr(dot + 1);
-    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
-}
-
 // --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.
 void RemoveStaleFiles(const std::string& root, const std::set<std::string>& written) {
     const size_t slash = root.rfind('/');
@@ -136,7 +126,7 @@ void RemoveStaleFiles(const std::string& root, const std::set<std::string>& writ
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat st;
-        if (IsImageFileOf(name, title) && !written.count(prefix + name) &&
+        if (ImageFile::IsImageFileOf(name, title) && !written.count(prefix + name) &&
             fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             stale.push_back(name);
@@ -170,7 +160,8 @@ public:
             if (outcome->failure == DocumentFailure::EngineNotStarted)
                 m_nExit = std::max<int>(m_nExit, kExitNoEngine);
         } else {
-            line = "Failed: " + input + ": " + reason;
+            line = "Failed: " + pdfobjects::EscapeControls(input) + ": " +
+                   pdfobjects::EscapeControls(reason);
         }
         if (status != DocumentStatus::Done)
             m_nExit = std::max<int>(m_nExit, kExitFailed);
@@ -280,9 +271,9 @@ public:
         } else if (m_reporter.IsOutTerminal()) {
             if (listing.records == 0)
                 text = ListingTableLine(ListingHeader(), listing.widths);
-            text += ListingTableLine(ListingFields(record), listing.widths);
+            text += ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), listing.widths);
         } else {
-            text = ListingTabSeparated({record});
+            text = ListingTabSeparated({record}, Shown(m_plan[k].input));
         }
         ++listing.records;
         // A --list line goes out at once for the document next to report; a --json line is
@@ -441,7 +432,7 @@ private:
     void DrawProgress(size_t index, int page) {
         const size_t k = m_exported[index];
         m_console.Progress("[" + std::to_string(k + 1) + "/" + std::to_string(m_plan.size()) +
-                           "] " + Shown(m_plan[k].input) + ": page " + std::to_string(page) + "/" +
+                           "] " + pdfobjects::EscapeControls(Shown(m_plan[k].input)) + ": page " + std::to_string(page) + "/" +
                            std::to_string(m_pageCounts[index]));
     }
 
@@ -554,11 +545,20 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
 }
 
 // The single-document form: one worker, so that the time and memory limits hold as in a batch.
+// A root whose folder is missing or cannot be written is refused before the document is read,
+// as an output folder is (a listing writes nothing, so needs none); a root name too long for its
+// files is shortened as titles are.
 int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
-                CReporter& reporter, CResumeReport* resume,
+                CReporter& reporter, CResumeReport* resume, std::ostream& err,
                 std::chrono::steady_clock::time_point start) {
-    return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], opt.root, "", ""}}, 1, console, reporter,
-                   resume, start);
+    const size_t slash = opt.root.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : opt.root.substr(0, slash);
+    std::string error;
+    if (!opt.bList && !PrepareOutputFolder(folder, false, error))
+        return UsageError(err, "cannot use the output folder " + folder + ": " + error);
+    return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], FitRoot(opt.root), "", ""}}, 1, console,
+                   reporter, resume, start);
 }
 
 int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
@@ -638,6 +638,6 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
     return opt.bRootForm
-               ? RunRootForm(opt, streams.engine, console, reporter, resumed, start)
+               ? RunRootForm(opt, streams.engine, console, reporter, resumed, streams.err, start)
                : RunBatch(opt, streams.engine, console, reporter, resumed, streams.err, start);
 }

@@ -1,5 +1,7 @@
 #include "ImageListing.h"
 
+#include "EscapedText.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,15 +12,9 @@ std::string OrNone(const std::string& text) {
 const char* YesNo(bool bYes) {
     return bYes ? "yes" : "no";
 }
-
-std::string OneLine(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
 } // namespace
 
-std::vector<std::string> ListingFields(const ImageRecord& image) {
+std::vector<std::string> ListingFields(const ImageRecord& image, const std::string& input) {
     return {std::to_string(image.page),
             std::to_string(image.number),
             image.file,
@@ -33,25 +29,26 @@ std::vector<std::string> ListingFields(const ImageRecord& image) {
             YesNo(image.bStencilMask),
             YesNo(image.bAnnotation),
             YesNo(image.bRepeat),
-            OrNone(ImageMaskName(image.mask))};
+            OrNone(ImageMaskName(image.mask)),
+            input};
 }
 
 const std::vector<std::string>& ListingHeader() {
     static const std::vector<std::string> header = {
         "page", "number",  "file",   "kind",   "width",   "height",    "colorspace",
         "bpc",  "filters", "stored", "inline", "stencil", "annotation", "repeat",
-        "alpha"};
+        "alpha", "input"};
     return header;
 }
 
-std::string ListingTabSeparated(const std::vector<ImageRecord>& images) {
+std::string ListingTabSeparated(const std::vector<ImageRecord>& images, const std::string& input) {
     std::string text;
     for (const ImageRecord& image : images) {
-        const std::vector<std::string> fields = ListingFields(image);
+        const std::vector<std::string> fields = ListingFields(image, input);
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 text += '\t';
-            text += OneLine(fields[i]);
+            text += pdfobjects::EscapeControls(fields[i]);
         }
         text += '\n';
     }
@@ -62,7 +59,7 @@ std::string ListingTableLine(const std::vector<std::string>& fields, std::vector
     widths.resize(ListingHeader().size(), 0);
     std::string line;
     for (size_t i = 0; i < fields.size() && i < widths.size(); ++i) {
-        const std::string field = OneLine(fields[i]);
+        const std::string field = pdfobjects::EscapeControls(fields[i]);
         widths[i] = std::max(widths[i], field.size());
         if (i > 0)
             line += "  ";
@@ -76,14 +73,14 @@ std::string ListingTableLine(const std::vector<std::string>& fields, std::vector
     return line + '\n';
 }
 
-std::string ListingTable(const std::vector<ImageRecord>& images) {
+std::string ListingTable(const std::vector<ImageRecord>& images, const std::string& input) {
     std::vector<size_t> widths;
     for (const std::string& name : ListingHeader())
         widths.push_back(name.size());
     for (const ImageRecord& image : images)
-        ListingTableLine(ListingFields(image), widths);
+        ListingTableLine(ListingFields(image, input), widths);
     std::string text = ListingTableLine(ListingHeader(), widths);
     for (const ImageRecord& image : images)
-        text += ListingTableLine(ListingFields(image), widths);
+        text += ListingTableLine(ListingFields(image, input), widths);
     return text;
 }

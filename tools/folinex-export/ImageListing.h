@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
-// The columns of one image: page, number, file, kind, width, height, colour space, bits per
-// component, filters, stored size, inline, stencil mask, annotation. "-" stands for none
-// (no colour space, no filter, size unknown); the last three are "yes" or "no".
-std::vector<std::string> ListingFields(const ImageRecord& image);
+// The columns of one image of the document input: page, number, file, kind, width, height,
+// colour space, bits per component, filters, stored size, inline, stencil mask, annotation,
+// repeat, input. "-" stands for none (no colour space, no filter, size unknown); inline to repeat
+// are "yes" or "no". Fields are raw; the lines below escape them.
+std::vector<std::string> ListingFields(const ImageRecord& image, const std::string& input);
 // The header names of those columns.
 const std::vector<std::string>& ListingHeader();
 
-// The fields of each image joined by tabs, one line each (for scripts: no header). A tab or line
-// end inside a field (a file name) becomes a space, so every line keeps its columns.
-std::string ListingTabSeparated(const std::vector<ImageRecord>& images);
-// The header and the images in columns aligned with spaces (for a terminal).
-std::string ListingTable(const std::vector<ImageRecord>& images);
+// The fields of each image joined by tabs, one line each (for scripts: no header). Each field
+// goes through pdfobjects::EscapeControls ("\\", "\t", "\n", "\r", "\xHH"), so a file name
+// never breaks a line or its columns, and the escapes can be undone exactly.
+std::string ListingTabSeparated(const std::vector<ImageRecord>& images, const std::string& input);
+// The header and the images in columns aligned with spaces (for a terminal), escaped alike.
+std::string ListingTable(const std::vector<ImageRecord>& images, const std::string& input);
 // One line of such a table: fields (the header, or an image's ListingFields) padded to widths,
 // which grow to hold them; a table written line by line keeps its columns while no field is
 // longer than those before it.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ bool PrepareOutputFolder(const std::string& folder, bool bCreate, std::string& e
         error = std::strerror(ENOTDIR);
         return false;
     }
-    if (bCreate && access(folder.c_str(), W_OK | X_OK) != 0) {
+    // Asked for the effective ids, which are the ones that create the files.
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         error = std::strerror(errno);
         return false;
     }

@@ -15,8 +15,8 @@ struct PlannedJob {
     std::string failureCode; // the reason code of failure (see ReasonCode)
 };
 
-// Makes folder usable as the output folder: creates its missing levels (when bCreate) and
-// checks that it is a folder this process may write into. False with "REASON" (the system's
+// Makes folder usable as the output folder: creates its missing levels (when bCreate; else a
+// missing folder fails) and checks that it is a folder this process may write into. False with "REASON" (the system's
 // text, e.g. "Not a directory", "Permission denied") in error.
 bool PrepareOutputFolder(const std::string& folder, bool bCreate, std::string& error);
 

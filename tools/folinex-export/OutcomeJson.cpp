@@ -1,6 +1,9 @@
 #include "OutcomeJson.h"
 
+#include "Utf8Text.h"
+
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -40,6 +43,23 @@ std::string Dump(const json& value) {
 }
 
 const char* kKinds[] = {"jpg", "pbm", "ppm", "png"};
+
+std::string Base64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+    text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    return text;
+}
+
+// Sets record[key] to path, and record[key + "_bytes"] to its exact bytes in base64 when path is
+// not valid UTF-8 (the text then carries U+FFFD in place of the bad bytes).
+void PutPath(json& record, const std::string& key, const std::string& path, bool bNullIfEmpty) {
+    record[key] = Text(path, bNullIfEmpty);
+    if (!IsValidUtf8(path))
+        record[key + "_bytes"] = Base64(path);
+}
 
 // The fields of the worker encoding, each named once: fields(name, member) is called for every
 // member of record, by the writer and by the reader alike.
@@ -179,8 +199,8 @@ private:
 std::string ReportJsonHead(const std::string& input, const std::string& root,
                            const DocumentFacts& facts) {
     json head;
-    head["input"] = input;
-    head["root"] = Text(root, true);
+    PutPath(head, "input", input, false);
+    PutPath(head, "root", root, true);
     head["size"] = facts.size < 0 ? json(nullptr) : json(facts.size);
     head["mtime"] = Text(facts.mtime, true);
     std::string text = Dump(head);
@@ -192,7 +212,9 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
     json record = {
         {"page", image.bRescued ? json(nullptr) : json(image.page)},
         {"number", image.number},
-        {"file", image.file},
+    };
+    PutPath(record, "file", image.file, false);
+    const json rest = {
         {"kind", kKinds[static_cast<int>(image.kind)]},
         {"width", image.width},
         {"height", image.height},
@@ -211,6 +233,8 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"rescued", image.bRescued},
         {"alpha", Text(ImageMaskName(image.mask), true)},
     };
+    for (const auto& [key, value] : rest.items())
+        record[key] = value;
     if (!bListOnly) {
         record["written"] = image.bWritten;
         record["bytes"] = image.bytes;

@@ -30,8 +30,10 @@ struct DocumentFacts {
 //   "failed_pages": [{"page", "reason"}], "images_written": {"jpg", "pbm", "ppm", "png"}}.
 // The images come before the status so that the line can be written as the images end:
 // ReportJsonHead, then ImageJson for each image (comma-separated), then ReportJsonTail.
-// outcome may be null for a document that failed before its export. Strings that are not
-// valid UTF-8 (file names are bytes) are written with U+FFFD in place of the bad bytes.
+// outcome may be null for a document that failed before its export. The line is always valid
+// UTF-8: a string that is not (file names are bytes) is written with U+FFFD in place of the bad
+// bytes, and where that string is the input, the root or an image's file, "input_bytes",
+// "root_bytes" or "file_bytes" beside it carries its exact bytes in base64.
 std::string ReportJson(const std::string& input, const std::string& root, DocumentStatus status,
                        const std::string& reason, const ExportOutcome* outcome, bool bListOnly,
                        const DocumentFacts& facts);

@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 
+#include "EscapedText.h"
 #include "OutcomeText.h"
 #include "OutputFolder.h"
 
@@ -179,15 +180,18 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
 
 std::string StatusLine(const std::string& input, const std::string& root,
                        const ExportOutcome& outcome, bool bListOnly, bool bPasswordGiven) {
+    // Names and reasons are bytes from outside: escaped, a name cannot end the line or forge one.
+    const std::string shownInput = pdfobjects::EscapeControls(input);
+    const std::string reason = pdfobjects::EscapeControls(ReasonOf(outcome, bPasswordGiven));
     const DocumentStatus status = StatusOf(outcome);
     if (status == DocumentStatus::Failed)
-        return "Failed: " + input + ": " + ReasonOf(outcome, bPasswordGiven);
+        return "Failed: " + shownInput + ": " + reason;
     std::string details = ImageSummary(outcome, bListOnly);
     if (status == DocumentStatus::Problems)
-        details += "; " + ReasonOf(outcome, bPasswordGiven);
+        details += "; " + reason;
     if (bListOnly)
         return std::string(status == DocumentStatus::Done ? "Listed: " : "Listed with problems: ") +
-               input + " (" + details + ")";
-    return std::string(status == DocumentStatus::Done ? "Done: " : "Done with problems: ") + input +
-           " -> " + root + " (" + details + ")";
+               shownInput + " (" + details + ")";
+    return std::string(status == DocumentStatus::Done ? "Done: " : "Done with problems: ") +
+           shownInput + " -> " + pdfobjects::EscapeControls(root) + " (" + details + ")";
 }

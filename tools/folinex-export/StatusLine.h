@@ -52,6 +52,7 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly);
 // The status line without its line end:
 //   "Done: INPUT -> ROOT (SUMMARY)", "Done with problems: INPUT -> ROOT (SUMMARY; REASON)",
 //   "Failed: INPUT: REASON"; with bListOnly "Listed: INPUT (SUMMARY)" and
-//   "Listed with problems: INPUT (SUMMARY; REASON)".
+//   "Listed with problems: INPUT (SUMMARY; REASON)". INPUT, ROOT and REASON go through
+//   pdfobjects::EscapeControls, so the line holds no control character.
 std::string StatusLine(const std::string& input, const std::string& root,
                        const ExportOutcome& outcome, bool bListOnly, bool bPasswordGiven);

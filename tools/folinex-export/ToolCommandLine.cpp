@@ -225,12 +225,13 @@ const std::vector<ToolOption> kOptions = {
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
      "mask, annotation, repeat of an earlier draw with --unique, the mask written as alpha with "
-     "--alpha; \"-\" for none): aligned under a "
-     "header on a terminal, else tab-separated",
+     "--alpha, input; \"-\" for none): aligned under a header on a terminal, else tab-separated; "
+     "tab, line end and backslash escaped as \\t, \\n, \\\\",
      [](Options& o, Text, std::string&) { return o.bList = true; }},
     {kPrint, 0, "--json", nullptr,
      "print one JSON object per document as it ends (JSON Lines): input, root, status, reason, "
-     "pages, failed pages and every image",
+     "pages, failed pages and every image; a name that is not UTF-8 also as base64 "
+     "(input_bytes, root_bytes, file_bytes)",
      [](Options& o, Text, std::string&) { return o.bJson = true; }},
     {kPrint, 0, "--sha256", nullptr,
      "with --json, each written file's SHA-256 in its image record",

@@ -105,6 +105,67 @@ INSTANTIATE_TEST_SUITE_P(
                    "/out/.."},
         TargetCase{"title \".\" makes no sub folder", "/out", ".", true, {}, "/out/", "/out/."}));
 
+// Titles around the name limit: a root name is at most 210 bytes (so that NAME-NNN.ext and
+// the hidden name used while replacing it fit in 255), cut at a character boundary, with the
+// " (2)" suffix inside the limit too.
+TEST(MakeJobTarget, LongTitlesAreCutAtACharacterAndKeptApart) {
+    const std::string e = "\xC3\xA9";        // two bytes
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    const auto a = [](size_t n) { return std::string(n, 'a'); };
+    const struct {
+        const char* reason;
+        std::string title;
+        std::set<CString> taken; // names below /out
+        std::string name;        // the root's name expected
+    } rows[] = {
+        {"209 bytes: as it is", a(209), {}, a(209)},
+        {"210 bytes: as it is", a(210), {}, a(210)},
+        {"211 bytes: cut", a(211), {}, a(210)},
+        {"233 bytes: cut", a(233), {}, a(210)},
+        {"247 bytes: cut", a(247), {}, a(210)},
+        {"256 bytes: cut", a(256), {}, a(210)},
+        {"two-byte character across the limit dropped", a(209) + e, {}, a(209)},
+        {"two-byte character ending at the limit kept", a(208) + e + "z", {}, a(208) + e},
+        {"three-byte character across the limit dropped", a(208) + euro, {}, a(208)},
+        {"invalid bytes cut between any two", a(208) + "\xFF\xFE\xFD", {}, a(208) + "\xFF\xFE"},
+        {"many multi-byte characters", [&] {
+             std::string t;
+             for (int k = 0; k < 120; ++k)
+                 t += e;
+             return t;
+         }(), {}, [&] {
+             std::string t;
+             for (int k = 0; k < 105; ++k)
+                 t += e;
+             return t;
+         }()},
+        {"a long title sharing the cut start of an earlier one gets (2) within the limit",
+         a(210) + "second", {CString(("/out/" + a(210)).c_str())}, a(206) + " (2)"},
+        {"and (3) after that", a(300), {CString(("/out/" + a(210)).c_str()),
+                                         CString(("/out/" + a(206) + " (2)").c_str())},
+         a(206) + " (3)"},
+        {"a short title's (2) is not cut", "report", {"/out/report"}, "report (2)"},
+        {"(2) cuts a title that fits alone, at a character", a(205) + euro, {CString(("/out/" + a(205) + euro).c_str())},
+         a(205) + " (2)"},
+    };
+    for (const auto& row : rows) {
+        const JobTarget flat = MakeJobTarget("/out", row.title.c_str(), false, row.taken);
+        EXPECT_EQ(flat.strRoot.str(), "/out/" + row.name) << row.reason;
+        EXPECT_LE(row.name.size(), 210u) << row.reason;
+        // The sub folder is named as the root is.
+        std::set<CString> takenBelow;
+        for (const CString& taken : row.taken) {
+            const std::string name = taken.str().substr(5);
+            takenBelow.insert(CString(("/out/" + name + "/" + name).c_str()));
+        }
+        const JobTarget sub = MakeJobTarget("/out", row.title.c_str(), true, takenBelow);
+        EXPECT_EQ(sub.strRoot.str(), "/out/" + row.name + "/" + row.name) << row.reason;
+    }
+    EXPECT_EQ(FitRoot("/x/" + a(300)), "/x/" + a(210));
+    EXPECT_EQ(FitRoot(a(211)), a(210)) << "a root without a folder";
+    EXPECT_EQ(FitRoot("/x" + a(300) + "/r"), "/x" + a(300) + "/r") << "only the name is cut";
+}
+
 struct ExtensionCase {
     const char* name;
     bool bPdf;
