@@ -51,4 +51,9 @@ struct ExportOptions {
     // When the document is damaged (no trailer, or pages missing or failed), write the image
     // objects still in the file that no drawn page reached, after the drawn ones.
     bool bRescue = true;
+    // Draw only part shareIndex (from 0) of the pages cut into shareCount contiguous parts of
+    // near-equal size, and never rescue: whoever split the document merges the parts, and
+    // exports a damaged one again whole.
+    int shareIndex = 0;
+    int shareCount = 1;
 };

@@ -3,6 +3,7 @@
 #include "CExportProgress.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"
+#include "CDocumentSplit.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
 #include "ExportDocumentImages.h"
@@ -66,10 +67,11 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The export of one document with the command line's choices.
+// The export of one document with the command line's choices (or of share share of shares of
+// its pages; see CDocumentSplit).
 void ExportOne(const ToolOptions& opt, const std::string& input, const std::string& root,
                CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
-               ExportOutcome& outcome) {
+               ExportOutcome& outcome, int share = 0, int shares = 1) {
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
@@ -96,6 +98,8 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
     options.bRescue = opt.bRescue;
+    options.shareIndex = share;
+    options.shareCount = shares;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
@@ -229,6 +233,8 @@ public:
     }
 
     size_t ExportCount() const { return m_exported.size(); }
+    // The planned document of pool job index.
+    const PlannedJob& Exported(size_t index) const { return m_plan[m_exported[index]]; }
 
     // The temporary path of the document read from standard input, reported as "-".
     void SetStdinPath(const std::string& path) { m_stdinPath = path; }
@@ -491,9 +497,23 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
     limits.maxMemoryBytes = static_cast<int64_t>(opt.maxMemoryMiB) << 20;
-    CWorkerPool pool(run, workers, stop, limits);
+    std::vector<std::string> roots;
+    for (size_t k = 0; k < run.ExportCount(); ++k)
+        roots.push_back(run.Exported(k).root);
+    const auto exportShare = [&opt, &run](size_t doc, const std::string& root, int share,
+                                          int shares, CExportProgress& progress,
+                                          const std::function<void(const ImageRecord&)>& onImage,
+                                          ExportOutcome& outcome) {
+        ExportOne(opt, run.Exported(doc).input, root, progress, onImage, outcome, share, shares);
+    };
+    CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique,
+                         ExportLimits().maxImages,
+                         opt.bRootForm ? "" : opt.outputFolder, exportShare);
     console.FlushErr();
-    const int signal = pool.Run(run.ExportCount());
+    int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
+    // The split documents that must be exported again whole, in a pass of their own.
+    while (split.NextPass(signal))
+        signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     run.PrintReady(true);
     reporter.Finish(SecondsSince(start), signal);
     return signal != 0 ? 128 + signal : reporter.ExitStatus();

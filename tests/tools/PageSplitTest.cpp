@@ -1,0 +1,230 @@
+// -j N with fewer documents than workers cuts a document's pages into shares, one worker each:
+// the files, their numbers, the reports and every line printed must be those of -j 1, whatever
+// the document (repeats with --unique, failing pages, damage, engine errors past the printed
+// bound, a time limit, PNG).
+#include "CDocumentSplit.h"
+#include "ChildProcess.h"
+#include "PdfWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+const std::string kGrey = "/ColorSpace /DeviceGray /BitsPerComponent 8";
+const std::string kRgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+
+// Every file below folder (hidden ones too) with its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string().substr(folder.size() + 1)] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "<not a file>";
+    return files;
+}
+
+// A run's text with its output folder's name replaced and the times left out: the JSON
+// "elapsed" and the summary's seconds.
+std::string Normalized(std::string text, const std::string& out) {
+    std::string result;
+    for (std::string line : Lines(text)) {
+        for (size_t at; (at = line.find(out + "/")) != std::string::npos;)
+            line.replace(at, out.size(), "OUT");
+        if (!line.empty() && line.front() == '{') {
+            nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+            json.erase("elapsed");
+            if (json.contains("summary"))
+                json["summary"].erase("elapsed");
+            line = json.dump();
+        } else if (line.rfind("Summary: ", 0) == 0) {
+            line = line.substr(0, line.rfind(" in "));
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
+// Pages of distinct small images: count pages, perPage images each.
+PdfWriter ManyPages(int count, int perPage) {
+    PdfWriter pdf;
+    for (int page = 0; page < count; ++page) {
+        std::vector<int> images;
+        for (int i = 0; i < perPage; ++i) {
+            const char value = static_cast<char>(page * perPage + i);
+            images.push_back(pdf.AddImage(2, 1, kGrey, std::string{value, 'x'}));
+        }
+        pdf.AddImagePage(images);
+    }
+    return pdf;
+}
+
+struct Row {
+    const char* reason;
+    std::function<std::string()> build; // the document's bytes
+    std::vector<std::string> options;
+};
+
+std::vector<Row> Rows() {
+    return {
+        {"many pages of many images", [] { return ManyPages(25, 3).Build(); }, {}},
+        {"the same, as PNG", [] { return ManyPages(25, 3).Build(); }, {"--png"}},
+        {"objects drawn again across the shares, distinct images only",
+         [] {
+             PdfWriter pdf;
+             const int a = pdf.AddImage(1, 1, kGrey, "A");
+             const int b = pdf.AddImage(1, 1, kRgb, "BBB");
+             const int c = pdf.AddImage(1, 1, kGrey, "C");
+             // b is first drawn on page 2 and again on 3, 8 and 11; a on 1, 5 and 12.
+             const std::vector<std::vector<int>> pages = {{a}, {c, b}, {b}, {}, {a, a}, {c},
+                                                          {}, {b, c}, {}, {}, {b}, {a, b}};
+             for (const std::vector<int>& images : pages)
+                 pdf.AddImagePage(images);
+             return pdf.Build();
+         },
+         {"--unique"}},
+        {"the same, every draw written", [] { return std::string(); }, {}},
+        {"a page that fails (its contents are a number) among drawn ones",
+         [] {
+             PdfWriter pdf = ManyPages(4, 2);
+             pdf.AddRawPage("/MediaBox [0 0 10 10] /Contents " + PdfWriter::Ref(pdf.AddObject("42")));
+             for (int i = 0; i < 5; ++i)
+                 pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char('a' + i)))});
+             return pdf.Build();
+         },
+         {}},
+        {"a damaged document: its end cut off, images rescued",
+         [] {
+             const std::string bytes = ManyPages(9, 2).Build();
+             return bytes.substr(0, bytes.size() * 2 / 3);
+         },
+         {}},
+        {"the same without rescue", [] { return std::string(); }, {"--no-rescue"}},
+        {"an engine error on some pages, and the page announcements",
+         [] {
+             PdfWriter pdf;
+             for (int page = 0; page < 9; ++page) {
+                 const int image = pdf.AddImage(1, 1, kGrey, std::string(1, char(page)));
+                 pdf.AddPage(page % 3 == 1 ? "bogus /Im0 Do" : "/Im0 Do",
+                             "<< /XObject << /Im0 " + PdfWriter::Ref(image) + " >> >>");
+             }
+             return pdf.Build();
+         },
+         {"--verbose"}},
+        {"more engine errors than a document prints",
+         [] {
+             PdfWriter pdf;
+             for (int page = 0; page < 60; ++page)
+                 pdf.AddPage("bogus bogus", "<< >>");
+             return pdf.Build();
+         },
+         {}},
+        {"a time limit reached before the first page",
+         [] { return ManyPages(12, 1).Build(); },
+         {"--timeout", "0.000001"}},
+        {"listed only, not written", [] { return ManyPages(10, 2).Build(); }, {"--list"}},
+    };
+}
+
+TEST(PageSplit, SharesWriteAndReportWhatOneWorkerDoes) {
+    std::string previous;
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        const std::string bytes = row.build();
+        if (!bytes.empty())
+            previous = bytes; // an empty build: the row before's document
+        ASSERT_TRUE(WriteFile(dir / "doc.pdf", previous));
+        std::map<std::string, std::string> tree;
+        std::string out, err;
+        int status = -1;
+        for (const char* jobs : {"1", "2", "3"}) {
+            SCOPED_TRACE(std::string("-j ") + jobs);
+            const std::string folder = std::string("out") + jobs;
+            std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", jobs, "-o", folder};
+            args.insert(args.end(), row.options.begin(), row.options.end());
+            if (std::find(row.options.begin(), row.options.end(), "--list") == row.options.end())
+                args.push_back("--json");
+            args.push_back("doc.pdf");
+            const ChildRun run = RunChild(args, dir.path());
+            if (jobs == std::string("1")) {
+                tree = Tree(dir / folder);
+                out = Normalized(run.out, folder);
+                err = Normalized(run.err, folder);
+                status = run.status;
+                continue;
+            }
+            EXPECT_EQ(status, run.status);
+            EXPECT_EQ(tree, Tree(dir / folder));
+            EXPECT_EQ(out, Normalized(run.out, folder));
+            EXPECT_EQ(err, Normalized(run.err, folder));
+        }
+        SCOPED_TRACE(err);
+        EXPECT_FALSE(out.empty());
+    }
+}
+
+// Two documents of their own each in a batch of three with -j 3, beside one that is not split:
+// the report stays in input order and the three folders are those of -j 1.
+TEST(PageSplit, SplitDocumentsReportInInputOrder) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "a.pdf", ManyPages(7, 2).Build()));
+    ASSERT_TRUE(WriteFile(dir / "b.pdf", ManyPages(1, 1).Build()));
+    ASSERT_TRUE(WriteFile(dir / "c.pdf", ManyPages(11, 1).Build()));
+    std::string out1, err1;
+    for (const char* jobs : {"1", "3"}) {
+        const std::string folder = std::string("out") + jobs;
+        const ChildRun run = RunChild({FOLINEX_EXPORT_TOOL, "-j", jobs, "--subfolders", "--json",
+                                       "-o", folder, "a.pdf", "b.pdf", "c.pdf"},
+                                      dir.path());
+        ASSERT_EQ(0, run.status) << run.err;
+        if (jobs == std::string("1")) {
+            out1 = Normalized(run.out, folder);
+            err1 = Normalized(run.err, folder);
+            continue;
+        }
+        EXPECT_EQ(Tree(dir / "out1"), Tree(dir / folder));
+        EXPECT_EQ(out1, Normalized(run.out, folder));
+        EXPECT_EQ(err1, Normalized(run.err, folder));
+    }
+    EXPECT_EQ(32u, Tree(dir / "out1").size()) << "three folders, 14 + 1 + 11 files";
+}
+
+// Which documents are cut: those fewer than the workers from the end, into one share a worker.
+TEST(PageSplit, OnlyTheLastDocumentsAreCut) {
+    struct Case {
+        const char* reason;
+        size_t documents;
+        int workers;
+        bool bSplit;
+        size_t jobs;
+    } cases[] = {
+        {"one worker never cuts", 3, 1, true, 3},
+        {"one document, three workers: three shares", 1, 3, true, 3},
+        {"three documents, two workers: the last in two", 3, 2, true, 4},
+        {"two documents, four workers: both in four", 2, 4, true, 8},
+        {"cutting turned off (the single-document form)", 1, 4, false, 1},
+    };
+    class CNoClient : public CWorkerPool::CClient {
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord&) override {}
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome*, const std::string&) override {}
+    } inner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CDocumentSplit split(inner, std::vector<std::string>(c.documents, "out/doc"),
+                                   c.workers, c.bSplit, false, 100, "", nullptr);
+        EXPECT_EQ(c.jobs, split.JobCount());
+    }
+}
+
+} // namespace

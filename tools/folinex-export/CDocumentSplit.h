@@ -1,0 +1,98 @@
+#pragma once
+// Spreads the last documents of a batch over the workers by their pages: when fewer documents
+// are left than workers, each of those documents is cut into contiguous shares of its pages,
+// one job each. A share writes its files under hidden names beside the document's own; once
+// every share has ended, the coordinator walks the shares in page order, numbers the images as
+// one export of the whole document would, turns a later share's first draw of an object an
+// earlier share drew (distinct images) into a repeat, links the files in under their final
+// names and hands the document on as if one worker had exported it. A share that stopped
+// (time limit, abort) ends the document there; the shares after it are dropped.
+//
+// What the merge cannot make exactly as the whole export would (a damaged document, which is
+// rescued from the objects no page reached; a failed page or image; more engine errors than are
+// printed; padding; more images than the limit; a worker that crashed) is exported again whole
+// by one worker, in a second pass after the first, its shares' files removed.
+#include "CWorkerPool.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class CDocumentSplit : public CWorkerPool::CClient {
+public:
+    // In a worker: exports share `share` of `shares` of document doc (the inner client's job
+    // number) under output root `root`, as the inner client's Export would otherwise.
+    using ShareExport = std::function<void(size_t doc, const std::string& root, int share,
+                                           int shares, CExportProgress& progress,
+                                           const std::function<void(const ImageRecord&)>& onImage,
+                                           ExportOutcome& outcome)>;
+
+    // inner: the client of the whole documents, job numbers 0..roots.size()-1, told everything
+    // (images, lines, outcomes) as if it ran alone. roots: each document's output root.
+    // workers: the pool's size; documents split only when it is above 1 and bSplit.
+    // bUnique: distinct images only (ExportOptions::bUniqueImages). maxImages: the per-document
+    // image limit. fenceFolder: the output folder the roots lie
+    // below (see ExportOptions::fenceFolder); empty: none.
+    CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots,
+                   int workers, bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
+                   ShareExport exportShare);
+    ~CDocumentSplit() override;
+
+    // The jobs of the current pass, for CWorkerPool::Run.
+    size_t JobCount() const { return m_jobs.size(); }
+    // After a pass: prepares the documents to be exported again whole as the next pass's jobs;
+    // false when there are none. After a stop signal (signal != 0) they are reported as
+    // aborted instead, and there is no next pass.
+    bool NextPass(int signal);
+
+    // The output root share share of document doc writes under: a hidden name in root's
+    // folder, unique to this coordinator process.
+    std::string HiddenRoot(size_t doc, int share) const;
+
+    void Export(size_t index, CExportProgress& progress,
+                const std::function<void(const ImageRecord&)>& onImage,
+                ExportOutcome& outcome) override;
+    void OnPages(size_t index, int pageCount) override;
+    void OnPageDone(size_t index, int page) override;
+    void OnImage(size_t index, const ImageRecord& record) override;
+    void OnWorkerLine(size_t index, const std::string& line) override;
+    void OnFinished(size_t index, const ExportOutcome* outcome,
+                    const std::string& crash) override;
+
+private:
+    struct Job {
+        size_t doc = 0;
+        int share = -1; // -1: the whole document
+        int shares = 1;
+    };
+    struct Share {
+        bool bDone = false;
+        bool bOutcome = false;
+        ExportOutcome outcome;
+        std::vector<ImageRecord> records;
+        std::vector<std::string> lines;
+    };
+    struct Split {
+        std::vector<Share> shares;
+        size_t done = 0;
+        bool bPagesTold = false;
+    };
+
+    // All the shares of doc have ended: merged and handed on, or queued to be done again.
+    void Merge(size_t doc, Split& split);
+    bool TryMerge(size_t doc, Split& split);
+    void RemoveHidden(const Split& split);
+
+    CWorkerPool::CClient& m_inner;
+    long m_nCoordinator;
+    std::vector<std::string> m_roots;
+    bool m_bUnique;
+    int m_nMaxImages;
+    std::string m_strFence;
+    ShareExport m_exportShare;
+    std::vector<Job> m_jobs;
+    std::map<size_t, Split> m_splits; // by document, until merged
+    std::vector<size_t> m_redo;       // documents to export again whole
+    std::vector<ExportOutcome> m_redoAbort; // what a redo not run reports (its page count)
+};
