@@ -43,7 +43,7 @@ std::string Normalized(std::string text, const std::string& out) {
                 json["summary"].erase("elapsed");
             line = json.dump();
         } else if (line.rfind("Summary: ", 0) == 0) {
-            line = line.substr(0, line.rfind(" in "));
+            line = line.substr(0, line.rfind("; ")); // its seconds
         }
         result += line + "\n";
     }
@@ -68,12 +68,13 @@ struct Row {
     const char* reason;
     std::function<std::string()> build; // the document's bytes
     std::vector<std::string> options;
+    const char* shows; // in -j 1's standard error: what the row exercises
 };
 
 std::vector<Row> Rows() {
     return {
-        {"many pages of many images", [] { return ManyPages(25, 3).Build(); }, {}},
-        {"the same, as PNG", [] { return ManyPages(25, 3).Build(); }, {"--png"}},
+        {"many pages of many images", [] { return ManyPages(25, 3).Build(); }, {}, "(75 images: 75 ppm"},
+        {"the same, as PNG", [] { return ManyPages(25, 3).Build(); }, {"--png"}, "75 png"},
         {"objects drawn again across the shares, distinct images only",
          [] {
              PdfWriter pdf;
@@ -87,8 +88,9 @@ std::vector<Row> Rows() {
                  pdf.AddImagePage(images);
              return pdf.Build();
          },
-         {"--unique"}},
-        {"the same, every draw written", [] { return std::string(); }, {}},
+         {"--unique"},
+         "9 repeated draws"},
+        {"the same, every draw written", [] { return std::string(); }, {}, "(12 images"},
         {"a page that fails (its contents are a number) among drawn ones",
          [] {
              PdfWriter pdf = ManyPages(4, 2);
@@ -97,14 +99,16 @@ std::vector<Row> Rows() {
                  pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char('a' + i)))});
              return pdf.Build();
          },
-         {}},
+         {},
+         "Done with problems"},
         {"a damaged document: its end cut off, images rescued",
          [] {
              const std::string bytes = ManyPages(9, 2).Build();
              return bytes.substr(0, bytes.size() * 2 / 3);
          },
-         {}},
-        {"the same without rescue", [] { return std::string(); }, {"--no-rescue"}},
+         {},
+         "rescued"},
+        {"the same without rescue", [] { return std::string(); }, {"--no-rescue"}, "damaged"},
         {"an engine error on some pages, and the page announcements",
          [] {
              PdfWriter pdf;
@@ -115,7 +119,8 @@ std::vector<Row> Rows() {
              }
              return pdf.Build();
          },
-         {"--verbose"}},
+         {"--verbose"},
+         "Page 2:Error"},
         {"more engine errors than a document prints",
          [] {
              PdfWriter pdf;
@@ -123,11 +128,13 @@ std::vector<Row> Rows() {
                  pdf.AddPage("bogus bogus", "<< >>");
              return pdf.Build();
          },
-         {}},
+         {},
+         "more errors in this document were not shown"},
         {"a time limit reached before the first page",
          [] { return ManyPages(12, 1).Build(); },
-         {"--timeout", "0.000001"}},
-        {"listed only, not written", [] { return ManyPages(10, 2).Build(); }, {"--list"}},
+         {"--timeout", "0.000001"},
+         "time limit reached"},
+        {"listed only, not written", [] { return ManyPages(10, 2).Build(); }, {"--list"}, "20 images"},
     };
 }
 
@@ -164,13 +171,13 @@ TEST(PageSplit, SharesWriteAndReportWhatOneWorkerDoes) {
             EXPECT_EQ(out, Normalized(run.out, folder));
             EXPECT_EQ(err, Normalized(run.err, folder));
         }
-        SCOPED_TRACE(err);
+        EXPECT_NE(std::string::npos, err.find(row.shows)) << err;
         EXPECT_FALSE(out.empty());
     }
 }
 
-// Two documents of their own each in a batch of three with -j 3, beside one that is not split:
-// the report stays in input order and the three folders are those of -j 1.
+// A batch of three with -j 3: the last two are cut (fewer left than workers), the first is not;
+// the report stays in input order, and the three folders are those of -j 1.
 TEST(PageSplit, SplitDocumentsReportInInputOrder) {
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir / "a.pdf", ManyPages(7, 2).Build()));
@@ -192,7 +199,7 @@ TEST(PageSplit, SplitDocumentsReportInInputOrder) {
         EXPECT_EQ(out1, Normalized(run.out, folder));
         EXPECT_EQ(err1, Normalized(run.err, folder));
     }
-    EXPECT_EQ(32u, Tree(dir / "out1").size()) << "three folders, 14 + 1 + 11 files";
+    EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
 }
 
 // Which documents are cut: those fewer than the workers from the end, into one share a worker.
