@@ -1,7 +1,5 @@
 #include "CDocumentSplit.h"
 
-#include "OutputFolder.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -51,6 +49,13 @@ bool IsStop(DocumentFailure failure) {
     return failure == DocumentFailure::TimeLimit || failure == DocumentFailure::Aborted;
 }
 
+// Whether a share that ended leaves the numbering of the shares after it as the whole export's.
+bool EndedClean(bool bOutcome, const ExportOutcome& o) {
+    return bOutcome && o.failure == DocumentFailure::None && o.failedPages.empty() &&
+           o.damage.empty() && !o.bRepaired && o.failedImages == 0 && o.suppressedErrors == 0 &&
+           o.rescuedImages == 0 && o.paddedImages == 0;
+}
+
 std::string FileName(const std::string& root, int number, ImageKind kind) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", number);
@@ -91,9 +96,12 @@ CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<st
             m_jobs.push_back({doc, -1, 1});
             continue;
         }
-        m_splits[doc].shares.resize(static_cast<size_t>(workers));
-        for (int share = 0; share < workers; ++share)
-            m_jobs.push_back({doc, share, workers});
+        // One share a worker: every share after the first costs a rename a file, and renames
+        // and creations in one folder take the folder's lock in turn.
+        const int shares = workers;
+        m_splits[doc].shares.resize(static_cast<size_t>(shares));
+        for (int share = 0; share < shares; ++share)
+            m_jobs.push_back({doc, share, shares});
     }
 }
 
@@ -105,6 +113,10 @@ CDocumentSplit::~CDocumentSplit() {
 
 std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
     const std::string& root = m_roots[doc];
+    // The first share's numbers and first draws are those of the whole export, whatever the
+    // later shares find: its files are final as they are written.
+    if (share == 0)
+        return root;
     const size_t slash = root.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : root.substr(0, slash + 1);
     return folder + ".folinex-share-" + std::to_string(m_nCoordinator) + "-" +
@@ -141,8 +153,12 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
     const Job& job = m_jobs[index];
     if (job.share < 0)
         m_inner.OnImage(job.doc, record);
-    else
-        m_splits[job.doc].shares[static_cast<size_t>(job.share)].records.push_back(record);
+    else {
+        Split& split = m_splits[job.doc];
+        split.shares[static_cast<size_t>(job.share)].records.push_back(record);
+        if (static_cast<size_t>(job.share) == split.settled)
+            LinkEarly(job.doc, split);
+    }
 }
 
 void CDocumentSplit::OnWorkerLine(size_t index, const std::string& line) {
@@ -166,8 +182,96 @@ void CDocumentSplit::OnFinished(size_t index, const ExportOutcome* outcome,
     share.bOutcome = outcome != nullptr;
     if (outcome)
         share.outcome = *outcome;
+    LinkEarly(job.doc, split);
     if (++split.done == split.shares.size())
         Merge(job.doc, split);
+}
+
+bool CDocumentSplit::LinkIn(size_t doc, Split& split, const std::string& hidden,
+                            const std::string& named) {
+    if (split.linked.count(hidden))
+        return true;
+    if (!split.bFolderTried) {
+        split.bFolderTried = true;
+        OpenFolderOf(m_roots[doc], m_strFence, split.folder);
+    }
+    if (split.folder.Fd() < 0 || renameat(split.folder.Fd(), NameOf(hidden).c_str(),
+                                          split.folder.Fd(), NameOf(named).c_str()) != 0)
+        return false;
+    split.linked.insert(hidden);
+    return true;
+}
+
+void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
+    while (split.bEarly && split.settled < split.shares.size()) {
+        const Share& share = split.shares[split.settled];
+        for (; split.taken < share.records.size(); ++split.taken) {
+            ImageRecord named;
+            bool bLink = false;
+            if (!Number(doc, split.early, split.settled, share.records[split.taken], named,
+                        bLink) ||
+                (bLink && !LinkIn(doc, split, share.records[split.taken].file, named.file))) {
+                split.bEarly = false;
+                return;
+            }
+        }
+        if (!share.bDone)
+            return;
+        if (!EndedClean(share.bOutcome, share.outcome)) {
+            split.bEarly = false;
+            return;
+        }
+        ++split.settled;
+        split.taken = 0;
+    }
+}
+
+bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
+                            const ImageRecord& record, ImageRecord& named, bool& bLink) const {
+    bLink = false;
+    const std::pair<int, int> object(record.objectNumber, record.generation);
+    const auto first = m_bUnique && record.objectNumber >= 0 ? numbering.firstDraws.find(object)
+                                                             : numbering.firstDraws.end();
+    if (record.bRepeat || first != numbering.firstDraws.end()) {
+        if (!record.bRepeat && !record.warning.empty())
+            return false; // its decoding printed errors a repeat would not have
+        const ImageRecord* of = first != numbering.firstDraws.end() ? &first->second : nullptr;
+        if (!of) {
+            const auto found = numbering.local.find({share, record.number});
+            if (found == numbering.local.end())
+                return false;
+            of = found->second;
+        }
+        if (!record.bRepeat)
+            numbering.local[{share, record.number}] = of; // the share's later repeats of it
+        named = ImageRecord();
+        named.page = record.page;
+        named.number = of->number;
+        named.file = of->file;
+        named.kind = of->kind;
+        named.width = of->width;
+        named.height = of->height;
+        named.colorSpace = of->colorSpace;
+        named.bitsPerComponent = of->bitsPerComponent;
+        named.filters = of->filters;
+        named.storedSize = of->storedSize;
+        named.bStencilMask = of->bStencilMask;
+        named.bAnnotation = record.bAnnotation;
+        named.bRepeat = true;
+        named.objectNumber = record.objectNumber;
+        named.generation = record.generation;
+        return true;
+    }
+    if (numbering.next >= m_nMaxImages || record.bPadded)
+        return false;
+    named = record;
+    named.number = numbering.next++;
+    named.file = FileName(m_roots[doc], named.number, named.kind);
+    bLink = record.bWritten && share > 0;
+    if (m_bUnique && record.objectNumber >= 0)
+        numbering.local[{share, record.number}] =
+            &numbering.firstDraws.emplace(object, named).first->second;
+    return true;
 }
 
 void CDocumentSplit::Merge(size_t doc, Split& split) {
@@ -184,8 +288,8 @@ void CDocumentSplit::Merge(size_t doc, Split& split) {
 }
 
 void CDocumentSplit::RemoveHidden(const Split& split) {
-    for (const Share& share : split.shares)
-        for (const ImageRecord& record : share.records)
+    for (size_t k = 1; k < split.shares.size(); ++k)
+        for (const ImageRecord& record : split.shares[k].records)
             if (record.bWritten && !record.bRepeat)
                 unlink(record.file.c_str()); // gone already once linked in
 }
@@ -200,9 +304,10 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     for (size_t k = 0; k <= last; ++k) {
         const Share& share = split.shares[k];
         const ExportOutcome& o = share.outcome;
-        if (!share.bOutcome || (o.failure != DocumentFailure::None && !IsStop(o.failure)) ||
-            !o.failedPages.empty() || !o.damage.empty() || o.bRepaired || o.failedImages > 0 ||
-            o.suppressedErrors > 0 || o.rescuedImages > 0 || o.paddedImages > 0)
+        ExportOutcome unstopped = o;
+        if (IsStop(o.failure))
+            unstopped.failure = DocumentFailure::None;
+        if (!EndedClean(share.bOutcome, unstopped))
             return false;
         for (const std::string& line : share.lines)
             errorLines += IsPageAnnouncement(line) ? 0 : 1;
@@ -213,70 +318,21 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     // Numbers and first draws in page order, as one export would have made them.
     std::vector<ImageRecord> merged;
     std::vector<std::pair<std::string, std::string>> links; // hidden file, final file
-    std::map<std::pair<int, int>, ImageRecord> firstDraws; // by object: the first draw's record
-    int next = 0;
-    const std::string& root = m_roots[doc];
+    Numbering numbering;
     for (size_t k = 0; k <= last; ++k) {
-        std::map<int, const ImageRecord*> local; // the share's numbers: their first draw here
         for (const ImageRecord& record : split.shares[k].records) {
-            const std::pair<int, int> object(record.objectNumber, record.generation);
-            const auto first = m_bUnique && record.objectNumber >= 0 ? firstDraws.find(object)
-                                                                     : firstDraws.end();
-            if (record.bRepeat || first != firstDraws.end()) {
-                if (!record.bRepeat && !record.warning.empty())
-                    return false; // its decoding printed errors a repeat would not have
-                const ImageRecord* of = first != firstDraws.end() ? &first->second : nullptr;
-                if (!record.bRepeat)
-                    local[record.number] = of; // the share's later repeats of it
-                if (!of) {
-                    const auto found = local.find(record.number);
-                    if (found == local.end())
-                        return false;
-                    of = found->second;
-                }
-                ImageRecord repeat;
-                repeat.page = record.page;
-                repeat.number = of->number;
-                repeat.file = of->file;
-                repeat.kind = of->kind;
-                repeat.width = of->width;
-                repeat.height = of->height;
-                repeat.colorSpace = of->colorSpace;
-                repeat.bitsPerComponent = of->bitsPerComponent;
-                repeat.filters = of->filters;
-                repeat.storedSize = of->storedSize;
-                repeat.bStencilMask = of->bStencilMask;
-                repeat.bAnnotation = record.bAnnotation;
-                repeat.bRepeat = true;
-                repeat.objectNumber = record.objectNumber;
-                repeat.generation = record.generation;
-                merged.push_back(std::move(repeat));
-                continue;
-            }
-            if (next >= m_nMaxImages)
+            ImageRecord named;
+            bool bLink = false;
+            if (!Number(doc, numbering, k, record, named, bLink))
                 return false;
-            ImageRecord named = record;
-            named.number = next++;
-            named.file = FileName(root, named.number, named.kind);
-            if (record.bWritten)
+            if (bLink)
                 links.emplace_back(record.file, named.file);
-            merged.push_back(named);
-            if (m_bUnique && record.objectNumber >= 0) {
-                ImageRecord& kept = firstDraws.emplace(object, named).first->second;
-                local[record.number] = &kept;
-            }
+            merged.push_back(std::move(named));
         }
     }
-
-    if (!links.empty()) {
-        COutputFolder folder;
-        if (!OpenFolderOf(root, m_strFence, folder))
+    for (const auto& [hidden, named] : links)
+        if (!LinkIn(doc, split, hidden, named))
             return false;
-        for (const auto& [hidden, named] : links)
-            if (renameat(folder.Fd(), NameOf(hidden).c_str(), folder.Fd(),
-                         NameOf(named).c_str()) != 0)
-                return false;
-    }
 
     ExportOutcome outcome;
     const ExportOutcome& stopped = split.shares[last].outcome;

@@ -1,7 +1,8 @@
 #pragma once
 // Spreads the last documents of a batch over the workers by their pages: when fewer documents
-// are left than workers, each of those documents is cut into contiguous shares of its pages,
-// one job each. A share writes its files under hidden names beside the document's own; once
+// are left than workers, each of those documents is cut into contiguous shares of its pages
+// (one a worker), one job each. The first share writes its files as the whole export would; each later share
+// writes its own under hidden names beside them. Once
 // every share has ended, the coordinator walks the shares in page order, numbers the images as
 // one export of the whole document would, turns a later share's first draw of an object an
 // earlier share drew (distinct images) into a repeat, links the files in under their final
@@ -11,11 +12,14 @@
 // What the merge cannot make exactly as the whole export would (a damaged document, which is
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
 // printed; padding; more images than the limit; a worker that crashed) is exported again whole
-// by one worker, in a second pass after the first, its shares' files removed.
+// by one worker, in a second pass after the first, the later shares' files removed (the first
+// share's are the whole export's own and are written again the same).
 #include "CWorkerPool.h"
+#include "OutputFolder.h"
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,8 +50,9 @@ public:
     // aborted instead, and there is no next pass.
     bool NextPass(int signal);
 
-    // The output root share share of document doc writes under: a hidden name in root's
-    // folder, unique to this coordinator process.
+    // The output root share share of document doc writes under: the document's own for the
+    // first share, a hidden name in its folder, unique to this coordinator process, for the
+    // others.
     std::string HiddenRoot(size_t doc, int share) const;
 
     void Export(size_t index, CExportProgress& progress,
@@ -73,12 +78,37 @@ private:
         std::vector<ImageRecord> records;
         std::vector<std::string> lines;
     };
+    // Image numbers and first draws over the shares walked so far, in page order.
+    struct Numbering {
+        int next = 0;
+        std::map<std::pair<int, int>, ImageRecord> firstDraws; // by object
+        std::map<std::pair<size_t, int>, const ImageRecord*> local; // (share, its number)
+    };
     struct Split {
         std::vector<Share> shares;
         size_t done = 0;
         bool bPagesTold = false;
+        // Files are linked in while the shares run: those of the first share not yet ended,
+        // once every share before it ended clean; stops at the first thing the final merge
+        // might not keep.
+        Numbering early;
+        size_t settled = 0; // shares ended clean, their files linked in
+        size_t taken = 0;   // records of share `settled` linked in
+        bool bEarly = true;
+        std::set<std::string> linked; // hidden files linked in already
+        COutputFolder folder;
+        bool bFolderTried = false;
     };
 
+    // The record of share share as the whole export would have made it (named); bLink: its
+    // hidden file is to be linked in as named.file. False when the whole export would have
+    // done more than a merge can make (errors a repeat would not print, the image limit).
+    bool Number(size_t doc, Numbering& numbering, size_t share, const ImageRecord& record,
+                ImageRecord& named, bool& bLink) const;
+    // Links the hidden file in under its final name; false when it cannot.
+    bool LinkIn(size_t doc, Split& split, const std::string& hidden, const std::string& named);
+    // Links in what may be linked in already.
+    void LinkEarly(size_t doc, Split& split);
     // All the shares of doc have ended: merged and handed on, or queued to be done again.
     void Merge(size_t doc, Split& split);
     bool TryMerge(size_t doc, Split& split);
