@@ -4,14 +4,21 @@
 // bound, a time limit, PNG).
 #include "CDocumentSplit.h"
 #include "ChildProcess.h"
+#include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +207,60 @@ TEST(PageSplit, SplitDocumentsReportInInputOrder) {
         EXPECT_EQ(err1, Normalized(run.err, folder));
     }
     EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
+}
+
+// A stop signal while the later shares write under hidden names: what is left is the files of
+// the pages before the first share's stop, complete, under their final names, numbered without
+// a gap, and no hidden file.
+TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
+    TempDir dir;
+    constexpr int kWidth = 400;
+    PdfWriter pdf;
+    const int image = pdf.AddImage(kWidth, kWidth, kRgb + " /Filter /FlateDecode",
+                                   DeflateBytes(PseudoRandomBytes(kWidth * kWidth * 3, 7)));
+    for (int page = 0; page < 400; ++page)
+        pdf.AddImagePage({image});
+    ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
+    const std::string out = dir / "out";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(FOLINEX_EXPORT_TOOL, FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out.c_str(),
+              (dir / "doc.pdf").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    // Waits (without a bound on the time it takes) until a later share has written a file.
+    bool bHidden = false;
+    int status = 0;
+    while (!bHidden && waitpid(pid, &status, WNOHANG) == 0) {
+        for (const std::string& name : ListFolder(out))
+            bHidden = bHidden || name.rfind(".folinex-share-", 0) == 0;
+        if (!bHidden)
+            usleep(2000);
+    }
+    ASSERT_TRUE(bHidden) << "the run ended before its later shares wrote";
+    kill(-pid, SIGINT);
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
+    const std::vector<std::string> files = ListFolder(out);
+    const size_t size = ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) +
+                         "\n255\n").size() + size_t(kWidth) * kWidth * 3;
+    for (size_t k = 0; k < files.size(); ++k) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
+        EXPECT_EQ(expected, files[k]);
+        struct stat st;
+        ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
+        EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
+    }
+    EXPECT_LT(files.size(), 400u) << "the run stopped early";
 }
 
 // Which documents are cut: those fewer than the workers from the end, into one share a worker.
