@@ -80,7 +80,10 @@ struct Row {
 
 std::vector<Row> Rows() {
     return {
-        {"many pages of many images", [] { return ManyPages(25, 3).Build(); }, {}, "(75 images: 75 ppm"},
+        {"many pages of many images",
+         [] { return ManyPages(25, 3).Build(); },
+         {},
+         "(75 images: 75 ppm"},
         {"the same, as PNG", [] { return ManyPages(25, 3).Build(); }, {"--png"}, "75 png"},
         {"objects drawn again across the shares, distinct images only",
          [] {
@@ -90,7 +93,7 @@ std::vector<Row> Rows() {
              const int c = pdf.AddImage(1, 1, kGrey, "C");
              // b is first drawn on page 2 and again on 3, 8 and 11; a on 1, 5 and 12.
              const std::vector<std::vector<int>> pages = {{a}, {c, b}, {b}, {}, {a, a}, {c},
-                                                          {}, {b, c}, {}, {}, {b}, {a, b}};
+                                                          {},  {b, c}, {},  {}, {b},    {a, b}};
              for (const std::vector<int>& images : pages)
                  pdf.AddImagePage(images);
              return pdf.Build();
@@ -101,7 +104,8 @@ std::vector<Row> Rows() {
         {"a page that fails (its contents are a number) among drawn ones",
          [] {
              PdfWriter pdf = ManyPages(4, 2);
-             pdf.AddRawPage("/MediaBox [0 0 10 10] /Contents " + PdfWriter::Ref(pdf.AddObject("42")));
+             pdf.AddRawPage("/MediaBox [0 0 10 10] /Contents " +
+                            PdfWriter::Ref(pdf.AddObject("42")));
              for (int i = 0; i < 5; ++i)
                  pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char('a' + i)))});
              return pdf.Build();
@@ -141,7 +145,10 @@ std::vector<Row> Rows() {
          [] { return ManyPages(12, 1).Build(); },
          {"--timeout", "0.000001"},
          "time limit reached"},
-        {"listed only, not written", [] { return ManyPages(10, 2).Build(); }, {"--list"}, "20 images"},
+        {"listed only, not written",
+         [] { return ManyPages(10, 2).Build(); },
+         {"--list"},
+         "20 images"},
     };
 }
 
@@ -250,8 +257,9 @@ TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
     const std::vector<std::string> files = ListFolder(out);
-    const size_t size = ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) +
-                         "\n255\n").size() + size_t(kWidth) * kWidth * 3;
+    const size_t size =
+        ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
+        size_t(kWidth) * kWidth * 3;
     for (size_t k = 0; k < files.size(); ++k) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);

@@ -119,8 +119,8 @@ std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
         return root;
     const size_t slash = root.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : root.substr(0, slash + 1);
-    return folder + ".folinex-share-" + std::to_string(m_nCoordinator) + "-" +
-           std::to_string(doc) + "-" + std::to_string(share);
+    return folder + ".folinex-share-" + std::to_string(m_nCoordinator) + "-" + std::to_string(doc) +
+           "-" + std::to_string(share);
 }
 
 void CDocumentSplit::Export(size_t index, CExportProgress& progress,
@@ -356,6 +356,25 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
 }
 
 bool CDocumentSplit::NextPass(int signal) {
+    if (signal != 0) {
+        // A stop left shares that never started: they stop where they are, before any page.
+        std::vector<size_t> begun;
+        for (const auto& [doc, split] : m_splits)
+            if (split.done > 0)
+                begun.push_back(doc);
+        for (size_t doc : begun) {
+            Split& split = m_splits[doc];
+            for (Share& share : split.shares) {
+                if (share.bDone)
+                    continue;
+                share.bDone = share.bOutcome = true;
+                share.outcome.failure = DocumentFailure::Aborted;
+                share.outcome.failureText = "aborted";
+                ++split.done;
+            }
+            Merge(doc, split);
+        }
+    }
     m_jobs.clear();
     std::vector<size_t> redo;
     redo.swap(m_redo);

@@ -1,13 +1,13 @@
 #pragma once
 // Spreads the last documents of a batch over the workers by their pages: when fewer documents
-// are left than workers, each of those documents is cut into contiguous shares of its pages
-// (one a worker), one job each. The first share writes its files as the whole export would; each later share
-// writes its own under hidden names beside them. Once
-// every share has ended, the coordinator walks the shares in page order, numbers the images as
-// one export of the whole document would, turns a later share's first draw of an object an
-// earlier share drew (distinct images) into a repeat, links the files in under their final
-// names and hands the document on as if one worker had exported it. A share that stopped
-// (time limit, abort) ends the document there; the shares after it are dropped.
+// are left than workers, each of those documents is cut into contiguous shares of its pages (one
+// a worker), one job each. The first share writes its files as the whole export would; each
+// later share writes its own under hidden names beside them. The coordinator walks the shares in
+// page order, numbers the images as one export of the whole document would, turns a later
+// share's first draw of an object an earlier share drew (distinct images) into a repeat, renames
+// the files to their final names (a share's as soon as every share before it ended clean) and,
+// once every share has ended, hands the document on as if one worker had exported it. A share
+// that stopped (time limit, abort) ends the document there; the shares after it are dropped.
 //
 // What the merge cannot make exactly as the whole export would (a damaged document, which is
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
@@ -27,10 +27,9 @@ class CDocumentSplit : public CWorkerPool::CClient {
 public:
     // In a worker: exports share `share` of `shares` of document doc (the inner client's job
     // number) under output root `root`, as the inner client's Export would otherwise.
-    using ShareExport = std::function<void(size_t doc, const std::string& root, int share,
-                                           int shares, CExportProgress& progress,
-                                           const std::function<void(const ImageRecord&)>& onImage,
-                                           ExportOutcome& outcome)>;
+    using ShareExport = std::function<void(
+        size_t doc, const std::string& root, int share, int shares, CExportProgress& progress,
+        const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome)>;
 
     // inner: the client of the whole documents, job numbers 0..roots.size()-1, told everything
     // (images, lines, outcomes) as if it ran alone. roots: each document's output root.
@@ -38,8 +37,8 @@ public:
     // bUnique: distinct images only (ExportOptions::bUniqueImages). maxImages: the per-document
     // image limit. fenceFolder: the output folder the roots lie
     // below (see ExportOptions::fenceFolder); empty: none.
-    CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots,
-                   int workers, bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
+    CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots, int workers,
+                   bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
                    ShareExport exportShare);
     ~CDocumentSplit() override;
 
@@ -47,7 +46,8 @@ public:
     size_t JobCount() const { return m_jobs.size(); }
     // After a pass: prepares the documents to be exported again whole as the next pass's jobs;
     // false when there are none. After a stop signal (signal != 0) they are reported as
-    // aborted instead, and there is no next pass.
+    // aborted instead, a document whose later shares never started is merged as far as its
+    // shares went, and there is no next pass.
     bool NextPass(int signal);
 
     // The output root share share of document doc writes under: the document's own for the
@@ -62,8 +62,7 @@ public:
     void OnPageDone(size_t index, int page) override;
     void OnImage(size_t index, const ImageRecord& record) override;
     void OnWorkerLine(size_t index, const std::string& line) override;
-    void OnFinished(size_t index, const ExportOutcome* outcome,
-                    const std::string& crash) override;
+    void OnFinished(size_t index, const ExportOutcome* outcome, const std::string& crash) override;
 
 private:
     struct Job {
@@ -81,7 +80,7 @@ private:
     // Image numbers and first draws over the shares walked so far, in page order.
     struct Numbering {
         int next = 0;
-        std::map<std::pair<int, int>, ImageRecord> firstDraws; // by object
+        std::map<std::pair<int, int>, ImageRecord> firstDraws;      // by object
         std::map<std::pair<size_t, int>, const ImageRecord*> local; // (share, its number)
     };
     struct Split {
@@ -122,7 +121,7 @@ private:
     std::string m_strFence;
     ShareExport m_exportShare;
     std::vector<Job> m_jobs;
-    std::map<size_t, Split> m_splits; // by document, until merged
-    std::vector<size_t> m_redo;       // documents to export again whole
+    std::map<size_t, Split> m_splits;       // by document, until merged
+    std::vector<size_t> m_redo;             // documents to export again whole
     std::vector<ExportOutcome> m_redoAbort; // what a redo not run reports (its page count)
 };
