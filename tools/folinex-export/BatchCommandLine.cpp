@@ -1,9 +1,9 @@
 #include "BatchCommandLine.h"
 
+#include "CDocumentSplit.h"
 #include "CExportProgress.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"
-#include "CDocumentSplit.h"
 #include "CToolConsole.h"
 #include "CWorkerPool.h"
 #include "ExportDocumentImages.h"

@@ -163,10 +163,12 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
 
 void CDocumentSplit::OnWorkerLine(size_t index, const std::string& line) {
     const Job& job = m_jobs[index];
-    if (job.share < 0)
+    const auto split = job.share < 0 ? m_splits.end() : m_splits.find(job.doc);
+    // A line after its document was settled (written between jobs) goes on as it is.
+    if (split == m_splits.end())
         m_inner.OnWorkerLine(job.doc, line);
     else
-        m_splits[job.doc].shares[static_cast<size_t>(job.share)].lines.push_back(line);
+        split->second.shares[static_cast<size_t>(job.share)].lines.push_back(line);
 }
 
 void CDocumentSplit::OnFinished(size_t index, const ExportOutcome* outcome,
