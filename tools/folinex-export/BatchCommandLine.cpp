@@ -68,10 +68,10 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The export of one document with the command line's choices (or of share share of shares of
-// its pages; see CDocumentSplit).
+// its pages, begun seconds after the document's first share; see CDocumentSplit).
 void ExportOne(const ToolOptions& opt, const std::string& input, const std::string& root,
                CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
-               ExportOutcome& outcome, int share = 0, int shares = 1) {
+               ExportOutcome& outcome, int share = 0, int shares = 1, double begun = 0) {
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
@@ -92,6 +92,8 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.bRecordImages = opt.bJson || opt.bList;
     options.bListOnly = opt.bList;
     options.timeLimitSeconds = opt.timeoutSeconds;
+    if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
+        options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
     if (!opt.bRootForm)
@@ -501,10 +503,11 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
     for (size_t k = 0; k < run.ExportCount(); ++k)
         roots.push_back(run.Exported(k).root);
     const auto exportShare = [&opt, &run](size_t doc, const std::string& root, int share,
-                                          int shares, CExportProgress& progress,
+                                          int shares, double begun, CExportProgress& progress,
                                           const std::function<void(const ImageRecord&)>& onImage,
                                           ExportOutcome& outcome) {
-        ExportOne(opt, run.Exported(doc).input, root, progress, onImage, outcome, share, shares);
+        ExportOne(opt, run.Exported(doc).input, root, progress, onImage, outcome, share, shares,
+                  begun);
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique,
                          ExportLimits().maxImages,

@@ -1,10 +1,13 @@
 #include "CDocumentSplit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <set>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
@@ -89,6 +92,13 @@ CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<st
       m_bUnique(bUnique), m_nMaxImages(maxImages), m_strFence(std::move(fenceFolder)),
       m_exportShare(std::move(exportShare)) {
     const size_t count = roots.size();
+    static_assert(std::atomic<int64_t>::is_always_lock_free, "shared between processes");
+    m_nBegunBytes = std::max<size_t>(count, 1) * sizeof(std::atomic<int64_t>);
+    void* shared =
+        mmap(nullptr, m_nBegunBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    // Without it, each share's time limit counts from its own start.
+    if (shared != MAP_FAILED)
+        m_pBegun = new (shared) std::atomic<int64_t>[std::max<size_t>(count, 1)]();
     for (size_t doc = 0; doc < count; ++doc) {
         // Only when fewer documents are left than workers would a worker otherwise idle.
         const bool bShare = bSplit && workers > 1 && count - doc < static_cast<size_t>(workers);
@@ -109,6 +119,8 @@ CDocumentSplit::~CDocumentSplit() {
     // Shares never merged (a run that ended early) leave no hidden file behind.
     for (const auto& [doc, split] : m_splits)
         RemoveHidden(split);
+    if (m_pBegun)
+        munmap(m_pBegun, m_nBegunBytes);
 }
 
 std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
@@ -129,9 +141,19 @@ void CDocumentSplit::Export(size_t index, CExportProgress& progress,
     const Job& job = m_jobs[index];
     if (job.share < 0)
         m_inner.Export(job.doc, progress, onImage, outcome);
-    else
-        m_exportShare(job.doc, HiddenRoot(job.doc, job.share), job.share, job.shares, progress,
-                      onImage, outcome);
+    else {
+        double begun = 0;
+        if (m_pBegun) {
+            const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+            int64_t first = 0;
+            if (!m_pBegun[job.doc].compare_exchange_strong(first, now))
+                begun = static_cast<double>(now - first) / 1e9;
+        }
+        m_exportShare(job.doc, HiddenRoot(job.doc, job.share), job.share, job.shares, begun,
+                      progress, onImage, outcome);
+    }
 }
 
 void CDocumentSplit::OnPages(size_t index, int pageCount) {

@@ -17,6 +17,8 @@
 #include "CWorkerPool.h"
 #include "OutputFolder.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -26,10 +28,12 @@
 class CDocumentSplit : public CWorkerPool::CClient {
 public:
     // In a worker: exports share `share` of `shares` of document doc (the inner client's job
-    // number) under output root `root`, as the inner client's Export would otherwise.
-    using ShareExport = std::function<void(
-        size_t doc, const std::string& root, int share, int shares, CExportProgress& progress,
-        const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome)>;
+    // number) under output root `root`, as the inner client's Export would otherwise. begun:
+    // seconds since the document's first share began, which its time limit counts from.
+    using ShareExport = std::function<void(size_t doc, const std::string& root, int share,
+                                           int shares, double begun, CExportProgress& progress,
+                                           const std::function<void(const ImageRecord&)>& onImage,
+                                           ExportOutcome& outcome)>;
 
     // inner: the client of the whole documents, job numbers 0..roots.size()-1, told everything
     // (images, lines, outcomes) as if it ran alone. roots: each document's output root.
@@ -41,6 +45,8 @@ public:
                    bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
                    ShareExport exportShare);
     ~CDocumentSplit() override;
+    CDocumentSplit(const CDocumentSplit&) = delete;
+    CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
     // The jobs of the current pass, for CWorkerPool::Run.
     size_t JobCount() const { return m_jobs.size(); }
@@ -120,6 +126,10 @@ private:
     int m_nMaxImages;
     std::string m_strFence;
     ShareExport m_exportShare;
+    // When each document's first share began (steady clock, nanoseconds; 0: not yet), in memory
+    // shared with the workers, so that every share's time limit counts from there.
+    std::atomic<int64_t>* m_pBegun = nullptr;
+    size_t m_nBegunBytes = 0;
     std::vector<Job> m_jobs;
     std::map<size_t, Split> m_splits;       // by document, until merged
     std::vector<size_t> m_redo;             // documents to export again whole
