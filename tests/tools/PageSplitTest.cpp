@@ -275,6 +275,67 @@ TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
     EXPECT_LT(files.size(), 400u) << "the run stopped early";
 }
 
+// The merge in the coordinator, with the shares' reports made up: the first share's file stays
+// as written, the second's are renamed on from its numbers; with more records than the bound,
+// the later share's files are removed and the document goes to a second pass, whole.
+TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
+    class CInner : public CWorkerPool::CClient {
+    public:
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
+            written = outcome ? outcome->WrittenCount() : -1;
+        }
+        std::vector<std::string> files;
+        int written = -2; // not finished
+    };
+    for (const size_t bound : {size_t(10), size_t(3)}) {
+        SCOPED_TRACE(bound);
+        TempDir dir;
+        CInner inner;
+        CDocumentSplit split(inner, {dir / "doc"}, 2, true, false, 100, "", nullptr);
+        split.SetHeldRecords(bound);
+        ASSERT_EQ(2u, split.JobCount());
+        const auto record = [](const std::string& file, int number) {
+            ImageRecord r;
+            r.number = number;
+            r.file = file;
+            r.bWritten = true;
+            return r;
+        };
+        ASSERT_TRUE(WriteFile(dir / "doc-000.ppm", "first"));
+        split.OnImage(0, record(dir / "doc-000.ppm", 0));
+        for (int k = 0; k < 4; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "-%03d.ppm", k);
+            ASSERT_TRUE(WriteFile(split.HiddenRoot(0, 1) + name, std::to_string(k)));
+            split.OnImage(1, record(split.HiddenRoot(0, 1) + name, k));
+        }
+        ExportOutcome clean;
+        split.OnFinished(0, &clean, "");
+        split.OnFinished(1, &clean, "");
+        if (bound == 10) {
+            EXPECT_EQ(5, inner.written);
+            EXPECT_EQ(std::vector<std::string>({"doc-000.ppm", "doc-001.ppm", "doc-002.ppm",
+                                                "doc-003.ppm", "doc-004.ppm"}),
+                      ListFolder(dir.path()));
+            EXPECT_EQ("3", ReadFile(dir / "doc-004.ppm"));
+            EXPECT_EQ(dir / "doc-004.ppm", inner.files.back());
+            EXPECT_FALSE(split.NextPass(0));
+        } else {
+            EXPECT_EQ(-2, inner.written) << "held for the second pass";
+            EXPECT_TRUE(inner.files.empty());
+            EXPECT_EQ(std::vector<std::string>({"doc-000.ppm"}), ListFolder(dir.path()));
+            EXPECT_TRUE(split.NextPass(0));
+            EXPECT_EQ(1u, split.JobCount());
+        }
+    }
+}
+
 // Which documents are cut: those fewer than the workers from the end, into one share a worker.
 TEST(PageSplit, OnlyTheLastDocumentsAreCut) {
     struct Case {

@@ -177,8 +177,24 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
         m_inner.OnImage(job.doc, record);
     else {
         Split& split = m_splits[job.doc];
-        split.shares[static_cast<size_t>(job.share)].records.push_back(record);
-        if (static_cast<size_t>(job.share) == split.settled)
+        const size_t share = static_cast<size_t>(job.share);
+        if (split.bOverflow) {
+            RemoveHiddenFile(split, share, record);
+            return;
+        }
+        split.shares[share].records.push_back(record);
+        if (++split.held > m_nHeldRecords) {
+            // Too many to hold: its files so far go, and so will the rest as they come.
+            split.bOverflow = true;
+            split.bEarly = false;
+            RemoveHidden(split);
+            for (Share& each : split.shares) {
+                std::vector<ImageRecord>().swap(each.records);
+                std::vector<std::string>().swap(each.lines);
+            }
+            return;
+        }
+        if (share == split.settled)
             LinkEarly(job.doc, split);
     }
 }
@@ -189,7 +205,7 @@ void CDocumentSplit::OnWorkerLine(size_t index, const std::string& line) {
     // A line after its document was settled (written between jobs) goes on as it is.
     if (split == m_splits.end())
         m_inner.OnWorkerLine(job.doc, line);
-    else
+    else if (!split->second.bOverflow)
         split->second.shares[static_cast<size_t>(job.share)].lines.push_back(line);
 }
 
@@ -314,11 +330,17 @@ void CDocumentSplit::Merge(size_t doc, Split& split) {
 void CDocumentSplit::RemoveHidden(const Split& split) {
     for (size_t k = 1; k < split.shares.size(); ++k)
         for (const ImageRecord& record : split.shares[k].records)
-            if (record.bWritten && !record.bRepeat)
-                unlink(record.file.c_str()); // gone already once linked in
+            RemoveHiddenFile(split, k, record);
+}
+
+void CDocumentSplit::RemoveHiddenFile(const Split& split, size_t share, const ImageRecord& record) {
+    if (share > 0 && record.bWritten && !record.bRepeat && !split.linked.count(record.file))
+        unlink(record.file.c_str());
 }
 
 bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
+    if (split.bOverflow)
+        return false;
     // The shares that count: up to the first that stopped.
     size_t last = 0;
     while (last + 1 < split.shares.size() &&

@@ -45,6 +45,11 @@ public:
                    bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
                    ShareExport exportShare);
     ~CDocumentSplit() override;
+    // Records of one split document held until it is settled (its memory); past them, the
+    // document is exported again whole.
+    static constexpr size_t kHeldRecords = 100000;
+    // Lowers that bound (for the tests).
+    void SetHeldRecords(size_t count) { m_nHeldRecords = count; }
     CDocumentSplit(const CDocumentSplit&) = delete;
     CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
@@ -100,6 +105,8 @@ private:
         size_t settled = 0; // shares ended clean, their files linked in
         size_t taken = 0;   // records of share `settled` linked in
         bool bEarly = true;
+        size_t held = 0;              // records held, over all its shares
+        bool bOverflow = false;       // held too many: it is exported again whole
         std::set<std::string> linked; // hidden files linked in already
         COutputFolder folder;
         bool bFolderTried = false;
@@ -118,6 +125,8 @@ private:
     void Merge(size_t doc, Split& split);
     bool TryMerge(size_t doc, Split& split);
     void RemoveHidden(const Split& split);
+    // Removes a later share's hidden file of record, unless linked in already.
+    static void RemoveHiddenFile(const Split& split, size_t share, const ImageRecord& record);
 
     CWorkerPool::CClient& m_inner;
     long m_nCoordinator;
@@ -130,6 +139,7 @@ private:
     // shared with the workers, so that every share's time limit counts from there.
     std::atomic<int64_t>* m_pBegun = nullptr;
     size_t m_nBegunBytes = 0;
+    size_t m_nHeldRecords = kHeldRecords;
     std::vector<Job> m_jobs;
     std::map<size_t, Split> m_splits;       // by document, until merged
     std::vector<size_t> m_redo;             // documents to export again whole
