@@ -509,8 +509,7 @@ int RunPlan(const ToolOptions& opt, const std::vector<PlannedJob>& plan, int wor
         ExportOne(opt, run.Exported(doc).input, root, progress, onImage, outcome, share, shares,
                   begun);
     };
-    CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique,
-                         ExportLimits().maxImages,
+    CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
     console.FlushErr();
     int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
