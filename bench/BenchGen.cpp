@@ -2,7 +2,8 @@
 // (with the JPEG files themselves, for the copy baseline), large Flate RGB images (with their
 // Flate streams, for the inflate baseline), many small images, CMYK JPEGs, 1-bit scans, and one
 // 20000 x 15000 RGB image. With "mixed" after the folder: only mixed/, 40 smaller documents of
-// those kinds for the parallel jobs benchmark.
+// those kinds for the parallel jobs benchmark; with "split": only split/, one 200-page document
+// of 1-bit scans and one of 5000 small images, for one document cut among the workers.
 #include "FixtureData.h"
 #include "PdfWriter.h"
 
@@ -123,16 +124,47 @@ void WriteMixed(const std::string& dir) {
     }
 }
 
+// A 200-page document of 1-bit scans (2480 x 3508, Flate), and 5000 small RGB images of
+// 24 x 24, 100 a page.
+void WriteSplit(const std::string& dir) {
+    mkdir(dir.c_str(), 0755);
+    {
+        PdfWriter pdf;
+        const size_t rowBytes = (2480 + 7) / 8;
+        for (unsigned i = 0; i < 200; ++i) {
+            std::string noise = PseudoRandomBytes(rowBytes * 64, 5000 + i);
+            std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
+                for (size_t x = 0; x < rowBytes; ++x)
+                    row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
+            });
+            pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
+        }
+        Write(pdf, dir + "/scans-200.pdf");
+    }
+    PdfWriter pdf;
+    for (int page = 0; page < 50; ++page) {
+        std::vector<int> images;
+        for (int i = 0; i < 100; ++i)
+            images.push_back(pdf.AddImage(24, 24, kRgb, Picture(24, 24, 3, page * 100 + i)));
+        pdf.AddImagePage(images);
+    }
+    Write(pdf, dir + "/small-images.pdf");
+}
+
 int main(int argc, char* argv[]) {
-    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "mixed")) {
-        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER [mixed]\n");
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (argc != 2 && !(argc == 3 && (mode == "mixed" || mode == "split"))) {
+        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER [mixed|split]\n");
         return 64;
     }
     const std::string dir = argv[1];
     mkdir(dir.c_str(), 0755);
     if (argc == 3) {
         try {
-            WriteMixed(dir + "/mixed");
+            if (mode == "mixed")
+                WriteMixed(dir + "/mixed");
+            else
+                WriteSplit(dir + "/split");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "folinex-bench-gen: %s\n", e.what());
             return 1;

@@ -8,6 +8,9 @@
 # busy with other sessions, the two workers of -j 2 share one session's part. So the run is
 # measured twice: as the machine gives it, and (as root) in a session of its own whose weight is
 # raised above the others (autogroup nice -15), which stands for an otherwise idle machine.
+# Then one document at a time, cut among the workers by its pages (-j N with fewer documents
+# than workers): a 200-page document of 1-bit scans and the 5000-small-image document, with 1, 2
+# and 4 workers (target: -j 2 at least 1.7 times faster than -j 1; files the same).
 # Usage: bench/parallel.sh [--regenerate]   (builds the bench preset in build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,11 +39,53 @@ measure() {
   printf "%-48s %7s %7s   %7s %7s   %s\n" "$1" "$(median "${w1[@]}")" "$(median "${c1[@]}")" \
     "$(median "${w2[@]}")" "$(median "${c2[@]}")" "$(median "${ratio[@]}" | cut -c1-4)"
 }
+# measure_split TITLE DOCUMENT: the document alone with -j 1, 2 and 4, alternating; the
+# speed-ups are the medians of each round's ratios to -j 1, and the files must be the same.
+measure_split() {
+  local timing wall user sys cpu same=yes w1=() w2=() w4=() c1=() c2=() c4=() r2=() r4=()
+  timing=$(mktemp)
+  for _ in $(seq "$RUNS"); do
+    for jobs in 1 2 4; do
+      rm -rf "$out/s$jobs"; mkdir -p "$out/s$jobs"; sync
+      { TIMEFORMAT='%3R %3U %3S'; time "$export_tool" --quiet -j "$jobs" -o "$out/s$jobs" \
+          "$2" >/dev/null 2>&1; } 2>"$timing"
+      read -r wall user sys <"$timing"
+      cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')
+      case $jobs in
+        1) w1+=("$wall"); c1+=("$cpu") ;;
+        2) w2+=("$wall"); c2+=("$cpu") ;;
+        4) w4+=("$wall"); c4+=("$cpu") ;;
+      esac
+    done
+    r2+=("$(awk -v a="${w1[-1]}" -v b="${w2[-1]}" 'BEGIN { printf "%.3f", a / b }')")
+    r4+=("$(awk -v a="${w1[-1]}" -v b="${w4[-1]}" 'BEGIN { printf "%.3f", a / b }')")
+    diff -r "$out/s1" "$out/s2" >/dev/null && diff -r "$out/s1" "$out/s4" >/dev/null || same=NO
+  done
+  rm -f "$timing"
+  printf "%-40s %6s %6s  %6s %6s  %6s %6s   %5s %5s   %s\n" "$1" "$(median "${w1[@]}")" \
+    "$(median "${c1[@]}")" "$(median "${w2[@]}")" "$(median "${c2[@]}")" "$(median "${w4[@]}")" \
+    "$(median "${c4[@]}")" "$(median "${r2[@]}" | cut -c1-4)" "$(median "${r4[@]}" | cut -c1-4)" \
+    "$same ($(find "$out/s1" -type f | wc -l) files)"
+}
+split_header() {
+  printf "%-40s %6s %6s  %6s %6s  %6s %6s   %5s %5s   %s\n" "" "-j 1" "" "-j 2" "" "-j 4" "" \
+    "speed-up" "" "files of -j 2, -j 4"
+  printf "%-40s %6s %6s  %6s %6s  %6s %6s   %5s %5s   %s\n" "one document, cut by its pages" \
+    "wall s" "CPU s" "wall s" "CPU s" "wall s" "CPU s" "-j 2" "-j 4" "same as -j 1"
+}
+split_rows() { # LABEL
+  measure_split "200 pages of 1-bit scans, $1" "$data/split/scans-200.pdf"
+  measure_split "5000 small images, $1" "$data/split/small-images.pdf"
+}
 median() { printf "%s\n" "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
 
 if [ "${1:-}" = "--in-own-session" ]; then
   echo -15 >/proc/self/autogroup
-  measure "own session, weight raised (autogroup nice -15)"
+  if [ "${2:-}" = split ]; then
+    split_rows "own session"
+  else
+    measure "own session, weight raised (autogroup nice -15)"
+  fi
   exit
 fi
 
@@ -50,6 +95,11 @@ if [ "${1:-}" = "--regenerate" ] || [ ! -f "$data/mixed/doc-39.pdf" ]; then
   echo "Generating the mixed documents in $data/mixed"
   rm -rf "$data/mixed"
   "$build/bench/folinex-bench-gen" "$data" mixed >/dev/null
+fi
+if [ "${1:-}" = "--regenerate" ] || [ ! -f "$data/split/small-images.pdf" ]; then
+  echo "Generating the documents to cut in $data/split"
+  rm -rf "$data/split"
+  "$build/bench/folinex-bench-gen" "$data" split >/dev/null
 fi
 trap 'rm -rf "$out"' EXIT
 
@@ -68,3 +118,10 @@ if diff -r "$out/j1" "$out/j2" >/dev/null; then
 else
   echo "files of -j 1 and -j 2 identical: NO"
 fi
+echo
+split_header
+split_rows "shared session"
+if [ "$(id -u)" = 0 ] && [ -w /proc/self/autogroup ]; then
+  setsid --wait "$0" --in-own-session split </dev/null
+fi
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg); target for -j 2: >= 1.7"

@@ -13,7 +13,9 @@
 #include <CErrorChannel.h>
 #include <PdfExceptions.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -59,6 +61,19 @@ bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vect
         if (wanted[static_cast<size_t>(n)])
             pages.push_back(n);
     return true;
+}
+
+// Part share of pages cut into shares contiguous parts, the first parts one page longer when
+// the pages do not divide evenly.
+std::vector<int> SharePages(const std::vector<int>& pages, int share, int shares) {
+    if (share < 0 || share >= shares)
+        return {};
+    const size_t count = pages.size(), n = static_cast<size_t>(shares);
+    const size_t k = static_cast<size_t>(share), base = count / n, extra = count % n;
+    const size_t first = k * base + std::min(k, extra);
+    const size_t length = base + (k < extra ? 1 : 0);
+    return std::vector<int>(pages.begin() + static_cast<std::ptrdiff_t>(first),
+                            pages.begin() + static_cast<std::ptrdiff_t>(first + length));
 }
 
 class StopCheck {
@@ -222,6 +237,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                 outcome.failure = DocumentFailure::BadPageRange;
                 outcome.failureText = problem;
             } else {
+                if (options.shareCount > 1)
+                    pages = SharePages(pages, options.shareIndex, options.shareCount);
                 if (progress)
                     progress->OnDocumentPages(outcome.pageCount);
                 int missing = 0; // declared pages the page tree does not yield
@@ -265,7 +282,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
             }
             outcome.bRepaired = pdf->wasRepaired();
         }
-        if (bDamaged && options.bRescue && !stop() &&
+        if (bDamaged && options.bRescue && options.shareCount <= 1 && !stop() &&
             outcome.failure != DocumentFailure::BadPageRange)
             Rescue(inputPath, scope, dev, errors, params, stop);
         NoteStop(stop, dev, outcome);

@@ -66,4 +66,9 @@ struct ExportOptions {
     CFileSink* fileSink = nullptr;
     // Told what each Flate stream ISA-L read inflated (borrowed); may be null.
     pdfobjects::CInflateWitness* inflateWitness = nullptr;
+    // Draw only part shareIndex (from 0) of the pages cut into shareCount contiguous parts of
+    // near-equal size, and never rescue: whoever split the document merges the parts, and
+    // exports a damaged one again whole.
+    int shareIndex = 0;
+    int shareCount = 1;
 };

@@ -1,5 +1,6 @@
 #include "BatchCommandLine.h"
 
+#include "CDocumentSplit.h"
 #include "CExportProgress.h"
 #include "CResumeReport.h"
 #include "CRunTotals.h"
@@ -72,10 +73,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The export of one document with the command line's choices.
+// The export of one document with the command line's choices (or of share share of shares of
+// its pages, begun seconds after the document's first share; see CDocumentSplit).
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
-               const std::string& root, CExportProgress& progress, const std::function<void(const ImageRecord&)>& onImage,
-               ExportOutcome& outcome) {
+               const std::string& root, CExportProgress& progress,
+               const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
+               int share = 0, int shares = 1, double begun = 0) {
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
@@ -96,6 +99,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.bRecordImages = opt.bJson || opt.bList;
     options.bListOnly = opt.bList;
     options.timeLimitSeconds = opt.timeoutSeconds;
+    if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
+        options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
     options.bAlpha = opt.bAlpha;
@@ -104,6 +109,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.bQuiet = opt.bQuiet;
     options.bRescue = opt.bRescue;
     options.engine = engine;
+    options.shareIndex = share;
+    options.shareCount = shares;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
@@ -242,6 +249,8 @@ public:
     }
 
     size_t ExportCount() const { return m_exported.size(); }
+    // The planned document of pool job index.
+    const PlannedJob& Exported(size_t index) const { return m_plan[m_exported[index]]; }
 
     // The temporary path of the document read from standard input, reported as "-".
     void SetStdinPath(const std::string& path) { m_stdinPath = path; }
@@ -536,9 +545,23 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
     limits.maxMemoryBytes = static_cast<int64_t>(opt.maxMemoryMiB) << 20;
-    CWorkerPool pool(run, workers, stop, limits);
+    std::vector<std::string> roots;
+    for (size_t k = 0; k < run.ExportCount(); ++k)
+        roots.push_back(run.Exported(k).root);
+    const auto exportShare = [&opt, engine, &run](size_t doc, const std::string& root, int share,
+                                          int shares, double begun, CExportProgress& progress,
+                                          const std::function<void(const ImageRecord&)>& onImage,
+                                          ExportOutcome& outcome) {
+        ExportOne(opt, engine, run.Exported(doc).input, root, progress, onImage, outcome, share,
+                  shares, begun);
+    };
+    CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
+                         opt.bRootForm ? "" : opt.outputFolder, exportShare);
     console.FlushErr();
-    const int signal = pool.Run(run.ExportCount());
+    int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
+    // The split documents that must be exported again whole, in a pass of their own.
+    while (split.NextPass(signal))
+        signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     run.PrintReady(true);
     reporter.Finish(SecondsSince(start), signal);
     return signal != 0 ? 128 + signal : reporter.ExitStatus();

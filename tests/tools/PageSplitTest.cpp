@@ -1,0 +1,371 @@
+// -j N with fewer documents than workers cuts a document's pages into shares, one worker each:
+// the files, their numbers, the reports and every line printed must be those of -j 1, whatever
+// the document (repeats with --unique, failing pages, damage, engine errors past the printed
+// bound, a time limit, PNG).
+#include "CDocumentSplit.h"
+#include "ChildProcess.h"
+#include "FixtureData.h"
+#include "PdfWriter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kGrey = "/ColorSpace /DeviceGray /BitsPerComponent 8";
+const std::string kRgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+
+// Every file below folder (hidden ones too) with its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().string().substr(folder.size() + 1)] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "<not a file>";
+    return files;
+}
+
+// A run's text with its output folder's name replaced and the times left out: the JSON
+// "elapsed" and the summary's seconds.
+std::string Normalized(std::string text, const std::string& out) {
+    std::string result;
+    for (std::string line : Lines(text)) {
+        for (size_t at; (at = line.find(out + "/")) != std::string::npos;)
+            line.replace(at, out.size(), "OUT");
+        if (!line.empty() && line.front() == '{') {
+            nlohmann::ordered_json json = nlohmann::ordered_json::parse(line);
+            json.erase("elapsed");
+            if (json.contains("summary"))
+                json["summary"].erase("elapsed");
+            line = json.dump();
+        } else if (line.rfind("Summary: ", 0) == 0) {
+            line = line.substr(0, line.rfind("; ")); // its seconds
+        }
+        result += line + "\n";
+    }
+    return result;
+}
+
+// Pages of distinct small images: count pages, perPage images each.
+PdfWriter ManyPages(int count, int perPage) {
+    PdfWriter pdf;
+    for (int page = 0; page < count; ++page) {
+        std::vector<int> images;
+        for (int i = 0; i < perPage; ++i) {
+            const char value = static_cast<char>(page * perPage + i);
+            images.push_back(pdf.AddImage(2, 1, kGrey, std::string{value, 'x'}));
+        }
+        pdf.AddImagePage(images);
+    }
+    return pdf;
+}
+
+struct Row {
+    const char* reason;
+    std::function<std::string()> build; // the document's bytes
+    std::vector<std::string> options;
+    const char* shows; // in -j 1's standard error: what the row exercises
+};
+
+std::vector<Row> Rows() {
+    return {
+        {"many pages of many images",
+         [] { return ManyPages(25, 3).Build(); },
+         {},
+         "(75 images: 75 ppm"},
+        {"the same, as PNG", [] { return ManyPages(25, 3).Build(); }, {"--png"}, "75 png"},
+        {"objects drawn again across the shares, distinct images only",
+         [] {
+             PdfWriter pdf;
+             const int a = pdf.AddImage(1, 1, kGrey, "A");
+             const int b = pdf.AddImage(1, 1, kRgb, "BBB");
+             const int c = pdf.AddImage(1, 1, kGrey, "C");
+             // b is first drawn on page 2 and again on 3, 8 and 11; a on 1, 5 and 12.
+             const std::vector<std::vector<int>> pages = {{a}, {c, b}, {b}, {}, {a, a}, {c},
+                                                          {},  {b, c}, {},  {}, {b},    {a, b}};
+             for (const std::vector<int>& images : pages)
+                 pdf.AddImagePage(images);
+             return pdf.Build();
+         },
+         {"--unique"},
+         "9 repeated draws"},
+        {"the same, every draw written", [] { return std::string(); }, {}, "(12 images"},
+        {"a page that fails (its contents are a number) among drawn ones",
+         [] {
+             PdfWriter pdf = ManyPages(4, 2);
+             pdf.AddRawPage("/MediaBox [0 0 10 10] /Contents " +
+                            PdfWriter::Ref(pdf.AddObject("42")));
+             for (int i = 0; i < 5; ++i)
+                 pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char('a' + i)))});
+             return pdf.Build();
+         },
+         {},
+         "Done with problems"},
+        {"a damaged document: its end cut off, images rescued",
+         [] {
+             const std::string bytes = ManyPages(9, 2).Build();
+             return bytes.substr(0, bytes.size() * 2 / 3);
+         },
+         {},
+         "rescued"},
+        {"the same without rescue", [] { return std::string(); }, {"--no-rescue"}, "damaged"},
+        {"an engine error on some pages, and the page announcements",
+         [] {
+             PdfWriter pdf;
+             for (int page = 0; page < 9; ++page) {
+                 const int image = pdf.AddImage(1, 1, kGrey, std::string(1, char(page)));
+                 pdf.AddPage(page % 3 == 1 ? "bogus /Im0 Do" : "/Im0 Do",
+                             "<< /XObject << /Im0 " + PdfWriter::Ref(image) + " >> >>");
+             }
+             return pdf.Build();
+         },
+         {"--verbose"},
+         "Page 2:Error"},
+        {"more engine errors than a document prints",
+         [] {
+             PdfWriter pdf;
+             for (int page = 0; page < 60; ++page)
+                 pdf.AddPage("bogus bogus", "<< >>");
+             return pdf.Build();
+         },
+         {},
+         "more errors in this document were not shown"},
+        {"a time limit reached before the first page",
+         [] { return ManyPages(12, 1).Build(); },
+         {"--timeout", "0.000001"},
+         "time limit reached"},
+        {"some pages only, their digests",
+         [] { return ManyPages(12, 1).Build(); },
+         {"--pages", "3-9", "--sha256"},
+         "(7 images"},
+        {"listed only, not written",
+         [] { return ManyPages(10, 2).Build(); },
+         {"--list"},
+         "20 images"},
+    };
+}
+
+TEST(PageSplit, SharesWriteAndReportWhatOneWorkerDoes) {
+    std::string previous;
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        const std::string bytes = row.build();
+        if (!bytes.empty())
+            previous = bytes; // an empty build: the row before's document
+        ASSERT_TRUE(WriteFile(dir / "doc.pdf", previous));
+        std::map<std::string, std::string> tree;
+        std::string out, err;
+        int status = -1;
+        for (const char* jobs : {"1", "2", "3"}) {
+            SCOPED_TRACE(std::string("-j ") + jobs);
+            const std::string folder = std::string("out") + jobs;
+            std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", jobs, "-o", folder};
+            args.insert(args.end(), row.options.begin(), row.options.end());
+            if (std::find(row.options.begin(), row.options.end(), "--list") == row.options.end())
+                args.push_back("--json");
+            args.push_back("doc.pdf");
+            const ChildRun run = RunChild(args, dir.path());
+            if (jobs == std::string("1")) {
+                tree = Tree(dir / folder);
+                out = Normalized(run.out, folder);
+                err = Normalized(run.err, folder);
+                status = run.status;
+                continue;
+            }
+            EXPECT_EQ(status, run.status);
+            EXPECT_EQ(tree, Tree(dir / folder));
+            EXPECT_EQ(out, Normalized(run.out, folder));
+            EXPECT_EQ(err, Normalized(run.err, folder));
+        }
+        EXPECT_NE(std::string::npos, err.find(row.shows)) << err;
+        EXPECT_FALSE(out.empty());
+    }
+}
+
+// A batch of three with -j 3: the last two are cut (fewer left than workers), the first is not;
+// the report stays in input order, and the three folders are those of -j 1.
+TEST(PageSplit, SplitDocumentsReportInInputOrder) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "a.pdf", ManyPages(7, 2).Build()));
+    ASSERT_TRUE(WriteFile(dir / "b.pdf", ManyPages(1, 1).Build()));
+    ASSERT_TRUE(WriteFile(dir / "c.pdf", ManyPages(11, 1).Build()));
+    std::string out1, err1;
+    for (const char* jobs : {"1", "3"}) {
+        const std::string folder = std::string("out") + jobs;
+        const ChildRun run = RunChild({FOLINEX_EXPORT_TOOL, "-j", jobs, "--subfolders", "--json",
+                                       "-o", folder, "a.pdf", "b.pdf", "c.pdf"},
+                                      dir.path());
+        ASSERT_EQ(0, run.status) << run.err;
+        if (jobs == std::string("1")) {
+            out1 = Normalized(run.out, folder);
+            err1 = Normalized(run.err, folder);
+            continue;
+        }
+        EXPECT_EQ(Tree(dir / "out1"), Tree(dir / folder));
+        EXPECT_EQ(out1, Normalized(run.out, folder));
+        EXPECT_EQ(err1, Normalized(run.err, folder));
+    }
+    EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
+}
+
+// A stop signal while the later shares write under hidden names: what is left is the files of
+// the pages before the first share's stop, complete, under their final names, numbered without
+// a gap, and no hidden file.
+TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
+    TempDir dir;
+    constexpr int kWidth = 400;
+    PdfWriter pdf;
+    const int image = pdf.AddImage(kWidth, kWidth, kRgb + " /Filter /FlateDecode",
+                                   DeflateBytes(PseudoRandomBytes(kWidth * kWidth * 3, 7)));
+    for (int page = 0; page < 400; ++page)
+        pdf.AddImagePage({image});
+    ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
+    const std::string out = dir / "out";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(FOLINEX_EXPORT_TOOL, FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out.c_str(),
+              (dir / "doc.pdf").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    // Waits (without a bound on the time it takes) until a later share has written a file.
+    bool bHidden = false;
+    int status = 0;
+    while (!bHidden && waitpid(pid, &status, WNOHANG) == 0) {
+        for (const std::string& name : ListFolder(out))
+            bHidden = bHidden || name.rfind(".folinex-share-", 0) == 0;
+        if (!bHidden)
+            usleep(2000);
+    }
+    ASSERT_TRUE(bHidden) << "the run ended before its later shares wrote";
+    kill(-pid, SIGINT);
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
+    const std::vector<std::string> files = ListFolder(out);
+    const size_t size =
+        ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
+        size_t(kWidth) * kWidth * 3;
+    for (size_t k = 0; k < files.size(); ++k) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
+        EXPECT_EQ(expected, files[k]);
+        struct stat st;
+        ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
+        EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
+    }
+    EXPECT_LT(files.size(), 400u) << "the run stopped early";
+}
+
+// The merge in the coordinator, with the shares' reports made up: the first share's file stays
+// as written, the second's are renamed on from its numbers; with more records than the bound,
+// the later share's files are removed and the document goes to a second pass, whole.
+TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
+    class CInner : public CWorkerPool::CClient {
+    public:
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
+            written = outcome ? outcome->WrittenCount() : -1;
+        }
+        std::vector<std::string> files;
+        int written = -2; // not finished
+    };
+    for (const size_t bound : {size_t(10), size_t(3)}) {
+        SCOPED_TRACE(bound);
+        TempDir dir;
+        CInner inner;
+        CDocumentSplit split(inner, {dir / "doc"}, 2, true, false, 100, "", nullptr);
+        split.SetHeldRecords(bound);
+        ASSERT_EQ(2u, split.JobCount());
+        const auto record = [](const std::string& file, int number) {
+            ImageRecord r;
+            r.number = number;
+            r.file = file;
+            r.bWritten = true;
+            return r;
+        };
+        ASSERT_TRUE(WriteFile(dir / "doc-000.ppm", "first"));
+        split.OnImage(0, record(dir / "doc-000.ppm", 0));
+        for (int k = 0; k < 4; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "-%03d.ppm", k);
+            ASSERT_TRUE(WriteFile(split.HiddenRoot(0, 1) + name, std::to_string(k)));
+            split.OnImage(1, record(split.HiddenRoot(0, 1) + name, k));
+        }
+        ExportOutcome clean;
+        split.OnFinished(0, &clean, "");
+        split.OnFinished(1, &clean, "");
+        if (bound == 10) {
+            EXPECT_EQ(5, inner.written);
+            EXPECT_EQ(std::vector<std::string>({"doc-000.ppm", "doc-001.ppm", "doc-002.ppm",
+                                                "doc-003.ppm", "doc-004.ppm"}),
+                      ListFolder(dir.path()));
+            EXPECT_EQ("3", ReadFile(dir / "doc-004.ppm"));
+            EXPECT_EQ(dir / "doc-004.ppm", inner.files.back());
+            EXPECT_FALSE(split.NextPass(0));
+        } else {
+            EXPECT_EQ(-2, inner.written) << "held for the second pass";
+            EXPECT_TRUE(inner.files.empty());
+            EXPECT_EQ(std::vector<std::string>({"doc-000.ppm"}), ListFolder(dir.path()));
+            EXPECT_TRUE(split.NextPass(0));
+            EXPECT_EQ(1u, split.JobCount());
+        }
+    }
+}
+
+// Which documents are cut: those fewer than the workers from the end, into one share a worker.
+TEST(PageSplit, OnlyTheLastDocumentsAreCut) {
+    struct Case {
+        const char* reason;
+        size_t documents;
+        int workers;
+        bool bSplit;
+        size_t jobs;
+    } cases[] = {
+        {"one worker never cuts", 3, 1, true, 3},
+        {"one document, three workers: three shares", 1, 3, true, 3},
+        {"three documents, two workers: the last in two", 3, 2, true, 4},
+        {"two documents, four workers: both in four", 2, 4, true, 8},
+        {"cutting turned off (the single-document form)", 1, 4, false, 1},
+    };
+    class CNoClient : public CWorkerPool::CClient {
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord&) override {}
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome*, const std::string&) override {}
+    } inner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const CDocumentSplit split(inner, std::vector<std::string>(c.documents, "out/doc"),
+                                   c.workers, c.bSplit, false, 100, "", nullptr);
+        EXPECT_EQ(c.jobs, split.JobCount());
+    }
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+#include "CDocumentSplit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <set>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// Engine error lines the export prints per document before it only counts them (the export's
+// own bound): a split document whose shares printed more is exported again whole.
+constexpr size_t kErrorLinesPerDocument = 100;
+
+// The folder part of a path ("." when none) and its last name.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens root's folder as the export does: through the fence folder when root lies below it.
+bool OpenFolderOf(const std::string& root, std::string fence, COutputFolder& folder) {
+    while (fence.size() > 1 && fence.back() == '/')
+        fence.pop_back();
+    const std::string prefix = fence == "/" ? fence : fence + "/";
+    const size_t slash = root.rfind('/');
+    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0)
+        return folder.Open(FolderOf(root));
+    const std::string relative =
+        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
+    return folder.Open(fence, relative, false);
+}
+
+// A verbose run's page announcement ("Page 12:"), which is no error line.
+bool IsPageAnnouncement(const std::string& line) {
+    if (line.size() < 7 || line.compare(0, 5, "Page ") != 0 || line.back() != ':')
+        return false;
+    return line.find_first_not_of("0123456789", 5) == line.size() - 1 && line.size() > 6;
+}
+
+// A stop that ends the document where it happened, as it would end the whole export.
+bool IsStop(DocumentFailure failure) {
+    return failure == DocumentFailure::TimeLimit || failure == DocumentFailure::Aborted;
+}
+
+// Whether a share that ended leaves the numbering of the shares after it as the whole export's.
+bool EndedClean(bool bOutcome, const ExportOutcome& o) {
+    return bOutcome && o.failure == DocumentFailure::None && o.failedPages.empty() &&
+           o.damage.empty() && !o.bRepaired && o.failedImages == 0 && o.suppressedErrors == 0 &&
+           o.rescuedImages == 0 && o.paddedImages == 0;
+}
+
+std::string FileName(const std::string& root, int number, ImageKind kind) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return root + "-" + digits + "." + ImageKindExtension(kind);
+}
+
+// What a record adds to its document's outcome (the counts the device keeps as it goes).
+void Count(ExportOutcome& outcome, const ImageRecord& record) {
+    if (record.bRepeat) {
+        ++outcome.repeatedDraws;
+        return;
+    }
+    ++outcome.imageCount;
+    if (!record.warning.empty())
+        ++outcome.warnedImages;
+    if (record.bWritten) {
+        ++outcome.written[static_cast<int>(record.kind)];
+        outcome.bytesWritten += record.bytes;
+        outcome.secondDecoderImages += record.bSecondDecoder ? 1 : 0;
+    } else {
+        ++outcome.listed[static_cast<int>(record.kind)];
+    }
+}
+
+} // namespace
+
+CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots,
+                               int workers, bool bSplit, bool bUnique, int maxImages,
+                               std::string fenceFolder, ShareExport exportShare)
+    : m_inner(inner), m_nCoordinator(static_cast<long>(getpid())), m_roots(roots),
+      m_bUnique(bUnique), m_nMaxImages(maxImages), m_strFence(std::move(fenceFolder)),
+      m_exportShare(std::move(exportShare)) {
+    const size_t count = roots.size();
+    static_assert(std::atomic<int64_t>::is_always_lock_free, "shared between processes");
+    m_nBegunBytes = std::max<size_t>(count, 1) * sizeof(std::atomic<int64_t>);
+    void* shared =
+        mmap(nullptr, m_nBegunBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    // Without it, each share's time limit counts from its own start.
+    if (shared != MAP_FAILED)
+        m_pBegun = new (shared) std::atomic<int64_t>[std::max<size_t>(count, 1)]();
+    for (size_t doc = 0; doc < count; ++doc) {
+        // Only when fewer documents are left than workers would a worker otherwise idle.
+        const bool bShare = bSplit && workers > 1 && count - doc < static_cast<size_t>(workers);
+        if (!bShare) {
+            m_jobs.push_back({doc, -1, 1});
+            continue;
+        }
+        // One share a worker: every share after the first costs a rename a file, and renames
+        // and creations in one folder take the folder's lock in turn.
+        const int shares = workers;
+        m_splits[doc].shares.resize(static_cast<size_t>(shares));
+        for (int share = 0; share < shares; ++share)
+            m_jobs.push_back({doc, share, shares});
+    }
+}
+
+CDocumentSplit::~CDocumentSplit() {
+    // Shares never merged (a run that ended early) leave no hidden file behind.
+    for (const auto& [doc, split] : m_splits)
+        RemoveHidden(split);
+    if (m_pBegun)
+        munmap(m_pBegun, m_nBegunBytes);
+}
+
+std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
+    const std::string& root = m_roots[doc];
+    // The first share's numbers and first draws are those of the whole export, whatever the
+    // later shares find: its files are final as they are written.
+    if (share == 0)
+        return root;
+    const size_t slash = root.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : root.substr(0, slash + 1);
+    return folder + ".folinex-share-" + std::to_string(m_nCoordinator) + "-" + std::to_string(doc) +
+           "-" + std::to_string(share);
+}
+
+void CDocumentSplit::Export(size_t index, CExportProgress& progress,
+                            const std::function<void(const ImageRecord&)>& onImage,
+                            ExportOutcome& outcome) {
+    const Job& job = m_jobs[index];
+    if (job.share < 0)
+        m_inner.Export(job.doc, progress, onImage, outcome);
+    else {
+        double begun = 0;
+        if (m_pBegun) {
+            const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+            int64_t first = 0;
+            if (!m_pBegun[job.doc].compare_exchange_strong(first, now))
+                begun = static_cast<double>(now - first) / 1e9;
+        }
+        m_exportShare(job.doc, HiddenRoot(job.doc, job.share), job.share, job.shares, begun,
+                      progress, onImage, outcome);
+    }
+}
+
+void CDocumentSplit::OnPages(size_t index, int pageCount) {
+    const Job& job = m_jobs[index];
+    if (job.share >= 0) {
+        Split& split = m_splits[job.doc];
+        if (split.bPagesTold)
+            return;
+        split.bPagesTold = true;
+    }
+    m_inner.OnPages(job.doc, pageCount);
+}
+
+void CDocumentSplit::OnPageDone(size_t index, int page) {
+    m_inner.OnPageDone(m_jobs[index].doc, page);
+}
+
+void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
+    const Job& job = m_jobs[index];
+    if (job.share < 0)
+        m_inner.OnImage(job.doc, record);
+    else {
+        Split& split = m_splits[job.doc];
+        const size_t share = static_cast<size_t>(job.share);
+        if (split.bOverflow) {
+            RemoveHiddenFile(split, share, record);
+            return;
+        }
+        split.shares[share].records.push_back(record);
+        if (++split.held > m_nHeldRecords) {
+            // Too many to hold: its files so far go, and so will the rest as they come.
+            split.bOverflow = true;
+            split.bEarly = false;
+            RemoveHidden(split);
+            for (Share& each : split.shares) {
+                std::vector<ImageRecord>().swap(each.records);
+                std::vector<std::string>().swap(each.lines);
+            }
+            return;
+        }
+        if (share == split.settled)
+            LinkEarly(job.doc, split);
+    }
+}
+
+void CDocumentSplit::OnWorkerLine(size_t index, const std::string& line) {
+    const Job& job = m_jobs[index];
+    const auto split = job.share < 0 ? m_splits.end() : m_splits.find(job.doc);
+    // A line after its document was settled (written between jobs) goes on as it is.
+    if (split == m_splits.end())
+        m_inner.OnWorkerLine(job.doc, line);
+    else if (!split->second.bOverflow)
+        split->second.shares[static_cast<size_t>(job.share)].lines.push_back(line);
+}
+
+void CDocumentSplit::OnFinished(size_t index, const ExportOutcome* outcome,
+                                const std::string& crash) {
+    const Job& job = m_jobs[index];
+    if (job.share < 0) {
+        m_inner.OnFinished(job.doc, outcome, crash);
+        return;
+    }
+    Split& split = m_splits[job.doc];
+    Share& share = split.shares[static_cast<size_t>(job.share)];
+    share.bDone = true;
+    share.bOutcome = outcome != nullptr;
+    if (outcome)
+        share.outcome = *outcome;
+    LinkEarly(job.doc, split);
+    if (++split.done == split.shares.size())
+        Merge(job.doc, split);
+}
+
+bool CDocumentSplit::LinkIn(size_t doc, Split& split, const std::string& hidden,
+                            const std::string& named) {
+    if (split.linked.count(hidden))
+        return true;
+    if (!split.bFolderTried) {
+        split.bFolderTried = true;
+        OpenFolderOf(m_roots[doc], m_strFence, split.folder);
+    }
+    if (split.folder.Fd() < 0 || renameat(split.folder.Fd(), NameOf(hidden).c_str(),
+                                          split.folder.Fd(), NameOf(named).c_str()) != 0)
+        return false;
+    split.linked.insert(hidden);
+    return true;
+}
+
+void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
+    while (split.bEarly && split.settled < split.shares.size()) {
+        const Share& share = split.shares[split.settled];
+        for (; split.taken < share.records.size(); ++split.taken) {
+            ImageRecord named;
+            bool bLink = false;
+            if (!Number(doc, split.early, split.settled, share.records[split.taken], named,
+                        bLink) ||
+                (bLink && !LinkIn(doc, split, share.records[split.taken].file, named.file))) {
+                split.bEarly = false;
+                return;
+            }
+        }
+        if (!share.bDone)
+            return;
+        if (!EndedClean(share.bOutcome, share.outcome)) {
+            split.bEarly = false;
+            return;
+        }
+        ++split.settled;
+        split.taken = 0;
+    }
+}
+
+bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
+                            const ImageRecord& record, ImageRecord& named, bool& bLink) const {
+    bLink = false;
+    const std::pair<int, int> object(record.objectNumber, record.generation);
+    const auto first = m_bUnique && record.objectNumber >= 0 ? numbering.firstDraws.find(object)
+                                                             : numbering.firstDraws.end();
+    if (record.bRepeat || first != numbering.firstDraws.end()) {
+        if (!record.bRepeat && !record.warning.empty())
+            return false; // its decoding printed errors a repeat would not have
+        const ImageRecord* of = first != numbering.firstDraws.end() ? &first->second : nullptr;
+        if (!of) {
+            const auto found = numbering.local.find({share, record.number});
+            if (found == numbering.local.end())
+                return false;
+            of = found->second;
+        }
+        if (!record.bRepeat)
+            numbering.local[{share, record.number}] = of; // the share's later repeats of it
+        named = ImageRecord();
+        named.page = record.page;
+        named.number = of->number;
+        named.file = of->file;
+        named.kind = of->kind;
+        named.width = of->width;
+        named.height = of->height;
+        named.colorSpace = of->colorSpace;
+        named.bitsPerComponent = of->bitsPerComponent;
+        named.filters = of->filters;
+        named.storedSize = of->storedSize;
+        named.bStencilMask = of->bStencilMask;
+        named.bAnnotation = record.bAnnotation;
+        named.bRepeat = true;
+        named.objectNumber = record.objectNumber;
+        named.generation = record.generation;
+        return true;
+    }
+    if (numbering.next >= m_nMaxImages || record.bPadded)
+        return false;
+    named = record;
+    named.number = numbering.next++;
+    named.file = FileName(m_roots[doc], named.number, named.kind);
+    bLink = record.bWritten && share > 0;
+    if (m_bUnique && record.objectNumber >= 0)
+        numbering.local[{share, record.number}] =
+            &numbering.firstDraws.emplace(object, named).first->second;
+    return true;
+}
+
+void CDocumentSplit::Merge(size_t doc, Split& split) {
+    if (!TryMerge(doc, split)) {
+        m_redo.push_back(doc);
+        ExportOutcome aborted;
+        aborted.pageCount = split.shares[0].outcome.pageCount;
+        aborted.failure = DocumentFailure::Aborted;
+        aborted.failureText = "aborted";
+        m_redoAbort.push_back(aborted);
+    }
+    RemoveHidden(split);
+    m_splits.erase(doc);
+}
+
+void CDocumentSplit::RemoveHidden(const Split& split) {
+    for (size_t k = 1; k < split.shares.size(); ++k)
+        for (const ImageRecord& record : split.shares[k].records)
+            RemoveHiddenFile(split, k, record);
+}
+
+void CDocumentSplit::RemoveHiddenFile(const Split& split, size_t share, const ImageRecord& record) {
+    if (share > 0 && record.bWritten && !record.bRepeat && !split.linked.count(record.file))
+        unlink(record.file.c_str());
+}
+
+bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
+    if (split.bOverflow)
+        return false;
+    // The shares that count: up to the first that stopped.
+    size_t last = 0;
+    while (last + 1 < split.shares.size() &&
+           !(split.shares[last].bOutcome && IsStop(split.shares[last].outcome.failure)))
+        ++last;
+    size_t errorLines = 0;
+    for (size_t k = 0; k <= last; ++k) {
+        const Share& share = split.shares[k];
+        const ExportOutcome& o = share.outcome;
+        ExportOutcome unstopped = o;
+        if (IsStop(o.failure))
+            unstopped.failure = DocumentFailure::None;
+        if (!EndedClean(share.bOutcome, unstopped))
+            return false;
+        for (const std::string& line : share.lines)
+            errorLines += IsPageAnnouncement(line) ? 0 : 1;
+    }
+    if (errorLines > kErrorLinesPerDocument)
+        return false;
+
+    // Numbers and first draws in page order, as one export would have made them.
+    std::vector<ImageRecord> merged;
+    std::vector<std::pair<std::string, std::string>> links; // hidden file, final file
+    Numbering numbering;
+    for (size_t k = 0; k <= last; ++k) {
+        for (const ImageRecord& record : split.shares[k].records) {
+            ImageRecord named;
+            bool bLink = false;
+            if (!Number(doc, numbering, k, record, named, bLink))
+                return false;
+            if (bLink)
+                links.emplace_back(record.file, named.file);
+            merged.push_back(std::move(named));
+        }
+    }
+    for (const auto& [hidden, named] : links)
+        if (!LinkIn(doc, split, hidden, named))
+            return false;
+
+    ExportOutcome outcome;
+    const ExportOutcome& stopped = split.shares[last].outcome;
+    outcome.pageCount = split.shares[0].outcome.pageCount;
+    outcome.failure = stopped.failure;
+    outcome.failureText = stopped.failureText;
+    for (size_t k = 0; k <= last; ++k) {
+        outcome.pagesDrawn += split.shares[k].outcome.pagesDrawn;
+        outcome.elapsedSeconds =
+            std::max(outcome.elapsedSeconds, split.shares[k].outcome.elapsedSeconds);
+    }
+    for (const ImageRecord& record : merged) {
+        Count(outcome, record);
+        m_inner.OnImage(doc, record);
+    }
+    for (size_t k = 0; k <= last; ++k)
+        for (const std::string& line : split.shares[k].lines)
+            m_inner.OnWorkerLine(doc, line);
+    m_inner.OnFinished(doc, &outcome, "");
+    return true;
+}
+
+bool CDocumentSplit::NextPass(int signal) {
+    if (signal != 0) {
+        // A stop left shares that never started: they stop where they are, before any page.
+        std::vector<size_t> begun;
+        for (const auto& [doc, split] : m_splits)
+            if (split.done > 0)
+                begun.push_back(doc);
+        for (size_t doc : begun) {
+            Split& split = m_splits[doc];
+            for (Share& share : split.shares) {
+                if (share.bDone)
+                    continue;
+                share.bDone = share.bOutcome = true;
+                share.outcome.failure = DocumentFailure::Aborted;
+                share.outcome.failureText = "aborted";
+                ++split.done;
+            }
+            Merge(doc, split);
+        }
+    }
+    m_jobs.clear();
+    std::vector<size_t> redo;
+    redo.swap(m_redo);
+    std::vector<ExportOutcome> aborted;
+    aborted.swap(m_redoAbort);
+    for (size_t k = 0; k < redo.size(); ++k) {
+        if (signal != 0)
+            m_inner.OnFinished(redo[k], &aborted[k], "");
+        else
+            m_jobs.push_back({redo[k], -1, 1});
+    }
+    return !m_jobs.empty();
+}
