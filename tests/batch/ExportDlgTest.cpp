@@ -471,7 +471,7 @@ TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Aborted", ""}));
     EXPECT_EQ(m_pDlg->m_progressTotal.GetPos(), 0);
     EXPECT_TRUE(IsIdle());
-    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 failed");
+    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 aborted") << "aborted, not failed";
     // The images written are shown: the folder is opened.
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
 }
