@@ -6,9 +6,7 @@
 #include "AfxGuiThread.h"
 #include "AfxSeams.h"
 #include "DialogTestSupport.h"
-#include "FixtureData.h"
 #include "MessageBox.h"
-#include "PdfWriter.h"
 #include "SettingsStore.h"
 #include "Shell.h"
 #include "SimplePdf.h"
@@ -705,29 +703,6 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     EXPECT_EQ(g_bKeepConverting, 0);
 }
 
-// A page that draws image A, then a form nine levels deep whose every level draws the one below
-// ten times, each form's contents Flate data: a billion content streams decoded and run, hours
-// of drawing, before it would come to draw image B.
-void WriteLongPage(const std::string& path) {
-    PdfWriter pdf;
-    const char grey[] = "/ColorSpace /DeviceGray /BitsPerComponent 8";
-    const int a = pdf.AddImage(1, 1, grey, "\x01");
-    const int b = pdf.AddImage(1, 1, grey, "\x02");
-    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode";
-    int inner = pdf.AddStream(form, DeflateBytes("0 g"));
-    std::string calls;
-    for (int k = 0; k < 10; ++k)
-        calls += "/F Do\n";
-    for (int level = 0; level < 9; ++level)
-        inner = pdf.AddStream(
-            form + " /Resources << /XObject << /F " + PdfWriter::Ref(inner) + " >> >>",
-            DeflateBytes(calls));
-    pdf.AddPage("/A Do /F Do /B Do", "<< /XObject << /A " + PdfWriter::Ref(a) + " /B " +
-                                         PdfWriter::Ref(b) + " /F " + PdfWriter::Ref(inner) +
-                                         " >> >>");
-    ASSERT_TRUE(pdf.WriteTo(path));
-}
-
 struct LongPageCase {
     const char* reason;
     bool bClose; // the close box, else Abort
@@ -742,7 +717,7 @@ class StopInsideALongPage : public ExportDlgTest,
 
 TEST_P(StopInsideALongPage, EndsTheDocumentThereAsAborted) {
     const LongPageCase& c = GetParam();
-    WriteLongPage(m_tmp / "long.pdf");
+    WriteNestedFormsPdf(m_tmp / "long.pdf", 9); // hours of drawing between its two images
     OpenDialog({m_tmp / "long.pdf"}, m_out);
     // Image A in place means the worker is inside the page, in its long drawing: the stop is
     // asked then. A stop that acts there ends the batch at once; one that waited for the page
