@@ -81,8 +81,8 @@ struct CRect : RECT {
 #define LVM_FINDITEMA (LVM_FIRST + 13)
 #define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
-#define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMSTATE (LVM_FIRST + 43)
+#define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
 #define LVM_GETSELECTEDCOUNT (LVM_FIRST + 50)
 // This layer's own: a row's tooltip (over all its columns), wParam the row, lParam an LVITEMA
