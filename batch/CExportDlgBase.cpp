@@ -68,6 +68,10 @@ private:
 
 } // namespace
 
+CString ResolveTypedOutputFolder(const CString& text) {
+    return ResolveOutputFolder(text, HomeFolder());
+}
+
 UINT ConvertThreadProc(LPVOID pParam) {
     static_cast<CExportDlgBase*>(pParam)->RunBatch();
     return 0;
@@ -90,7 +94,7 @@ void CExportDlgBase::OnExport() {
     m_editOutput.GetWindowText(m_strOutputFolder);
     // "~" and relative texts mean the home folder, not the process's current folder, which the
     // user cannot see. The field (and with it "LastOutput") shows the absolute path.
-    const CString resolved = ResolveOutputFolder(m_strOutputFolder, HomeFolder());
+    const CString resolved = ResolveTypedOutputFolder(m_strOutputFolder);
     if (resolved != m_strOutputFolder) {
         m_strOutputFolder = resolved;
         m_editOutput.SetWindowText(resolved);
@@ -145,6 +149,7 @@ void CExportDlgBase::OnExport() {
     SetWindowText(m_strTitle);
     m_nExported = 0;
     m_nFailed = 0;
+    m_nAborted = 0;
 
     std::set<CString> takenRoots;
     for (int row = 0; row < nRows; ++row) {
@@ -207,6 +212,8 @@ void CExportDlgBase::RunBatch() {
             SetJobStatus(i, OutcomeStatus(outcome).c_str(), OutcomeFullText(outcome));
             if (outcome.IsClean())
                 ++m_nExported;
+            else if (outcome.failure == DocumentFailure::Aborted)
+                ++m_nAborted;
             else
                 ++m_nFailed;
         });
@@ -226,12 +233,9 @@ void CExportDlgBase::RunBatch() {
         }
         m_progressTotal.SetPos(0);
         m_progressCurrent.SetPos(0);
-        if (m_nFailed > 0) {
-            CString title;
-            title.Format("%s - %d exported, %d failed", m_strTitle.GetString(), m_nExported,
-                         m_nFailed);
-            SetWindowText(title);
-        }
+        if (m_nFailed > 0 || m_nAborted > 0)
+            SetWindowText(
+                BatchTitle(m_strTitle.str(), m_nExported, m_nFailed, m_nAborted).c_str());
         EnableControls(TRUE);
         m_bBatchRunning = FALSE;
         // A closing dialog does not open the folder, nor does a batch that wrote no image.

@@ -17,6 +17,10 @@ extern std::atomic<BOOL> g_bKeepConverting;
 // CExportDlgBase. Runs the dialog's job and always returns 0.
 UINT ConvertThreadProc(LPVOID pParam);
 
+// The folder that a typed output folder text names: ResolveOutputFolder against the user's home
+// folder ("~" and relative texts below it). Does not touch the file system.
+CString ResolveTypedOutputFolder(const CString& text);
+
 class CExportDlgBase : public CDialog {
 public:
     explicit CExportDlgBase(UINT nIDTemplate, CWnd* pParentWnd = nullptr)
@@ -81,6 +85,7 @@ private:
     BOOL m_bStopping = FALSE;  // a close waits for the worker
     int m_nConvertingJob = -1; // the job being exported, -1 between documents
     int m_nExported = 0;       // documents of this batch exported cleanly
-    int m_nFailed = 0;         // documents of this batch that failed, were aborted or dropped
+    int m_nFailed = 0;         // documents of this batch that failed or were dropped
+    int m_nAborted = 0;        // documents of this batch stopped on request inside
     CString m_strTitle;        // the window's own title, without a batch's counts
 };

@@ -104,8 +104,9 @@ public:
                            const double* mat, int x0, int y0, int x1, int y1, double xStep,
                            double yStep) override;
     // Once no more images are taken (limit reached, output full, stopped), forms are no longer
-    // interpreted, so that forms drawing forms cannot multiply the work.
-    bool useDrawForm() override { return m_bLimitReached || m_bOutputFull || m_bStopped; }
+    // interpreted, so that forms drawing forms cannot multiply the work. The stop is asked here
+    // for each form: the engine's own abort check is reset by every nested form it runs.
+    bool useDrawForm() override { return m_bLimitReached || m_bOutputFull || ShouldStop(); }
     void drawForm(Ref /*id*/) override {}
 
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,

@@ -6,6 +6,8 @@
 #include "PathHelpers.h"
 #include "SettingsStore.h"
 
+#include <sys/stat.h>
+
 CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) {
     CString folder = AfxBrowseForFolder(hOwner, title, startFolder);
     if (!folder.IsEmpty())
@@ -21,6 +23,7 @@ ON_BN_CLICKED(IDC_BTN_ADD_FOLDER, &CDodUzUzeDlg::OnAddFolder)
 ON_COMMAND(ID_FILE_ADD_FOLDER, &CDodUzUzeDlg::OnAddFolder)
 ON_BN_CLICKED(IDC_BTN_REMOVE_ALL, &CDodUzUzeDlg::OnRemoveAll)
 ON_COMMAND(ID_FILE_REMOVE_ALL, &CDodUzUzeDlg::OnRemoveAll)
+ON_COMMAND(ID_LIST_REMOVE, &CDodUzUzeDlg::OnRemoveSelected)
 ON_BN_CLICKED(IDC_BTN_ABORT, &CDodUzUzeDlg::OnAbort)
 ON_COMMAND(ID_FILE_EXIT, &CDodUzUzeDlg::OnExit)
 ON_COMMAND(ID_HELP_ABOUT, &CDodUzUzeDlg::OnAbout)
@@ -67,6 +70,7 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
     // Status wide enough for a short reason ("Failed: needs a password"); paths elide.
     m_listFiles.InsertColumn(0, "PDF Files", LVCFMT_LEFT, 330);
     m_listFiles.InsertColumn(1, "Status", LVCFMT_LEFT, 160);
+    m_listFiles.SetContextMenu(IDR_MENU_LIST);
     DragAcceptFiles(this, TRUE);
 
     for (const char* format : g_arrOutputFormats)
@@ -120,6 +124,12 @@ void CDodUzUzeDlg::EnableControls(BOOL bEnable) {
     m_editOutput.EnableWindow(bEnable);
     if (CMenu* menu = GetMenu())
         menu->EnableMenuItem(ID_FILE_EXIT, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
+}
+
+void CDodUzUzeDlg::OnCancel() {
+    if (IsBatchRunning())
+        m_btnAbort.EnableWindow(FALSE);
+    CExportDlgBase::OnCancel();
 }
 
 void CDodUzUzeDlg::WinHelp(DWORD_PTR, UINT) {
@@ -185,7 +195,14 @@ void CDodUzUzeDlg::OnHeightCheck() {
 }
 
 void CDodUzUzeDlg::OnBrowseOutput() {
-    CString start = ReadSetting("LastOutput");
+    // The folder the field names, read as Export reads it; a folder that does not exist leaves
+    // the picker at the desktop's default.
+    CString typed;
+    m_editOutput.GetWindowText(typed);
+    CString start = ResolveTypedOutputFolder(typed);
+    struct stat st;
+    if (start.IsEmpty() || stat(start, &st) != 0 || !S_ISDIR(st.st_mode))
+        start.Empty();
     CString folder = BrowseForFolder(GetSafeHwnd(), "Select output folder", start);
     if (folder.IsEmpty())
         return;

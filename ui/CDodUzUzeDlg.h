@@ -30,6 +30,10 @@ public:
     // Dialog's thread or the worker (the calls run on the dialog's thread).
     void EnableControls(BOOL bEnable) override;
 
+    // Escape, the close box and WM_CLOSE: during a batch, Abort is disabled at once, as pressing
+    // it does, before the batch is stopped and waited for (CExportDlgBase::OnCancel).
+    void OnCancel() override;
+
     // F1: the About box.
     void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
 
@@ -66,6 +70,8 @@ protected:
     void OnAddFiles();
     void OnAddFolder();
     void OnRemoveAll();
+    // The Delete key and the list's context menu "Remove": removes the selected rows.
+    void OnRemoveSelected();
     // Adds every entry of folder (ending with a separator) matching *.pdf, letter case ignored,
     // sub folders named so included, nothing below it; delivered sorted by name (byte order).
     void AddFolderFiles(CString folder);

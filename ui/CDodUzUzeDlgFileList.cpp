@@ -1,5 +1,5 @@
-// The file-list commands of the main dialog: Add Files, Add Folder and Remove All, files and
-// folders dropped onto the dialog, and those named on the command line.
+// The file-list commands of the main dialog: Add Files, Add Folder, Remove All and Remove (the
+// selected rows), files and folders dropped onto the dialog, and those named on the command line.
 #include "CDodUzUzeDlg.h"
 
 #include "CFileFind.h"
@@ -104,6 +104,16 @@ void CDodUzUzeDlg::OnAddFolder() {
 
 void CDodUzUzeDlg::OnRemoveAll() {
     m_listFiles.DeleteAllItems();
+}
+
+void CDodUzUzeDlg::OnRemoveSelected() {
+    // From the last row up, so that the rows still to remove keep their index.
+    std::vector<int> rows;
+    for (int row = m_listFiles.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_listFiles.GetNextItem(row, LVNI_SELECTED))
+        rows.push_back(row);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        m_listFiles.DeleteItem(*it);
 }
 
 void CDodUzUzeDlg::OnDropFiles(const std::vector<CString>& paths) {

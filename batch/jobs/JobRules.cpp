@@ -187,8 +187,21 @@ CString ResolveOutputFolder(const CString& text, const CString& home) {
 
 OutputFolderState CheckOutputFolder(const CString& folder) {
     struct stat st;
-    if (folder.IsEmpty() || stat(folder, &st) != 0)
+    if (folder.IsEmpty())
         return OutputFolderState::Missing;
+    if (stat(folder, &st) != 0) {
+        // A folder that could not be made in a parent the user may not write into is a matter
+        // of permission, not of a missing folder.
+        std::string parent = folder.str();
+        while (parent.size() > 1 && parent.back() == PATH_SEPARATOR)
+            parent.pop_back();
+        const size_t slash = parent.rfind(PATH_SEPARATOR);
+        parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+        if (stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return OutputFolderState::NotWritable;
+        return OutputFolderState::Missing;
+    }
     if (!S_ISDIR(st.st_mode))
         return OutputFolderState::NotAFolder;
     // Creating files needs both: write to add names, search to open them. Asked for the

@@ -84,7 +84,8 @@ enum class OutputFolderState {
     Usable,     // a folder (or a link to one) in which the user may create files
     Missing,    // nothing there, or the path cannot be looked up
     NotAFolder, // something other than a folder
-    NotWritable // a folder the user may not create files in
+    NotWritable // a folder the user may not create files in, or a missing one whose parent
+                // folder the user may not create it in
 };
 
 // Looks folder up (links followed) and tests write and search permission. Any thread.

@@ -164,3 +164,14 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
          << " written.";
     return text.str();
 }
+
+std::string BatchTitle(const std::string& title, int exported, int failed, int aborted) {
+    if (failed <= 0 && aborted <= 0)
+        return title;
+    std::string text = title + " - " + std::to_string(exported) + " exported";
+    if (failed > 0)
+        text += ", " + std::to_string(failed) + " failed";
+    if (aborted > 0)
+        text += ", " + std::to_string(aborted) + " aborted";
+    return text;
+}

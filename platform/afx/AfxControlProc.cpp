@@ -2,8 +2,10 @@
 // widget that stands in for the control.
 #include "AfxWidgets.h"
 
+#include "AfxResources.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -141,6 +143,69 @@ LRESULT ComboProc(QComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam, 
     return 0;
 }
 
+// The context menu's keys: a key press that an item names runs that item, while the list has the
+// focus.
+class ListMenuKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QWidget*>(watched);
+        if (!list || event->type() != QEvent::KeyPress)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* action : list->actions()) {
+            const QVariant key = action->property("afxKey");
+            if (key.isValid() && key.value<QKeySequence>() == pressed && action->isEnabled()) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Builds the list's context menu from the first popup of menu nIDMenu: each item sends its
+// command to the list's dialog when chosen, or when the key after a tab in its text is pressed.
+BOOL SetListContextMenu(QTreeWidget* list, UINT nIDMenu) {
+    const AFX_MENUTEMPLATE* menu = AfxGetResources().FindMenu(nIDMenu);
+    if (!menu || menu->items.empty())
+        return FALSE;
+    const std::vector<AFX_MENUITEM>& items =
+        menu->items.front().bPopup ? menu->items.front().popup : menu->items;
+    for (QAction* old : list->actions()) {
+        list->removeAction(old);
+        delete old;
+    }
+    for (const AFX_MENUITEM& item : items) {
+        auto* action = new QAction(list);
+        if (item.bSeparator || item.bPopup) {
+            action->setSeparator(true);
+        } else {
+            const QString text = ToQt(item.strText);
+            action->setText(text);
+            action->setProperty("afxCommandId", item.nID);
+            action->setEnabled(!item.bGrayed);
+            if (text.contains('\t'))
+                action->setProperty("afxKey", QKeySequence(text.section('\t', 1)));
+            const UINT id = item.nID;
+            QObject::connect(action, &QAction::triggered, list, [list, id] {
+                AfxControlData* d = AfxDataOf(list);
+                if (d && d->pNotify)
+                    AfxCallWndProc(d->pNotify, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+            });
+        }
+        list->addAction(action);
+    }
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    if (!list->property("afxMenuKeys").toBool()) {
+        list->installEventFilter(new ListMenuKeys(list));
+        list->setProperty("afxMenuKeys", true);
+    }
+    return TRUE;
+}
+
 LRESULT ListProc(QTreeWidget* list, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
     int count = list->topLevelItemCount();
     int columns = list->columnCount();
@@ -198,6 +263,40 @@ LRESULT ListProc(QTreeWidget* list, UINT message, WPARAM wParam, LPARAM lParam, 
     case LVM_DELETEALLITEMS:
         list->clear();
         return TRUE;
+    case LVM_DELETEITEM: {
+        int row = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (row < 0 || row >= count)
+            return FALSE;
+        delete list->takeTopLevelItem(row);
+        return TRUE;
+    }
+    case LVM_GETNEXTITEM: {
+        int start = static_cast<int>(static_cast<INT_PTR>(wParam));
+        for (int i = start < 0 ? 0 : start + 1; i < count; ++i)
+            if (!(lParam & LVNI_SELECTED) || list->topLevelItem(i)->isSelected())
+                return i;
+        return -1;
+    }
+    case LVM_GETSELECTEDCOUNT: {
+        int selected = 0;
+        for (int i = 0; i < count; ++i)
+            selected += list->topLevelItem(i)->isSelected() ? 1 : 0;
+        return selected;
+    }
+    case LVM_SETITEMSTATE: {
+        auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+        int row = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (!item || row < -1 || row >= count)
+            return FALSE;
+        if (item->stateMask & LVIS_SELECTED) {
+            const bool selected = (item->state & LVIS_SELECTED) != 0;
+            for (int i = row < 0 ? 0 : row; i < (row < 0 ? count : row + 1); ++i)
+                list->topLevelItem(i)->setSelected(selected);
+        }
+        return TRUE;
+    }
+    case LVM_SETCONTEXTMENU:
+        return SetListContextMenu(list, static_cast<UINT>(wParam));
     case LVM_INSERTCOLUMNA: {
         auto* column = reinterpret_cast<const LVCOLUMNA*>(lParam);
         if (!column)

@@ -75,17 +75,29 @@ struct CRect : RECT {
 #define LVM_FIRST 0x1000
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_INSERTITEMA (LVM_FIRST + 7)
+#define LVM_DELETEITEM (LVM_FIRST + 8)
 #define LVM_DELETEALLITEMS (LVM_FIRST + 9)
+#define LVM_GETNEXTITEM (LVM_FIRST + 12)
 #define LVM_FINDITEMA (LVM_FIRST + 13)
 #define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETITEMSTATE (LVM_FIRST + 43)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
 #define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_GETSELECTEDCOUNT (LVM_FIRST + 50)
 // This layer's own: a row's tooltip (over all its columns), wParam the row, lParam an LVITEMA
 // whose pszText (and cchTextMax when reading) carries the text.
 #define LVM_SETITEMTOOLTIPA (LVM_FIRST + 240)
 #define LVM_GETITEMTOOLTIPA (LVM_FIRST + 241)
+// This layer's own: wParam a menu resource id whose first popup becomes the list's context menu.
+// Each item sends its command to the dialog; the key named after a tab in its text ("\tDel")
+// sends it too while the list has the focus.
+#define LVM_SETCONTEXTMENU (LVM_FIRST + 242)
 #define LVIF_TEXT 0x0001
+#define LVIF_STATE 0x0008
+#define LVIS_SELECTED 0x0002
+#define LVNI_ALL 0x0000
+#define LVNI_SELECTED 0x0002
 #define LVCF_FMT 0x0001
 #define LVCF_WIDTH 0x0002
 #define LVCF_TEXT 0x0004

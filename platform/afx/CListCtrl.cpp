@@ -77,6 +77,34 @@ BOOL CListCtrl::DeleteAllItems() {
     return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS));
 }
 
+BOOL CListCtrl::DeleteItem(int nItem) {
+    return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+        LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)),
+        static_cast<LPARAM>(nFlags)));
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+    return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETSELECTEDCOUNT));
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
+    LVITEMA item;
+    item.mask = LVIF_STATE;
+    item.state = nState;
+    item.stateMask = nMask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE,
+                                         static_cast<WPARAM>(static_cast<INT_PTR>(nItem)),
+                                         reinterpret_cast<LPARAM>(&item)));
+}
+
+BOOL CListCtrl::SetContextMenu(UINT nIDMenu) {
+    return static_cast<BOOL>(SendMessage(LVM_SETCONTEXTMENU, static_cast<WPARAM>(nIDMenu)));
+}
+
 int CListCtrl::GetColumnWidth(int nCol) const {
     return static_cast<int>(
         const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(nCol)));

@@ -25,5 +25,17 @@ public:
     // the whole string, LVFI_PARTIAL its beginning, letter case ignored; -1 when none.
     int FindItem(LVFINDINFOA* pFindInfo, int nStart = -1) const;
     BOOL DeleteAllItems();
+    // Removes row nItem; FALSE when out of range.
+    BOOL DeleteItem(int nItem);
+    // The first row after nItem (-1: from the first) that nFlags asks for: LVNI_SELECTED a
+    // selected one, LVNI_ALL any; -1 when none.
+    int GetNextItem(int nItem, int nFlags) const;
+    UINT GetSelectedCount() const;
+    // Sets the bits of nState that nMask names on row nItem (-1: every row); only
+    // LVIS_SELECTED is kept. FALSE when out of range.
+    BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+    // The first popup of menu resource nIDMenu becomes the list's context menu (the layer's own
+    // LVM_SETCONTEXTMENU); FALSE when there is no such menu.
+    BOOL SetContextMenu(UINT nIDMenu);
     int GetColumnWidth(int nCol) const;
 };

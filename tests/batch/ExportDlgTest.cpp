@@ -13,9 +13,13 @@
 #include "TempDir.h"
 #include "Unprivileged.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -341,18 +345,24 @@ TEST_F(ExportDlgTest, OutputFolderTheUserMayNotWriteIntoIsRefused) {
     WritePdf(m_tmp / "doc.pdf");
     const std::string locked = m_tmp / "locked";
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
-    OpenDialog({m_tmp / "doc.pdf"}, locked);
-    {
-        UnprivilegedScope asUser; // root could write anywhere
-        Export();
+    // The folder itself, and a folder that cannot be made in it: both for want of permission.
+    for (const std::string& output : {locked, locked + "/new", locked + "/new/"}) {
+        m_boxes.clear();
+        OpenDialog({m_tmp / "doc.pdf"}, output);
+        {
+            UnprivilegedScope asUser; // root could write anywhere
+            Export();
+        }
+        EXPECT_EQ(m_boxes, std::vector<std::string>{
+                               "You don't have permission to write to the output folder."})
+            << output;
+        ASSERT_NE(CWnd::GetFocus(), nullptr);
+        EXPECT_EQ(CWnd::GetFocus()->GetDlgCtrlID(), IDC_EDIT_OUTPUT);
+        EXPECT_TRUE(m_pDlg->m_arrSrcFiles.IsEmpty());
+        EXPECT_TRUE(IsIdle());
+        EXPECT_TRUE(ListFolder(locked).empty()) << output;
+        m_pDlg->DestroyWindow();
     }
-    EXPECT_EQ(m_boxes,
-              std::vector<std::string>{"You don't have permission to write to the output folder."});
-    ASSERT_NE(CWnd::GetFocus(), nullptr);
-    EXPECT_EQ(CWnd::GetFocus()->GetDlgCtrlID(), IDC_EDIT_OUTPUT);
-    EXPECT_TRUE(m_pDlg->m_arrSrcFiles.IsEmpty());
-    EXPECT_TRUE(IsIdle());
-    EXPECT_TRUE(ListFolder(locked).empty());
 }
 
 struct RootCase {
@@ -471,7 +481,7 @@ TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Aborted", ""}));
     EXPECT_EQ(m_pDlg->m_progressTotal.GetPos(), 0);
     EXPECT_TRUE(IsIdle());
-    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 failed");
+    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 aborted") << "aborted, not failed";
     // The images written are shown: the folder is opened.
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
 }
@@ -656,8 +666,12 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     WritePdf(m_tmp / "b.pdf");
     CDodUzUzeDlg dlg;
     bool bVisibleWhenDone = false;
+    bool bAbortEnabledWhenStopping = true;
     int closes = 0;
     m_onEvent = [&](const std::string& event) {
+        // As Abort does: the row says so and Abort is disabled before the wait begins.
+        if (event == "row 0 Stopping...")
+            bAbortEnabledWhenStopping = dlg.GetDlgItem(IDC_BTN_ABORT)->IsWindowEnabled();
         if (event == "row 0 Converting" || event == "row 0 Stopping...") {
             // A close box press, and a second one while the dialog waits.
             dlg.PostMessage(WM_CLOSE);
@@ -682,10 +696,71 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     EXPECT_EQ(AfxGetRunningThreadCount(), 0); // the worker did not outlive the dialog
     EXPECT_EQ(closes, 2);
     EXPECT_TRUE(Saw("row 0 Stopping..."));
+    EXPECT_FALSE(bAbortEnabledWhenStopping);
     EXPECT_TRUE(bVisibleWhenDone);
     EXPECT_FALSE(Saw("row 1 Converting"));
     EXPECT_TRUE(Opened().empty()); // nothing opens behind a closing dialog
     EXPECT_EQ(g_bKeepConverting, 0);
 }
+
+struct LongPageCase {
+    const char* reason;
+    bool bClose; // the close box, else Abort
+};
+
+void PrintTo(const LongPageCase& c, std::ostream* os) {
+    *os << c.reason;
+}
+
+class StopInsideALongPage : public ExportDlgTest,
+                            public testing::WithParamInterface<LongPageCase> {};
+
+TEST_P(StopInsideALongPage, EndsTheDocumentThereAsAborted) {
+    const LongPageCase& c = GetParam();
+    WriteNestedFormsPdf(m_tmp / "long.pdf", 9); // hours of drawing between its two images
+    OpenDialog({m_tmp / "long.pdf"}, m_out);
+    // Image A in place means the worker is inside the page, in its long drawing: the stop is
+    // asked then. A stop that acts there ends the batch at once; one that waited for the page
+    // would keep it for hours, so a watchdog of four minutes ends such a broken run.
+    bool bAsked = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << c.reason << ": the worker is still inside the page";
+        std::fflush(nullptr);
+        std::_Exit(1); // the worker cannot be ended from here
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (bAsked || !Exists(m_out + "/long-000.ppm"))
+            return;
+        bAsked = true;
+        watchdog.start(4 * 60 * 1000);
+        if (c.bClose)
+            m_pDlg->SendMessage(WM_CLOSE);
+        else
+            ClickAbort();
+    });
+    poll.start(1);
+    Export();
+    poll.stop();
+    watchdog.stop();
+    EXPECT_TRUE(bAsked) << c.reason;
+    EXPECT_TRUE(Saw("row 0 Stopping...")) << c.reason;
+    EXPECT_EQ(Statuses(), std::vector<std::string>{"Aborted"}) << c.reason;
+    EXPECT_EQ(ListFolder(m_out), std::vector<std::string>{"long-000.ppm"}) << c.reason;
+    const std::string tip = m_pDlg->m_listFiles.GetItemToolTip(0).str();
+    EXPECT_NE(tip.find("Stopped on request."), std::string::npos) << tip;
+    EXPECT_EQ(AfxGetRunningThreadCount(), 0);
+    if (c.bClose) {
+        EXPECT_FALSE(m_pDlg->IsWindowVisible()) << "the close went on once the worker ended";
+    } else {
+        EXPECT_EQ(Title(), "Folinex - 0 exported, 1 aborted");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StopInsideALongPage,
+                         testing::Values(LongPageCase{"Abort", false},
+                                         LongPageCase{"closing the window", true}));
 
 } // namespace

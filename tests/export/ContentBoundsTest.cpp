@@ -1,11 +1,12 @@
 // Bounds on what the engine decodes as content, and on the padding of a whole document: a page
 // whose content is beyond the bounds fails with its reason before the engine decodes it, the
-// document's other pages are drawn, an abort acts inside a long decode, and padding stops at the
-// document's bound however often an image is drawn.
+// document's other pages are drawn, an abort acts inside a long decode and inside nested forms,
+// and padding stops at the document's bound however often an image is drawn.
 #include "CExportProgress.h"
 #include "ExportRun.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
+#include "SimplePdf.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,25 @@ TEST(ContentBound, AbortActsInsideALongDecode) {
     EXPECT_EQ(0, stop.m_nPagesDone);
     // One question per 64 KiB decoded: the 1024 of the whole stream were not reached.
     EXPECT_EQ(10, stop.m_nCalls);
+}
+
+// A page of forms nested nine deep (hours of drawing): a stop asked once its first image is
+// written ends it there; the engine's own abort check would not, as each nested form restarts it
+// (such a fault leaves this test to the suite's time limit).
+TEST(ContentBound, AbortActsInsideNestedForms) {
+    TempDir dir;
+    WriteNestedFormsPdf(dir / "forms.pdf", 9);
+    StopAfter stop(1 << 30);
+    ExportOptions options;
+    options.announcements = nullptr;
+    options.progress = &stop;
+    options.onImage = [&stop](const ImageRecord&) { stop.m_nStopAt = 0; };
+    ExportOutcome outcome;
+    RunExport(dir / "forms.pdf", dir / "f", options, outcome);
+    EXPECT_EQ(DocumentFailure::Aborted, outcome.failure);
+    EXPECT_EQ(1, outcome.WrittenCount());
+    EXPECT_EQ(0, stop.m_nPagesDone);
+    EXPECT_EQ((std::vector<std::string>{"f-000.ppm", "forms.pdf"}), ListFolder(dir.path()));
 }
 
 // One padded image drawn ten times: each draw is padded again, until the document's padding

@@ -262,8 +262,9 @@ TEST_F(MainDialogTest, WidthAndHeightCheckBoxesExcludeEachOther) {
     EXPECT_EQ(Stored().count("Width"), 1u);
 }
 
-TEST_F(MainDialogTest, BrowseOutputCancelledAndChosen) {
-    Store("LastOutput=/start/here\n");
+TEST_F(MainDialogTest, BrowseOutputOpensOnTheTypedFolderCancelledAndChosen) {
+    QDir().mkpath(QString::fromStdString(m_home + "/Pictures"));
+    QDir().mkpath(QString::fromStdString(m_dir / "out"));
     CDodUzUzeDlg dlg;
     ASSERT_TRUE(dlg.Create());
     std::string title, start;
@@ -276,12 +277,29 @@ TEST_F(MainDialogTest, BrowseOutputCancelledAndChosen) {
         return answer;
     });
 
-    dlg.m_btnBrowseOutput.Click();
-    EXPECT_EQ(title, "Select output folder");
-    EXPECT_EQ(start, "/start/here") << "opens on the stored output folder";
-    EXPECT_EQ(owner, dlg.GetSafeHwnd());
-    EXPECT_EQ(Text(dlg.m_editOutput), "/start/here") << "cancel changes nothing";
-    EXPECT_EQ(Stored()["LastOutput"], "/start/here");
+    // The typed text, read as Export reads it; a folder that is not there opens the default.
+    const struct {
+        std::string typed, start;
+        const char* why;
+    } starts[] = {
+        {m_dir / "out", m_dir / "out", "an existing absolute folder"},
+        {"~", m_home, "the home folder"},
+        {"~/Pictures", m_home + "/Pictures", "below the home folder"},
+        {"Pictures", m_home + "/Pictures", "a relative text lies in the home folder"},
+        {m_dir / "missing", "", "a folder that does not exist"},
+        {"~/missing", "", "nor below home"},
+        {m_dir / "settings.ini", "", "a file is no folder"},
+        {"", "", "nothing typed"},
+    };
+    for (const auto& row : starts) {
+        dlg.m_editOutput.SetWindowText(row.typed.c_str());
+        dlg.m_btnBrowseOutput.Click();
+        EXPECT_EQ(start, row.start) << row.why;
+        EXPECT_EQ(title, "Select output folder");
+        EXPECT_EQ(owner, dlg.GetSafeHwnd());
+        EXPECT_EQ(Text(dlg.m_editOutput), row.typed.c_str()) << "cancel changes nothing";
+        EXPECT_EQ(Stored()["LastOutput"], row.typed) << "cancel changes nothing";
+    }
 
     answer = (m_dir / "out").c_str();
     dlg.m_btnBrowseOutput.Click();

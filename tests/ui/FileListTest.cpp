@@ -1,5 +1,6 @@
-// The file list of the main dialog on Qt's offscreen platform: Add Files, Add Folder, Remove All
-// and drops from the file manager, driven through the real buttons, menu items and list.
+// The file list of the main dialog on Qt's offscreen platform: Add Files, Add Folder, Remove All,
+// Remove (the Delete key and the context menu) and drops from the file manager, driven through the
+// real buttons, menu items and list.
 #include "AfxSeams.h"
 #include "CDodUzUzeDlg.h"
 #include "DialogTestSupport.h"
@@ -7,9 +8,11 @@
 #include "TempDir.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTreeView>
 #include <QUrl>
@@ -270,6 +273,80 @@ TEST_F(FileListTest, RemoveAllEmptiesTheListAndIsHarmlessOnAnEmptyOne) {
     EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
     dlg.m_btnAddFiles.SendMessage(BM_CLICK);
     EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 2) << "removed paths can be added again";
+}
+
+// Chooses item nID of the list's context menu as a user would; false when the list has no such
+// enabled item. (The menu that Qt pops up on a right click shows exactly these actions.)
+bool ChooseListMenuItem(CDodUzUzeDlg& dlg, UINT nID) {
+    QWidget* list = Widget(dlg.m_listFiles);
+    EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    for (QAction* action : list->actions()) {
+        if (action->property("afxCommandId").toUInt() == nID && action->isEnabled()) {
+            EXPECT_EQ(action->text(), "&Remove\tDel");
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(FileListTest, DeleteAndRemoveTakeOutTheSelectedRowsOnly) {
+    const Rows all{"/d/d.pdf", "/d/c.pdf", "/d/b.pdf", "/d/a.pdf"};
+    struct Case {
+        std::vector<int> selected;
+        bool bKey; // the Delete key, else the context menu's Remove
+        Rows after;
+        const char* why;
+    } cases[] = {
+        {{1, 3}, true, {"/d/d.pdf", "/d/b.pdf"}, "rows apart, by the key"},
+        {{0, 1, 2}, false, {"/d/a.pdf"}, "rows together, by the menu"},
+        {{3}, false, {"/d/d.pdf", "/d/c.pdf", "/d/b.pdf"}, "the last row"},
+        {{0, 1, 2, 3}, true, {}, "every row"},
+        {{}, true, all, "nothing selected: nothing removed, by the key"},
+        {{}, false, all, "nothing selected: nothing removed, by the menu"},
+    };
+    for (const Case& c : cases) {
+        CDodUzUzeDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        AnswerFiles({"/d/a.pdf", "/d/b.pdf", "/d/c.pdf", "/d/d.pdf"});
+        dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+        ASSERT_EQ(RowsOf(dlg.m_listFiles), all);
+        for (int row : c.selected)
+            dlg.m_listFiles.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(dlg.m_listFiles.GetSelectedCount(), c.selected.size()) << c.why;
+        if (c.bKey) {
+            dlg.m_listFiles.SetFocus();
+            AfxPressKey(&dlg, Qt::Key_Delete);
+        } else {
+            EXPECT_TRUE(ChooseListMenuItem(dlg, ID_LIST_REMOVE)) << c.why;
+        }
+        EXPECT_EQ(RowsOf(dlg.m_listFiles), c.after) << c.why;
+        EXPECT_EQ(dlg.m_listFiles.GetSelectedCount(), 0u) << c.why;
+    }
+}
+
+TEST_F(FileListTest, DeleteElsewhereLeavesTheListAndRemoveAllStays) {
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    AnswerFiles({"/d/a.pdf", "/d/b.pdf"});
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    dlg.m_listFiles.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    // In the output field the key edits the text, as it always did.
+    dlg.m_editOutput.SetWindowText("/out");
+    dlg.m_editOutput.SetFocus();
+    reinterpret_cast<QLineEdit*>(dlg.m_editOutput.m_hWnd)->setCursorPosition(0);
+    AfxPressKey(&dlg, Qt::Key_Delete);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 2);
+    CString output;
+    dlg.m_editOutput.GetWindowText(output);
+    EXPECT_EQ(output, "out");
+    // Remove All empties the list whatever is selected, from its button and its menu item.
+    dlg.m_listFiles.SetItemState(-1, 0, LVIS_SELECTED);
+    dlg.m_btnRemoveAll.SendMessage(BM_CLICK);
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+    dlg.m_btnAddFiles.SendMessage(BM_CLICK);
+    EXPECT_TRUE(AfxClickMenuItem(&dlg, ID_FILE_REMOVE_ALL));
+    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
 }
 
 // Drags mime over target as the file manager does; returns whether the drop was taken.

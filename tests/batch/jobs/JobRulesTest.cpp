@@ -400,10 +400,18 @@ TEST(CheckOutputFolder, TellsMissingFilesFoldersAndPermissions) {
     ASSERT_EQ(mkdir((tmp / "given").c_str(), 0700), 0);
     GiveToUnprivileged(tmp / "given");
     EXPECT_EQ(RunAsUnprivileged([&] {
-                  for (size_t k = 0; k < 2; ++k)
-                      if (CheckOutputFolder((tmp / ("locked" + std::to_string(modes[k]))).c_str()) !=
-                          OutputFolderState::NotWritable)
+                  for (size_t k = 0; k < 2; ++k) {
+                      const std::string locked = tmp / ("locked" + std::to_string(modes[k]));
+                      if (CheckOutputFolder(locked.c_str()) != OutputFolderState::NotWritable)
                           return static_cast<int>(k) + 1;
+                      // A folder that could not be made there: refused for want of permission.
+                      if (CheckOutputFolder((locked + "/new/").c_str()) !=
+                          OutputFolderState::NotWritable)
+                          return static_cast<int>(k) + 3;
+                  }
+                  // Below a folder of the user's own, a missing folder is only missing.
+                  if (CheckOutputFolder((tmp / "given/new").c_str()) != OutputFolderState::Missing)
+                      return 8;
                   // A folder of the user's own is usable.
                   return CheckOutputFolder((tmp / "given").c_str()) == OutputFolderState::Usable ? 0
                                                                                               : 9;

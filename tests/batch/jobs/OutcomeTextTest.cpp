@@ -154,4 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Failed: images not written",
                     "1 of 3 images not written (image data ends early).\n2 images written."}));
 
+// The window title after a batch: counts of the batch's documents.
+TEST(BatchTitle, NamesWhatDidNotExport) {
+    struct Row {
+        int exported, failed, aborted;
+        const char* title;
+        const char* reason;
+    } rows[] = {
+        {3, 0, 0, "Folinex", "all exported: the name alone"},
+        {0, 0, 0, "Folinex", "an empty batch"},
+        {1, 2, 0, "Folinex - 1 exported, 2 failed", "no aborted part when none was"},
+        {0, 1, 0, "Folinex - 0 exported, 1 failed", "the exported count is always given"},
+        {2, 0, 1, "Folinex - 2 exported, 1 aborted", "an aborted document has not failed"},
+        {0, 0, 1, "Folinex - 0 exported, 1 aborted", "only the aborted one"},
+        {4, 1, 1, "Folinex - 4 exported, 1 failed, 1 aborted", "all three"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(BatchTitle("Folinex", row.exported, row.failed, row.aborted), row.title)
+            << row.reason;
+}
+
 } // namespace
