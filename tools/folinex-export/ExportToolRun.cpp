@@ -1,4 +1,4 @@
-#include "BatchCommandLine.h"
+#include "ExportToolRun.h"
 
 #include "CExportProgress.h"
 #include "CRunTotals.h"
