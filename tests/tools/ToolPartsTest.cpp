@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "ToolCommandLine.h"
 #include "Unprivileged.h"
+#include "WorkerWire.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
