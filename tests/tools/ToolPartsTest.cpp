@@ -698,6 +698,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
         {[](nlohmann::json& j) { j["pages"] = "3"; }, "a number as text"},
         {[](nlohmann::json& j) { j["written"].erase(3); }, "three kinds counted"},
         {[](nlohmann::json& j) { j["images"] = nlohmann::json::object(); }, "no list of images"},
+        {[](nlohmann::json& j) { j["images"][0]["kind"] = 9; }, "an image kind that is none"},
     };
     for (const auto& row : broken) {
         nlohmann::json changed = named;

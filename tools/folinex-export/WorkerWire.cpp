@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
@@ -143,47 +144,52 @@ private:
     const json& m_value;
 };
 
-} // namespace
-
-std::string EncodeRecord(const ImageRecord& record) {
+// A record as a CBOR map of its named fields; CBOR carries the bytes of names unchanged, UTF-8
+// or not.
+template <class R>
+std::string Encode(const R& record) {
     CFieldWriter writer;
     Fields(writer, record);
     const std::vector<std::uint8_t> bytes = json::to_cbor(writer.value);
     return std::string(bytes.begin(), bytes.end());
 }
 
-bool DecodeRecord(const std::string& bytes, ImageRecord& record) {
+// The record back from Encode's bytes; false on malformed bytes, a missing field or a wrong type.
+template <class R>
+bool Decode(const std::string& bytes, R& record) {
     const json encoded = json::from_cbor(bytes, true, false);
     if (encoded.is_discarded())
         return false;
     try {
-        record = ImageRecord();
+        record = R();
         CFieldReader reader(encoded);
         Fields(reader, record);
     } catch (const std::exception&) {
         return false;
     }
+    return true;
+}
+
+// An image kind read as a number must name a kind: the report indexes its names by it.
+bool IsKnownKind(const ImageRecord& record) {
     return static_cast<int>(record.kind) >= 0 && static_cast<int>(record.kind) < kImageKinds;
 }
 
+} // namespace
+
+std::string EncodeRecord(const ImageRecord& record) {
+    return Encode(record);
+}
+
+bool DecodeRecord(const std::string& bytes, ImageRecord& record) {
+    return Decode(bytes, record) && IsKnownKind(record);
+}
+
 std::string EncodeOutcome(const ExportOutcome& outcome) {
-    CFieldWriter writer;
-    Fields(writer, outcome);
-    // CBOR carries the bytes of names unchanged, UTF-8 or not.
-    const std::vector<std::uint8_t> bytes = json::to_cbor(writer.value);
-    return std::string(bytes.begin(), bytes.end());
+    return Encode(outcome);
 }
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
-    const json encoded = json::from_cbor(bytes, true, false);
-    if (encoded.is_discarded())
-        return false;
-    try {
-        outcome = ExportOutcome();
-        CFieldReader reader(encoded);
-        Fields(reader, outcome);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return Decode(bytes, outcome) &&
+           std::all_of(outcome.images.begin(), outcome.images.end(), IsKnownKind);
 }
