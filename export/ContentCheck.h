@@ -33,9 +33,9 @@ public:
 
     // Measures what drawing page decodes as content. Refused: Reason() says why ("Page N: ...").
     Verdict CheckPage(Page* page);
-    // Measures one stream: "" when within bounds, else why not (without the page); "stopped"
-    // when shouldStop said so.
-    std::string CheckStream(Stream* str);
+    // Measures one stream: Ok when within bounds; Refused with why not in reason (without the
+    // page); Stopped when shouldStop said so. reason is empty unless Refused.
+    Verdict CheckStream(Stream* str, std::string& reason);
     const std::string& Reason() const { return m_strReason; }
 
 private:
@@ -44,6 +44,8 @@ private:
     Verdict Visit(const Object& nf, bool bResources);
     Verdict WalkResources(const Object& resources);
     Verdict WalkAppearance(const Object& nf);
+    // Refused, with why in reason.
+    static Verdict Refuse(std::string why, std::string& reason);
     bool Stopped();
 
     ExportLimits m_limits;

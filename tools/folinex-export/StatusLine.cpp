@@ -1,7 +1,6 @@
 #include "StatusLine.h"
 
 #include "OutcomeText.h"
-#include "OutputFolder.h"
 
 #include <algorithm>
 
@@ -133,8 +132,8 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
     case DocumentFailure::MemoryLimit:
         return kReasonOutOfMemory;
     case DocumentFailure::OutputFolder:
-        return outcome.failureText == COutputFolder::kForeignLink ? kReasonForeignLink
-                                                                   : kReasonCannotWrite;
+        return outcome.folderFailure == FolderFailure::ForeignLink ? kReasonForeignLink
+                                                                    : kReasonCannotWrite;
     }
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;

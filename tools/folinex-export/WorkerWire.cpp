@@ -50,6 +50,7 @@ void Fields(F& fields, R& r) {
         fields("failure", r.failure);
         fields("failure_text", r.failureText);
         fields("failure_detail", r.failureDetail);
+        fields("folder_failure", r.folderFailure);
         fields("pages", r.pageCount);
         fields("pages_drawn", r.pagesDrawn);
         fields("failed_pages", r.failedPages);
