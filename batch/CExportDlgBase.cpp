@@ -285,6 +285,11 @@ void CExportDlgBase::StopBatchAndWait() {
     AfxWaitForWorkerThreads(INFINITE);
 }
 
+void CExportDlgBase::EnableControls(BOOL bEnable) {
+    m_chkCreateSubFolder.EnableWindow(bEnable);
+    m_editOutput.EnableWindow(bEnable);
+}
+
 void CExportDlgBase::OnCancel() {
     if (m_bStopping)
         return; // a close already waits for the worker

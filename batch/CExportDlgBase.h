@@ -26,8 +26,10 @@ public:
     // folder, shown back in the field), checks the options, builds the job lists and starts the
     // worker. Does nothing while a batch runs. Dialog's thread.
     void OnExport();
-    // TRUE: idle state; FALSE: running state. Called on the dialog's thread.
-    virtual void EnableControls(BOOL bEnable) = 0;
+    // TRUE: idle state; FALSE: running state. Switches the output folder and the sub-folder box
+    // held here; a dialog that holds more controls switches them in its override, which calls
+    // this one. Called on the dialog's thread.
+    virtual void EnableControls(BOOL bEnable);
 
     // Escape, the close box and WM_CLOSE. During a batch: stops it (inside the current document),
     // shows "Stopping..." for it and waits for the worker while serving its calls, then closes.

@@ -87,9 +87,9 @@ public:
                            const double* mat, int x0, int y0, int x1, int y1, double xStep,
                            double yStep) override;
     // Once no more images are taken (limit reached, output full, stopped), forms are no longer
-    // interpreted, so that forms drawing forms cannot multiply the work.
+    // interpreted, so that forms drawing forms cannot multiply the work: the engine hands them to
+    // drawForm, which the device leaves as the engine's own, drawing nothing.
     bool useDrawForm() override { return m_bLimitReached || m_bOutputFull || m_bStopped; }
-    void drawForm(Ref /*id*/) override {}
 
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override;

@@ -1,6 +1,7 @@
 #pragma once
 // The application object and the program's entry: AfxWinMain parses nothing itself; it hands the
 // command line to the one CWinApp object, runs its InitInstance and returns ExitInstance's value.
+#include "AfxCommandLine.h"
 #include "CCmdTarget.h"
 #include "CString.h"
 
@@ -14,15 +15,6 @@ public:
     virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
     CString m_strFileName; // the first non-option token (default parsing only)
 };
-
-struct CommandLine {
-    int argc = 0;
-    char** argv = nullptr;
-};
-// The arguments AfxWinMain (or a test) recorded; argv[0] is the program.
-const CommandLine& AfxGetCommandLine();
-// Records the arguments for ParseCommandLine and the QApplication; they must outlive their use.
-void AfxSetCommandLine(int argc, char** argv);
 
 class CWinApp : public CCmdTarget {
 public:
