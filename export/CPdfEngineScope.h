@@ -20,8 +20,8 @@ public:
 
     // Draws the whole page into dev with params (slice -1, -1, -1, -1). Returns how much of it
     // was drawn; engine failures propagate as standard exceptions.
-    pdfobjects::CPage::Drawing DisplayPage(std::shared_ptr<pdfobjects::CPage> page,
-                                           OutputDev& dev, pdfobjects::DisplayParams& params);
+    pdfobjects::CPage::Drawing DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
+                                           pdfobjects::DisplayParams& params);
 
 private:
     bool m_bOk;

@@ -146,8 +146,8 @@ ContentCheck::Verdict ContentCheck::CheckStream(Stream* str, std::string& reason
         while ((got = source->doGetChars(kChunkBytes, chunk.data())) > 0) {
             total += got;
             if (total > m_limits.maxContentBytes) {
-                verdict = Refuse("it decodes to more than " + SizeText(m_limits.maxContentBytes),
-                                 reason);
+                verdict =
+                    Refuse("it decodes to more than " + SizeText(m_limits.maxContentBytes), reason);
                 break;
             }
             if (Stopped()) {

@@ -42,7 +42,8 @@ bool COutputFolder::Fail(int error, FolderFailure failure) {
     Close();
     m_nError = error ? error : EIO;
     m_failure = failure;
-    m_strReason = failure == FolderFailure::ForeignLink ? kForeignLinkText : std::strerror(m_nError);
+    m_strReason =
+        failure == FolderFailure::ForeignLink ? kForeignLinkText : std::strerror(m_nError);
     return false;
 }
 

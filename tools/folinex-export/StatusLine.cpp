@@ -133,7 +133,7 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
         return kReasonOutOfMemory;
     case DocumentFailure::OutputFolder:
         return outcome.folderFailure == FolderFailure::ForeignLink ? kReasonForeignLink
-                                                                    : kReasonCannotWrite;
+                                                                   : kReasonCannotWrite;
     }
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;
