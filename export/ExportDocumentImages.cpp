@@ -228,9 +228,9 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                             scope.DisplayPage(page, dev, params);
                         if (drawing.extent == pdfobjects::CPage::Extent::InPart) {
                             pageProblem = drawing.reason;
-                        } else {
+                        } else if (dev.IsPageRefused()) {
                             pageProblem = dev.PageRefusal();
-                            bRefused = !pageProblem.empty();
+                            bRefused = true;
                         }
                     } catch (const pdfobjects::MalformedException& e) {
                         pageProblem = e.what();

@@ -66,13 +66,15 @@ public:
     const std::string& StopText() const { return m_strStopText; }
 
     // Measures what the page decodes as content (ContentCheck) before the engine draws it; a
-    // page beyond the bounds is not drawn, and PageRefusal() says why until the next page.
+    // page beyond the bounds is not drawn: IsPageRefused() until the next page, PageRefusal()
+    // saying why.
     bool checkPageSlice(Page* page, double hDPI, double vDPI, int rotate, bool useMediaBox,
                         bool crop, int sliceX, int sliceY, int sliceW, int sliceH, bool printing,
                         bool (*abortCheckCbk)(void* data) = nullptr,
                         void* abortCheckCbkData = nullptr,
                         bool (*annotDisplayDecideCbk)(Annot* annot, void* user_data) = nullptr,
                         void* annotDisplayDecideCbkData = nullptr) override;
+    bool IsPageRefused() const { return m_bPageRefused; }
     const std::string& PageRefusal() const { return m_strPageRefusal; }
 
     bool upsideDown() override { return true; }
@@ -186,6 +188,7 @@ private:
     std::pair<int, int> m_currentObject{-1, -1}; // the object of the image drawn; -1 inline
     bool m_bPendingFirstDraw = false;
     std::unique_ptr<ContentCheck> m_pContentCheck; // made at the first page
+    bool m_bPageRefused = false;
     std::string m_strPageRefusal;
     int64_t m_nDocumentPadding = 0; // padding of the images written so far
     int64_t m_nCurrentPadding = 0;  // padding of the image in hand
