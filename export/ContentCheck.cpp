@@ -76,15 +76,16 @@ uint64_t JpxDeclaredBytes(const std::vector<unsigned char>& head) {
     }
     return 0;
 }
+
+// Refused, with why in reason.
+ContentCheck::Verdict Refuse(std::string why, std::string& reason) {
+    reason = std::move(why);
+    return ContentCheck::Verdict::Refused;
+}
 } // namespace
 
 ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop)
     : m_limits(limits), m_shouldStop(std::move(shouldStop)) {}
-
-ContentCheck::Verdict ContentCheck::Refuse(std::string why, std::string& reason) {
-    reason = std::move(why);
-    return Verdict::Refused;
-}
 
 bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();

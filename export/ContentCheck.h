@@ -44,8 +44,6 @@ private:
     Verdict Visit(const Object& nf, bool bResources);
     Verdict WalkResources(const Object& resources);
     Verdict WalkAppearance(const Object& nf);
-    // Refused, with why in reason.
-    static Verdict Refuse(std::string why, std::string& reason);
     bool Stopped();
 
     ExportLimits m_limits;
