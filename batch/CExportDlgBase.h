@@ -84,6 +84,7 @@ private:
     int m_nConvertingJob = -1; // the job being exported, -1 between documents
     int m_nExported = 0;       // documents of this batch exported cleanly
     int m_nFailed = 0;         // documents of this batch that failed, were aborted or dropped
-    std::vector<bool> m_arrJobFailed; // per job: its export was not clean, so its mark stays
     CString m_strTitle;        // the window's own title, without a batch's counts
+    // Per job of the batch: its export was not clean, so its mark stays after the batch.
+    std::vector<bool> m_arrJobFailed;
 };
