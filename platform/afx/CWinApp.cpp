@@ -1,5 +1,6 @@
 #include "CWinApp.h"
 
+#include "AfxCommandLine.h"
 #include "AfxGuiThread.h"
 #include "AfxResources.h"
 #include "AfxWidgets.h"

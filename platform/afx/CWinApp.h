@@ -1,7 +1,6 @@
 #pragma once
 // The application object and the program's entry: AfxWinMain parses nothing itself; it hands the
 // command line to the one CWinApp object, runs its InitInstance and returns ExitInstance's value.
-#include "AfxCommandLine.h"
 #include "CCmdTarget.h"
 #include "CString.h"
 
