@@ -20,7 +20,6 @@ std::atomic<BOOL> g_bKeepConverting{0};
 namespace {
 
 const char kStatusConverting[] = "Converting";
-const char kStatusDone[] = "Done";
 const char kStatusStopping[] = "Stopping...";
 const char kStatusSubFolderFailed[] = "Failed: sub folder could not be created";
 
@@ -34,12 +33,6 @@ double ReadNumber(const CString& text) {
 // True when value lies within 10..10000 (both allowed); NaN ("nan") does not.
 bool IsSizeInRange(double value) {
     return value >= 10.0 && value <= 10000.0;
-}
-
-// Marks that outlive the batch: the user must see which documents did not export.
-bool IsLastingMark(const CString& status) {
-    return status != "" && status != kStatusDone && status != kStatusConverting &&
-           status != kStatusStopping;
 }
 
 // The user's home folder, "" when unknown.
@@ -172,6 +165,7 @@ void CExportDlgBase::OnExport() {
         m_arrDstRoots.Add(root);
         m_arrJobRows.push_back(row);
     }
+    m_arrJobFailed.assign(m_arrJobRows.size(), false);
 
     m_bBatchRunning = TRUE;
     m_bStopping = FALSE;
@@ -210,12 +204,15 @@ void CExportDlgBase::RunBatch() {
         AfxCallOnGuiThread([&] {
             m_nConvertingJob = -1;
             SetJobStatus(i, OutcomeStatus(outcome).c_str(), OutcomeFullText(outcome));
-            if (outcome.IsClean())
+            if (outcome.IsClean()) {
                 ++m_nExported;
-            else if (outcome.failure == DocumentFailure::Aborted)
+            } else if (outcome.failure == DocumentFailure::Aborted) {
                 ++m_nAborted;
-            else
+                m_arrJobFailed[static_cast<size_t>(i)] = true;
+            } else {
                 ++m_nFailed;
+                m_arrJobFailed[static_cast<size_t>(i)] = true;
+            }
         });
         if (openFolder.IsEmpty() && outcome.WrittenCount() > 0)
             openFolder = GetPathDirectory(root);
@@ -228,7 +225,7 @@ void CExportDlgBase::RunBatch() {
         // the user sees which documents did not export.
         for (int k = 0; k < nBegun; ++k) {
             const int row = FindJobRow(k);
-            if (row >= 0 && !IsLastingMark(m_listFiles.GetItemText(row, 1)))
+            if (row >= 0 && !m_arrJobFailed[static_cast<size_t>(k)])
                 m_listFiles.SetItemText(row, 1, "");
         }
         m_progressTotal.SetPos(0);
@@ -287,6 +284,11 @@ void CExportDlgBase::StopBatchAndWait() {
     RequestStop();
     // Serves the worker's calls until its procedure has returned.
     AfxWaitForWorkerThreads(INFINITE);
+}
+
+void CExportDlgBase::EnableControls(BOOL bEnable) {
+    m_chkCreateSubFolder.EnableWindow(bEnable);
+    m_editOutput.EnableWindow(bEnable);
 }
 
 void CExportDlgBase::OnCancel() {

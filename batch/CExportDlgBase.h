@@ -30,8 +30,10 @@ public:
     // folder, shown back in the field), checks the options, builds the job lists and starts the
     // worker. Does nothing while a batch runs. Dialog's thread.
     void OnExport();
-    // TRUE: idle state; FALSE: running state. Called on the dialog's thread.
-    virtual void EnableControls(BOOL bEnable) = 0;
+    // TRUE: idle state; FALSE: running state. Switches the output folder and the sub-folder box
+    // held here; a dialog that holds more controls switches them in its override, which calls
+    // this one. Called on the dialog's thread.
+    virtual void EnableControls(BOOL bEnable);
 
     // Escape, the close box and WM_CLOSE. During a batch: stops it (inside the current document),
     // shows "Stopping..." for it and waits for the worker while serving its calls, then closes.
@@ -88,4 +90,6 @@ private:
     int m_nFailed = 0;         // documents of this batch that failed or were dropped
     int m_nAborted = 0;        // documents of this batch stopped on request inside
     CString m_strTitle;        // the window's own title, without a batch's counts
+    // Per job of the batch: its export was not clean, so its mark stays after the batch.
+    std::vector<bool> m_arrJobFailed;
 };

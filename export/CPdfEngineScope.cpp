@@ -9,7 +9,8 @@ CPdfEngineScope::~CPdfEngineScope() {
     m_engine.Stop();
 }
 
-std::string CPdfEngineScope::DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
-                                         pdfobjects::DisplayParams& params) {
+pdfobjects::CPage::Drawing CPdfEngineScope::DisplayPage(std::shared_ptr<pdfobjects::CPage> page,
+                                                        OutputDev& dev,
+                                                        pdfobjects::DisplayParams& params) {
     return page->displayPage(dev, params, -1, -1, -1, -1);
 }

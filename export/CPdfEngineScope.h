@@ -5,7 +5,6 @@
 #include <DisplayParams.h>
 
 #include <memory>
-#include <string>
 
 class CEngineStarter;
 class OutputDev;
@@ -21,10 +20,10 @@ public:
     // True when the engine's initialisation succeeded.
     bool IsOk() const { return m_bOk; }
 
-    // Draws the whole page into dev with params (slice -1, -1, -1, -1). Returns "" or why the
-    // page could be drawn only in part; engine failures propagate as standard exceptions.
-    std::string DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
-                            pdfobjects::DisplayParams& params);
+    // Draws the whole page into dev with params (slice -1, -1, -1, -1). Returns how much of it
+    // was drawn; engine failures propagate as standard exceptions.
+    pdfobjects::CPage::Drawing DisplayPage(std::shared_ptr<pdfobjects::CPage> page, OutputDev& dev,
+                                           pdfobjects::DisplayParams& params);
 
 private:
     CEngineStarter& m_engine;

@@ -18,7 +18,6 @@ namespace {
 constexpr int kChunkBytes = 64 * 1024;
 // The head of DCT and JPX data searched for the declared size.
 constexpr int64_t kHeadBytes = 64 * 1024;
-const char kStopped[] = "stopped";
 
 std::string SizeText(int64_t bytes) {
     if (bytes > 0 && bytes % (int64_t(1) << 20) == 0)
@@ -77,6 +76,12 @@ uint64_t JpxDeclaredBytes(const std::vector<unsigned char>& head) {
     }
     return 0;
 }
+
+// Refused, with why in reason.
+ContentCheck::Verdict Refuse(std::string why, std::string& reason) {
+    reason = std::move(why);
+    return ContentCheck::Verdict::Refused;
+}
 } // namespace
 
 ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
@@ -87,7 +92,8 @@ bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();
 }
 
-std::string ContentCheck::CheckStream(Stream* str) {
+ContentCheck::Verdict ContentCheck::CheckStream(Stream* str, std::string& reason) {
+    reason.clear();
     // First what image-coded data declares, read from its encoded bytes: the engine would decode
     // it whole at the first read.
     for (Stream* s = str; s; s = s->getNextStream()) {
@@ -104,21 +110,26 @@ std::string ContentCheck::CheckStream(Stream* str) {
                                            globals) &&
                             bComplete;
             if (!bComplete)
-                return "its JBIG2 data is larger than " + SizeText(m_limits.maxJbig2DecoderBytes);
+                return Refuse("its JBIG2 data is larger than " +
+                                  SizeText(m_limits.maxJbig2DecoderBytes),
+                              reason);
             const uint64_t pixels = Jbig2Decoder::DeclaredPixels(data.data(), data.size(),
                                                                  globals.data(), globals.size());
             const uint64_t maxPixels = static_cast<uint64_t>(std::max<int64_t>(
                 std::min<int64_t>(m_limits.maxJbig2Pixels, m_limits.maxContentBytes * 8), 0));
             if (pixels > maxPixels)
-                return "its JBIG2 data declares more than " + std::to_string(maxPixels) +
-                       " pixels";
+                return Refuse("its JBIG2 data declares more than " + std::to_string(maxPixels) +
+                                  " pixels",
+                              reason);
         } else if (s->getKind() == strDCT || s->getKind() == strJPX) {
             const bool bDct = s->getKind() == strDCT;
             ReadStreamData(encoded, kHeadBytes, data);
             const uint64_t bytes = bDct ? DctDeclaredBytes(data) : JpxDeclaredBytes(data);
             if (bytes == 0 || bytes > static_cast<uint64_t>(m_limits.maxContentBytes))
-                return std::string("its ") + (bDct ? "DCT" : "JPX") + " data declares " +
-                       (bytes == 0 ? "no size" : "more than " + SizeText(m_limits.maxContentBytes));
+                return Refuse(std::string("its ") + (bDct ? "DCT" : "JPX") + " data declares " +
+                                  (bytes == 0 ? "no size"
+                                              : "more than " + SizeText(m_limits.maxContentBytes)),
+                              reason);
         }
     }
     // Then the decoded bytes, counted up to the bound; zlib inflates Flate data where it can.
@@ -132,25 +143,28 @@ std::string ContentCheck::CheckStream(Stream* str) {
         source->reset();
         std::vector<unsigned char> chunk(kChunkBytes);
         int64_t total = 0;
-        std::string verdict;
+        Verdict verdict = Verdict::Ok;
         int got;
         while ((got = source->doGetChars(kChunkBytes, chunk.data())) > 0) {
             total += got;
             if (total > m_limits.maxContentBytes) {
-                verdict = "it decodes to more than " + SizeText(m_limits.maxContentBytes);
+                verdict =
+                    Refuse("it decodes to more than " + SizeText(m_limits.maxContentBytes), reason);
                 break;
             }
             if (Stopped()) {
-                verdict = kStopped;
+                verdict = Verdict::Stopped;
                 break;
             }
         }
         source->close();
-        if (zlib && zlib->Failed() && verdict != kStopped)
+        if (zlib && zlib->Failed() && verdict != Verdict::Stopped) {
+            reason.clear();
             continue; // measured again with the engine's decoder
+        }
         return verdict;
     }
-    return "";
+    return Verdict::Ok;
 }
 
 ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
@@ -159,14 +173,15 @@ ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
     Object obj = nf.fetch(m_pXRef);
     if (!obj.isStream())
         return Verdict::Ok;
-    const std::string problem = CheckStream(obj.getStream());
-    if (problem == kStopped)
-        return Verdict::Stopped;
-    if (!problem.empty()) {
+    std::string problem;
+    const Verdict verdict = CheckStream(obj.getStream(), problem);
+    if (verdict == Verdict::Stopped)
+        return verdict;
+    if (verdict == Verdict::Refused) {
         m_strReason = std::string("a content stream") +
                       (nf.isRef() ? " (object " + std::to_string(nf.getRefNum()) + ")" : "") +
                       " is refused: " + problem;
-        return Verdict::Refused;
+        return verdict;
     }
     if (bResources) {
         // Resources shared by several streams are walked once.

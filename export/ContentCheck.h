@@ -38,9 +38,9 @@ public:
 
     // Measures what drawing page decodes as content. Refused: Reason() says why ("Page N: ...").
     Verdict CheckPage(Page* page);
-    // Measures one stream: "" when within bounds, else why not (without the page); "stopped"
-    // when shouldStop said so.
-    std::string CheckStream(Stream* str);
+    // Measures one stream: Ok when within bounds; Refused with why not in reason (without the
+    // page); Stopped when shouldStop said so. reason is empty unless Refused.
+    Verdict CheckStream(Stream* str, std::string& reason);
     const std::string& Reason() const { return m_strReason; }
 
 private:

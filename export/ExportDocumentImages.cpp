@@ -126,7 +126,8 @@ bool OpenRootFolder(const std::string& root, const ExportOptions& options, COutp
     if (folder.Open(fence, relative, false))
         return true;
     outcome.failure = DocumentFailure::OutputFolder;
-    outcome.failureText = folder.Reason() == COutputFolder::kForeignLink
+    outcome.folderFailure = folder.Failure();
+    outcome.failureText = folder.Failure() == FolderFailure::ForeignLink
                               ? folder.Reason()
                               : "its folder " + rootFolder + " cannot be opened: " + folder.Reason();
     return false;
@@ -251,10 +252,13 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                     bool bRefused = false; // by a bound on its content: not damage
                     try {
                         std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
-                        pageProblem = scope.DisplayPage(page, dev, params);
-                        if (pageProblem.empty()) {
+                        const pdfobjects::CPage::Drawing drawing =
+                            scope.DisplayPage(page, dev, params);
+                        if (drawing.extent == pdfobjects::CPage::Extent::InPart) {
+                            pageProblem = drawing.reason;
+                        } else if (dev.IsPageRefused()) {
                             pageProblem = dev.PageRefusal();
-                            bRefused = !pageProblem.empty();
+                            bRefused = true;
                         }
                     } catch (const pdfobjects::MalformedException& e) {
                         pageProblem = e.what();
@@ -308,17 +312,16 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
 }
 } // namespace
 
-int ExportDocumentImages(const char* inputPath, const char* outputRoot,
-                         const ExportOptions& options, ExportOutcome& outcome) {
+void ExportDocumentImages(const char* inputPath, const char* outputRoot,
+                          const ExportOptions& options, ExportOutcome& outcome) {
     IgnoreWriteSignals();
     outcome = ExportOutcome();
     const std::string root = outputRoot ? outputRoot : "";
     ExportWithEngine(inputPath, root, options, outcome);
-    if (outcome.failure == DocumentFailure::EngineNotStarted)
-        return 2;
     // The failure text follows the page announcements, once the engine is torn down.
     switch (outcome.failure) {
     case DocumentFailure::None:
+    case DocumentFailure::EngineNotStarted:
     case DocumentFailure::Aborted:
     case DocumentFailure::TimeLimit:
     case DocumentFailure::OutputFull:
@@ -328,6 +331,11 @@ int ExportDocumentImages(const char* inputPath, const char* outputRoot,
             std::fprintf(options.announcements, "exception - %s", outcome.failureText.c_str());
         break;
     }
+}
+
+int ExportStatus(const ExportOutcome& outcome) {
+    if (outcome.failure == DocumentFailure::EngineNotStarted)
+        return 2;
     return outcome.IsClean() ? 0 : 1;
 }
 
@@ -335,5 +343,6 @@ int ExportDocumentImages(const char* inputPath, const char* outputRoot, CExportP
     ExportOptions options;
     options.progress = progress;
     ExportOutcome outcome;
-    return ExportDocumentImages(inputPath, outputRoot, options, outcome);
+    ExportDocumentImages(inputPath, outputRoot, options, outcome);
+    return ExportStatus(outcome);
 }

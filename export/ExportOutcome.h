@@ -1,6 +1,8 @@
 #pragma once
 // What the export of one document did: its pages, every image it handed over and what became of
 // it, and the document's own failure. Plain data filled by ExportDocumentImages; copyable.
+#include "FolderFailure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +91,7 @@ struct ExportOutcome {
     DocumentFailure failure = DocumentFailure::None;
     std::string failureText;  // the engine's or the system's text for failure
     std::string failureDetail; // the system's reason behind it, when known ("Permission denied")
+    FolderFailure folderFailure = FolderFailure::None; // with OutputFolder: what was wrong
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;

@@ -445,6 +445,7 @@ bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/
                                     void* /*abortCheckCbkData*/,
                                     bool (* /*annotDisplayDecideCbk*/)(Annot*, void*),
                                     void* /*annotDisplayDecideCbkData*/) {
+    m_bPageRefused = false;
     m_strPageRefusal.clear();
     if (!m_pContentCheck) {
         m_pContentCheck =
@@ -455,6 +456,7 @@ bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/
     case ContentCheck::Verdict::Ok:
         return true;
     case ContentCheck::Verdict::Refused:
+        m_bPageRefused = true;
         m_strPageRefusal = m_pContentCheck->Reason();
         return false;
     case ContentCheck::Verdict::Stopped:

@@ -83,13 +83,15 @@ public:
     const std::string& StopText() const { return m_strStopText; }
 
     // Measures what the page decodes as content (ContentCheck) before the engine draws it; a
-    // page beyond the bounds is not drawn, and PageRefusal() says why until the next page.
+    // page beyond the bounds is not drawn: IsPageRefused() until the next page, PageRefusal()
+    // saying why.
     bool checkPageSlice(Page* page, double hDPI, double vDPI, int rotate, bool useMediaBox,
                         bool crop, int sliceX, int sliceY, int sliceW, int sliceH, bool printing,
                         bool (*abortCheckCbk)(void* data) = nullptr,
                         void* abortCheckCbkData = nullptr,
                         bool (*annotDisplayDecideCbk)(Annot* annot, void* user_data) = nullptr,
                         void* annotDisplayDecideCbkData = nullptr) override;
+    bool IsPageRefused() const { return m_bPageRefused; }
     const std::string& PageRefusal() const { return m_strPageRefusal; }
 
     bool upsideDown() override { return true; }
@@ -104,10 +106,10 @@ public:
                            const double* mat, int x0, int y0, int x1, int y1, double xStep,
                            double yStep) override;
     // Once no more images are taken (limit reached, output full, stopped), forms are no longer
-    // interpreted, so that forms drawing forms cannot multiply the work. The stop is asked here
-    // for each form: the engine's own abort check is reset by every nested form it runs.
+    // interpreted, so that forms drawing forms cannot multiply the work: the engine hands them to
+    // drawForm, which the device leaves as the engine's own, drawing nothing. The stop is asked
+    // here for each form: the engine's own abort check is reset by every nested form it runs.
     bool useDrawForm() override { return m_bLimitReached || m_bOutputFull || ShouldStop(); }
-    void drawForm(Ref /*id*/) override {}
 
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImg) override;
@@ -275,6 +277,7 @@ private:
     std::pair<int, int> m_currentObject{-1, -1}; // the object of the image drawn; -1 inline
     bool m_bPendingFirstDraw = false;
     std::unique_ptr<ContentCheck> m_pContentCheck; // made at the first page
+    bool m_bPageRefused = false;
     std::string m_strPageRefusal;
     int64_t m_nDocumentPadding = 0; // padding of the images written so far
     int64_t m_nCurrentPadding = 0;  // padding of the image in hand

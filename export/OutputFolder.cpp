@@ -8,10 +8,9 @@
 #include <unistd.h>
 #include <utility>
 
-const char* const COutputFolder::kForeignLink = "its sub folder is a link owned by another user";
-
 namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+const char kForeignLinkText[] = "its sub folder is a link owned by another user";
 } // namespace
 
 COutputFolder::~COutputFolder() {
@@ -19,7 +18,7 @@ COutputFolder::~COutputFolder() {
 }
 
 COutputFolder::COutputFolder(COutputFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_nError(other.m_nError),
+    : m_fd(std::exchange(other.m_fd, -1)), m_nError(other.m_nError), m_failure(other.m_failure),
       m_strReason(std::move(other.m_strReason)) {}
 
 COutputFolder& COutputFolder::operator=(COutputFolder&& other) noexcept {
@@ -27,6 +26,7 @@ COutputFolder& COutputFolder::operator=(COutputFolder&& other) noexcept {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
         m_nError = other.m_nError;
+        m_failure = other.m_failure;
         m_strReason = std::move(other.m_strReason);
     }
     return *this;
@@ -38,10 +38,12 @@ void COutputFolder::Close() {
     m_fd = -1;
 }
 
-bool COutputFolder::Fail(int error, const char* reason) {
+bool COutputFolder::Fail(int error, FolderFailure failure) {
     Close();
     m_nError = error ? error : EIO;
-    m_strReason = reason ? reason : std::strerror(m_nError);
+    m_failure = failure;
+    m_strReason =
+        failure == FolderFailure::ForeignLink ? kForeignLinkText : std::strerror(m_nError);
     return false;
 }
 
@@ -52,6 +54,7 @@ bool COutputFolder::IsWritable() const {
 bool COutputFolder::Open(const std::string& base, const std::string& relative, bool bCreate) {
     Close();
     m_nError = 0;
+    m_failure = FolderFailure::None;
     m_strReason.clear();
     m_fd = open(base.empty() ? "." : base.c_str(), kFolderFlags);
     if (m_fd < 0)
@@ -91,7 +94,7 @@ bool COutputFolder::Step(const std::string& name, bool bCreate) {
         if (!S_ISLNK(before.st_mode))
             return Fail(error == ELOOP ? ENOTDIR : error);
         if (before.st_uid != geteuid())
-            return Fail(ELOOP, kForeignLink);
+            return Fail(ELOOP, FolderFailure::ForeignLink);
         char target[PATH_MAX];
         const ssize_t length = readlinkat(m_fd, name.c_str(), target, sizeof target - 1);
         if (length < 0)
@@ -102,7 +105,7 @@ bool COutputFolder::Step(const std::string& name, bool bCreate) {
             return Fail(errno);
         if (after.st_ino != before.st_ino || after.st_dev != before.st_dev ||
             after.st_uid != before.st_uid || !S_ISLNK(after.st_mode))
-            return Fail(ELOOP, kForeignLink);
+            return Fail(ELOOP, FolderFailure::ForeignLink);
         next = openat(m_fd, target, kFolderFlags);
     }
     if (next < 0)

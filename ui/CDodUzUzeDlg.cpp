@@ -113,15 +113,14 @@ BOOL CDodUzUzeDlg::OnInitDialog() {
 }
 
 void CDodUzUzeDlg::EnableControls(BOOL bEnable) {
+    CExportDlgBase::EnableControls(bEnable);
     m_btnAbort.EnableWindow(!bEnable);
     m_btnExport.EnableWindow(bEnable);
     m_btnRemoveAll.EnableWindow(bEnable);
     m_btnAddFiles.EnableWindow(bEnable);
     m_btnAddFolder.EnableWindow(bEnable);
-    m_chkCreateSubFolder.EnableWindow(bEnable);
     m_btnBrowseOutput.EnableWindow(bEnable);
     m_comboFormat.EnableWindow(bEnable);
-    m_editOutput.EnableWindow(bEnable);
     if (CMenu* menu = GetMenu())
         menu->EnableMenuItem(ID_FILE_EXIT, MF_BYCOMMAND | (bEnable ? MF_ENABLED : MF_GRAYED));
 }

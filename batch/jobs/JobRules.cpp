@@ -87,14 +87,16 @@ JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath,
                                          ? folderPath.substr(base.str().size())
                                          : folderPath;
         COutputFolder folder;
-        std::string reason;
-        if (!folder.Open(outputFolder.str(), relative, true))
-            reason = folder.Reason();
-        else if (!folder.IsWritable())
-            reason = std::strerror(errno);
-        if (!reason.empty()) {
+        if (!folder.Open(outputFolder.str(), relative, true)) {
             if (pReason)
-                *pReason = reason;
+                *pReason = folder.Reason();
+            return folder.Failure() == FolderFailure::ForeignLink
+                       ? JobPreparation::SubFolderForeignLink
+                       : JobPreparation::SubFolderFailed;
+        }
+        if (!folder.IsWritable()) {
+            if (pReason)
+                *pReason = std::strerror(errno);
             return JobPreparation::SubFolderFailed;
         }
     }

@@ -45,17 +45,18 @@ CString DocumentTitle(const CString& inputPath);
 
 // Outcome of PrepareJob.
 enum class JobPreparation {
-    Ready,          // root set; the document belongs in the job
-    SubFolderFailed // its sub folder could not be created; the document is dropped
+    Ready,                // root set; the document belongs in the job
+    SubFolderFailed,      // its sub folder cannot be created or written into; it is dropped
+    SubFolderForeignLink, // its sub folder is another user's link (not followed); dropped too
 };
 
 // Builds the root of the document at inputPath (title by DocumentTitle) with MakeJobTarget and,
 // when bSubFolder, opens its sub folder from outputFolder, creating it when missing: a sub folder
-// that is another user's link is refused (COutputFolder::kForeignLink), and so is one that this
-// process may not write into. On Ready the root is added to takenRoots. pTarget, when given,
-// receives the target tried (also on failure: its strFolder is the sub folder that failed);
-// pReason, on failure, why ("Permission denied", or the link's reason). Runs on any thread;
-// touches only the file system.
+// that is another user's link is refused (SubFolderForeignLink), and so is one that this
+// process may not write into (SubFolderFailed). On Ready the root is added to takenRoots. pTarget,
+// when given, receives the target tried (also on failure: its strFolder is the sub folder that
+// failed); pReason, on failure, why ("Permission denied", or the link's reason). Runs on any
+// thread; touches only the file system.
 JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath, bool bSubFolder,
                           std::set<CString>& takenRoots, CString& root,
                           JobTarget* pTarget = nullptr, std::string* pReason = nullptr);

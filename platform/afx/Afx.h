@@ -1,6 +1,7 @@
 #pragma once
 // The GUI half of the platform layer in one include: MFC-shaped windows, dialogs, controls,
 // menus, threads and the desktop's dialogs over Qt 6 Widgets.
+#include "AfxCommandLine.h"
 #include "AfxDefs.h"
 #include "AfxGuiThread.h"
 #include "AfxShellDialogs.h"

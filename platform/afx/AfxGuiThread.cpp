@@ -1,6 +1,6 @@
 #include "AfxGuiThread.h"
 
-#include "CWinApp.h"
+#include "AfxCommandLine.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

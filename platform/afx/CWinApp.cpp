@@ -1,5 +1,6 @@
 #include "CWinApp.h"
 
+#include "AfxCommandLine.h"
 #include "AfxGuiThread.h"
 #include "AfxResources.h"
 #include "AfxWidgets.h"
@@ -12,7 +13,6 @@
 
 namespace {
 CWinApp* g_pApp = nullptr;
-CommandLine g_commandLine;
 
 int ShowQtMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     int result = IDOK;
@@ -86,15 +86,6 @@ HWND ActiveWindow() {
 void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL) {
     if (!bFlag && m_strFileName.IsEmpty())
         m_strFileName = pszParam;
-}
-
-const CommandLine& AfxGetCommandLine() {
-    return g_commandLine;
-}
-
-void AfxSetCommandLine(int argc, char** argv) {
-    g_commandLine.argc = argc;
-    g_commandLine.argv = argv;
 }
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)

@@ -15,15 +15,6 @@ public:
     CString m_strFileName; // the first non-option token (default parsing only)
 };
 
-struct CommandLine {
-    int argc = 0;
-    char** argv = nullptr;
-};
-// The arguments AfxWinMain (or a test) recorded; argv[0] is the program.
-const CommandLine& AfxGetCommandLine();
-// Records the arguments for ParseCommandLine and the QApplication; they must outlive their use.
-void AfxSetCommandLine(int argc, char** argv);
-
 class CWinApp : public CCmdTarget {
 public:
     // Registers this object as the application (the last one constructed wins).

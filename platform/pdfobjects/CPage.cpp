@@ -35,15 +35,15 @@ bool AreContentsReadable(PDFDoc* pDoc, Page* pPage) {
 CPage::CPage(std::shared_ptr<CPdf> pPdf, int pageNumber)
     : m_pPdf(std::move(pPdf)), m_nPage(pageNumber) {}
 
-std::string CPage::displayPage(OutputDev& out, const DisplayParams& params, int x, int y, int w,
-                               int h) {
+CPage::Drawing CPage::displayPage(OutputDev& out, const DisplayParams& params, int x, int y, int w,
+                                  int h) {
     PDFDoc* pDoc = m_pPdf->m_pDoc.get();
     Page* pPage = pDoc->getPage(m_nPage);
     if (!pPage)
         throw MalformedException("Page " + std::to_string(m_nPage) + " cannot be read");
-    std::string problem;
+    Drawing drawing;
     if (!AreContentsReadable(pDoc, pPage))
-        problem = "Page " + std::to_string(m_nPage) + ": contents cannot be read";
+        drawing = {Extent::InPart, "Page " + std::to_string(m_nPage) + ": contents cannot be read"};
     struct Callbacks {
         const DisplayParams& params;
         bool bAnnotationsBegun = false;
@@ -65,7 +65,7 @@ std::string CPage::displayPage(OutputDev& out, const DisplayParams& params, int 
                            params.useMediaBox, params.crop, /*printing=*/false, x, y, w, h,
                            &Callbacks::Abort, &callbacks, &Callbacks::DecideAnnotation,
                            &callbacks);
-    return problem;
+    return drawing;
 }
 
 } // namespace pdfobjects

@@ -13,17 +13,26 @@ class CPdf;
 
 class CPage {
 public:
+    // How much of the page displayPage drew.
+    enum class Extent {
+        Whole,  // the page as it stands
+        InPart, // what could be read: contents that are not streams were skipped
+    };
+    struct Drawing {
+        Extent extent = Extent::Whole;
+        std::string reason; // why only in part ("Page N: contents cannot be read"); "" if Whole
+    };
+
     // Made by CPdf::getPage.
     CPage(std::shared_ptr<CPdf> pPdf, int pageNumber);
 
     // Draws the page into out: content first, then the annotations' appearances, not for
     // printing. The slice (x, y, w, h) of -1s means the whole page. params.abortCheck, when set,
     // is asked often and stops the drawing; params.onAnnotations is called once, before the
-    // first annotation is drawn. Returns "" when the page could be drawn, else why it could be
-    // drawn only in part (contents that are not streams are skipped, the rest is drawn). Throws
-    // MalformedException when the page cannot be found.
-    std::string displayPage(OutputDev& out, const DisplayParams& params, int x = -1, int y = -1,
-                            int w = -1, int h = -1);
+    // first annotation is drawn. Returns how much was drawn (contents that are not streams are
+    // skipped, the rest is drawn). Throws MalformedException when the page cannot be found.
+    Drawing displayPage(OutputDev& out, const DisplayParams& params, int x = -1, int y = -1,
+                        int w = -1, int h = -1);
 
     int getPageNumber() const { return m_nPage; }
 

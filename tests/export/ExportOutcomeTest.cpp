@@ -219,7 +219,8 @@ TEST_F(ExportOutcomeTest, AFileSizeLimitStopsTheDocument) {
         ExportOptions options;
         options.announcements = nullptr;
         ExportOutcome outcome;
-        const int result = ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+        ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+        const int result = ExportStatus(outcome);
         const bool bOk = result == 1 && outcome.failure == DocumentFailure::OutputFull &&
                          outcome.failureText == "File too large" &&
                          outcome.written[int(ImageKind::Ppm)] == 1 && outcome.failedImages == 1;

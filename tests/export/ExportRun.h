@@ -29,7 +29,8 @@ inline ExportRun RunExport(const std::string& input, const std::string& root,
     ExportRun run;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    run.result = ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    run.result = ExportStatus(outcome);
     run.err = testing::internal::GetCapturedStderr();
     run.out = testing::internal::GetCapturedStdout();
     return run;

@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.bAlpha = true;
     }
     ExportOutcome outcome;
-    const int result =
-        ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str(), options, outcome);
+    ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str(), options, outcome);
+    const int result = ExportStatus(outcome);
     if (result != 0 && result != 1)
         std::abort(); // 2 would mean the engine failed to start, which no input can cause
 

@@ -11,6 +11,7 @@
 #include "TempDir.h"
 #include "ToolCommandLine.h"
 #include "Unprivileged.h"
+#include "WorkerWire.h"
 
 #include <gtest/gtest.h>
 
@@ -543,6 +544,13 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
             o.failedPages.push_back({p, "x"});
         return o;
     };
+    // The folder's failure decides, not its text (which here reads as a foreign link's).
+    const auto folder = [&](FolderFailure why) {
+        ExportOutcome o = with(DocumentFailure::OutputFolder, 0, 0);
+        o.folderFailure = why;
+        o.failureText = "its sub folder is a link owned by another user";
+        return o;
+    };
     const struct {
         ExportOutcome outcome;
         bool bPassword;
@@ -560,6 +568,8 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
         {with(DocumentFailure::BadPageRange, 0, 0), false, "bad_page_range"},
         {with(DocumentFailure::ProcessEnded, 1, 0), false, "process_ended"},
         {with(DocumentFailure::MemoryLimit, 0, 0), false, "out_of_memory"},
+        {folder(FolderFailure::ForeignLink), false, "foreign_link"},
+        {folder(FolderFailure::System), false, "cannot_write"},
         {with(DocumentFailure::None, 1, 1), false, "images_failed"},
         {with(DocumentFailure::None, 0, 1), false, "pages_failed"},
     };
@@ -685,6 +695,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.failure = DocumentFailure::OutputFull;
     o.failureText = "No space left on device";
     o.failureDetail = "detail";
+    o.folderFailure = FolderFailure::ForeignLink;
     o.failedPages = {{4, "r\xFF"}};
     o.failedImages = 1;
     o.refusedByLimit = 1;
@@ -719,6 +730,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     EXPECT_EQ(back.refusedByLimit, 1);
     EXPECT_EQ(back.suppressedErrors, 7);
     EXPECT_EQ(back.failureDetail, "detail");
+    EXPECT_EQ(back.folderFailure, FolderFailure::ForeignLink);
     EXPECT_TRUE(back.images[1].bSecondDecoder);
     EXPECT_EQ(back.secondDecoderImages, 1);
     EXPECT_TRUE(back.images[2].bRepeat);
@@ -747,6 +759,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
         {[](nlohmann::json& j) { j["pages"] = "3"; }, "a number as text"},
         {[](nlohmann::json& j) { j["written"].erase(3); }, "three kinds counted"},
         {[](nlohmann::json& j) { j["images"] = nlohmann::json::object(); }, "no list of images"},
+        {[](nlohmann::json& j) { j["images"][0]["kind"] = 9; }, "an image kind that is none"},
     };
     for (const auto& row : broken) {
         nlohmann::json changed = named;

@@ -2,7 +2,7 @@
 
 #include "CExportProgress.h"
 #include "CStopSignals.h"
-#include "OutcomeJson.h"
+#include "WorkerWire.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // folinex-export: the headless export, for scripts, servers, schedulers and benchmarks.
-#include "BatchCommandLine.h"
+#include "ExportToolRun.h"
 
 #include <iostream>
 #include <unistd.h>

@@ -79,13 +79,11 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
             folder += entry.mirrorFolder.c_str();
             COutputFolder mirrored;
             if (bCreateFolders && !mirrored.Open(outputFolder, entry.mirrorFolder, true)) {
-                job.failure = mirrored.Reason() == COutputFolder::kForeignLink
-                                  ? mirrored.Reason()
-                                  : std::string("cannot create the folder ") +
-                                        folder.GetString() + ": " + mirrored.Reason();
-                job.failureCode = mirrored.Reason() == COutputFolder::kForeignLink
-                                      ? kReasonForeignLink
-                                      : kReasonCannotWrite;
+                const bool bForeign = mirrored.Failure() == FolderFailure::ForeignLink;
+                job.failure = bForeign ? mirrored.Reason()
+                                       : std::string("cannot create the folder ") +
+                                             folder.GetString() + ": " + mirrored.Reason();
+                job.failureCode = bForeign ? kReasonForeignLink : kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }
@@ -98,14 +96,14 @@ std::vector<PlannedJob> PlanJobs(const std::vector<InputEntry>& entries,
         if (bCreateFolders) {
             JobTarget target;
             std::string reason;
-            if (PrepareJob(folder, titlePath, bSubFolders, takenRoots, root, &target, &reason) !=
-                JobPreparation::Ready) {
-                job.failure = reason == COutputFolder::kForeignLink
-                                  ? reason
-                                  : "cannot use its sub folder " + target.strFolder.str() + ": " +
-                                        reason;
-                job.failureCode =
-                    reason == COutputFolder::kForeignLink ? kReasonForeignLink : kReasonCannotWrite;
+            const JobPreparation preparation =
+                PrepareJob(folder, titlePath, bSubFolders, takenRoots, root, &target, &reason);
+            if (preparation != JobPreparation::Ready) {
+                const bool bForeign = preparation == JobPreparation::SubFolderForeignLink;
+                job.failure = bForeign ? reason
+                                       : "cannot use its sub folder " + target.strFolder.str() +
+                                             ": " + reason;
+                job.failureCode = bForeign ? kReasonForeignLink : kReasonCannotWrite;
                 jobs.push_back(job);
                 continue;
             }

@@ -1,6 +1,5 @@
 #pragma once
-// Outcome records as JSON: the --json report (one object per document, JSON Lines) and the
-// encoding that carries an outcome from a worker process to the coordinator.
+// Outcome records as JSON: the --json report (one object per document, JSON Lines).
 #include "ExportOutcome.h"
 #include "StatusLine.h"
 
@@ -47,13 +46,3 @@ std::string ReportJsonHead(const std::string& input, const std::string& root,
 std::string ImageJson(const ImageRecord& image, bool bListOnly);
 std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
                            const ExportOutcome* outcome, const DocumentFacts& facts);
-
-// One image record as bytes (CBOR, as in EncodeOutcome), and back; DecodeRecord is false on
-// malformed bytes.
-std::string EncodeRecord(const ImageRecord& record);
-bool DecodeRecord(const std::string& bytes, ImageRecord& record);
-
-// The whole outcome as bytes (CBOR maps of named fields, file names kept byte for byte), and
-// back; DecodeOutcome is false on malformed bytes or a missing field.
-std::string EncodeOutcome(const ExportOutcome& outcome);
-bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);

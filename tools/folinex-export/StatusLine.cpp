@@ -2,7 +2,6 @@
 
 #include "EscapedText.h"
 #include "OutcomeText.h"
-#include "OutputFolder.h"
 
 #include <algorithm>
 
@@ -134,7 +133,7 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
     case DocumentFailure::MemoryLimit:
         return kReasonOutOfMemory;
     case DocumentFailure::OutputFolder:
-        return outcome.failureText == COutputFolder::kForeignLink ? kReasonForeignLink
+        return outcome.folderFailure == FolderFailure::ForeignLink ? kReasonForeignLink
                                                                    : kReasonCannotWrite;
     }
     if (outcome.failedImages > 0)

@@ -1,4 +1,4 @@
-#include "BatchCommandLine.h"
+#include "ExportToolRun.h"
 
 #include "CDocumentSplit.h"
 #include "CExportProgress.h"

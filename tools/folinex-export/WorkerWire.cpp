@@ -1,0 +1,197 @@
+#include "WorkerWire.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// The fields of the worker encoding, each named once: fields(name, member) is called for every
+// member of record, by the writer and by the reader alike.
+template <class F, class R>
+void Fields(F& fields, R& r) {
+    using Record = std::remove_const_t<R>;
+    if constexpr (std::is_same_v<Record, PageFailure>) {
+        fields("page", r.page);
+        fields("reason", r.reason);
+    } else if constexpr (std::is_same_v<Record, ImageRecord>) {
+        fields("page", r.page);
+        fields("number", r.number);
+        fields("file", r.file);
+        fields("kind", r.kind);
+        fields("width", r.width);
+        fields("height", r.height);
+        fields("color_space", r.colorSpace);
+        fields("bits_per_component", r.bitsPerComponent);
+        fields("filters", r.filters);
+        fields("stored_size", r.storedSize);
+        fields("inline", r.bInline);
+        fields("stencil_mask", r.bStencilMask);
+        fields("annotation", r.bAnnotation);
+        fields("written", r.bWritten);
+        fields("bytes", r.bytes);
+        fields("padded", r.bPadded);
+        fields("failure", r.failure);
+        fields("warning", r.warning);
+        fields("second_decoder", r.bSecondDecoder);
+        fields("repeat", r.bRepeat);
+        fields("object", r.objectNumber);
+        fields("generation", r.generation);
+        fields("sha256", r.sha256);
+        fields("rescued", r.bRescued);
+        fields("alpha", r.mask);
+    } else {
+        static_assert(std::is_same_v<Record, ExportOutcome>);
+        fields("failure", r.failure);
+        fields("failure_text", r.failureText);
+        fields("failure_detail", r.failureDetail);
+        fields("folder_failure", r.folderFailure);
+        fields("pages", r.pageCount);
+        fields("pages_drawn", r.pagesDrawn);
+        fields("failed_pages", r.failedPages);
+        fields("written", r.written);
+        fields("images_handed_over", r.imageCount);
+        fields("repeated_draws", r.repeatedDraws);
+        fields("failed_images", r.failedImages);
+        fields("refused_by_limit", r.refusedByLimit);
+        fields("padded_images", r.paddedImages);
+        fields("warned_images", r.warnedImages);
+        fields("second_decoder_images", r.secondDecoderImages);
+        fields("first_failed_file", r.firstFailedFile);
+        fields("first_failed_reason", r.firstFailedReason);
+        fields("suppressed_errors", r.suppressedErrors);
+        fields("bytes_written", r.bytesWritten);
+        fields("elapsed", r.elapsedSeconds);
+        fields("listed", r.listed);
+        fields("images", r.images);
+        fields("damage", r.damage);
+        fields("repaired", r.bRepaired);
+        fields("rescued_images", r.rescuedImages);
+    }
+}
+
+// Writes the fields of a record into an object.
+class CFieldWriter {
+public:
+    json value = json::object();
+
+    template <class T>
+    void operator()(const char* name, const T& member) {
+        value[name] = Write(member);
+    }
+
+private:
+    template <class T>
+    static json Write(const T& member) {
+        if constexpr (std::is_enum_v<T>)
+            return static_cast<int>(member);
+        else
+            return member;
+    }
+    static json Write(const int (&counts)[kImageKinds]) {
+        return json(std::vector<int>(counts, counts + kImageKinds));
+    }
+    template <class R>
+    static json Write(const std::vector<R>& records) {
+        json list = json::array();
+        for (const R& record : records) {
+            CFieldWriter writer;
+            Fields(writer, record);
+            list.push_back(std::move(writer.value));
+        }
+        return list;
+    }
+};
+
+// Reads the fields of a record from an object; throws on a missing field or a wrong type.
+class CFieldReader {
+public:
+    explicit CFieldReader(const json& value) : m_value(value) {}
+
+    template <class T>
+    void operator()(const char* name, T& member) {
+        Read(m_value.at(name), member);
+    }
+
+private:
+    template <class T>
+    static void Read(const json& value, T& member) {
+        if constexpr (std::is_enum_v<T>)
+            member = static_cast<T>(value.get<int>());
+        else
+            member = value.get<T>();
+    }
+    static void Read(const json& value, int (&counts)[kImageKinds]) {
+        if (value.size() != kImageKinds)
+            throw std::length_error("counts of image kinds");
+        for (size_t k = 0; k < kImageKinds; ++k)
+            counts[k] = value.at(k).get<int>();
+    }
+    template <class R>
+    static void Read(const json& value, std::vector<R>& records) {
+        for (const json& item : value.get_ref<const json::array_t&>()) {
+            R record;
+            CFieldReader reader(item);
+            Fields(reader, record);
+            records.push_back(std::move(record));
+        }
+    }
+
+    const json& m_value;
+};
+
+// A record as a CBOR map of its named fields; CBOR carries the bytes of names unchanged, UTF-8
+// or not.
+template <class R>
+std::string Encode(const R& record) {
+    CFieldWriter writer;
+    Fields(writer, record);
+    const std::vector<std::uint8_t> bytes = json::to_cbor(writer.value);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The record back from Encode's bytes; false on malformed bytes, a missing field or a wrong type.
+template <class R>
+bool Decode(const std::string& bytes, R& record) {
+    const json encoded = json::from_cbor(bytes, true, false);
+    if (encoded.is_discarded())
+        return false;
+    try {
+        record = R();
+        CFieldReader reader(encoded);
+        Fields(reader, record);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// An image kind read as a number must name a kind: the report indexes its names by it.
+bool IsKnownKind(const ImageRecord& record) {
+    return static_cast<int>(record.kind) >= 0 && static_cast<int>(record.kind) < kImageKinds;
+}
+
+} // namespace
+
+std::string EncodeRecord(const ImageRecord& record) {
+    return Encode(record);
+}
+
+bool DecodeRecord(const std::string& bytes, ImageRecord& record) {
+    return Decode(bytes, record) && IsKnownKind(record);
+}
+
+std::string EncodeOutcome(const ExportOutcome& outcome) {
+    return Encode(outcome);
+}
+
+bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
+    return Decode(bytes, outcome) &&
+           std::all_of(outcome.images.begin(), outcome.images.end(), IsKnownKind);
+}
