@@ -1,0 +1,26 @@
+#pragma once
+// The engine-facing half of --native: what the rules of NativeEncoding.h need, read from an
+// image's stream, and for fax data the TIFF made of it once libtiff reads it back to the rows
+// the engine decodes. Used on the thread that draws the page.
+#include "NativeEncoding.h"
+
+#include <cstdint>
+#include <vector>
+
+class GfxImageColorMap;
+class Stream;
+namespace pdfobjects {
+class CErrorChannel;
+}
+
+// The file an image's stored data is written as, and for a TIFF the whole file.
+struct NativeData {
+    NativeFile file = NativeFile::None;
+    std::vector<unsigned char> tiff;
+};
+
+// For an image that is not inline (colorMap null for a stencil mask) of width x height: the file
+// its stored data goes into, or None when it is written as without --native. Reads the data
+// (str is reset and closed; fax data is decoded once); engine errors meanwhile are left in errors.
+NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
+                            pdfobjects::CErrorChannel& errors);
