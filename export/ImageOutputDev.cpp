@@ -4,6 +4,7 @@
 #include "PatternCell.h"
 #include "RowConverter.h"
 
+#include "ImageEncoder.h"
 #include "ImageFile.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
@@ -12,6 +13,7 @@
 #include <CBufferedFileStream.h>
 #include <CZlibFlateStream.h>
 #include <CErrorChannel.h>
+#include <FilterChain.h>
 
 #include <Dict.h>
 #include <GfxState.h>
@@ -36,15 +38,6 @@ constexpr int64_t kMaxPixels = int64_t(1) << 32;
 bool IsOversized(int width, int height) {
     return static_cast<int64_t>(width) * height >= kMaxPixels;
 }
-
-const char kTooManyPixels[] = "the image declares 2^32 pixels or more";
-const char kEndsEarly[] = "image data ends early";
-const char kRowsTooLong[] = "its rows are too long";
-const char kFileTooLarge[] = "the file would exceed the size limit";
-const char kStopped[] = "stopped";
-const char kInputEndedEarly[] = "the input file ended before the image's data (it shrank while read)";
-const char kJbig2TooLarge[] = "its JBIG2 data declares too many pixels";
-const char kDocumentPadding[] = "the document's padded images would exceed its padding limit";
 } // namespace
 
 namespace {
@@ -110,28 +103,16 @@ const char* ColorSpaceName(GfxColorSpace* space) {
 
 // The stream's filters as its dictionary names them (inline images may use short names).
 std::string FilterNames(Stream* str) {
-    Dict* dict = str->getDict();
-    if (!dict)
-        return "";
-    Object filter = dict->lookup("Filter");
-    if (filter.isNull())
-        filter = dict->lookup("F");
-    if (filter.isName())
-        return filter.getName();
     std::string names;
-    if (filter.isArray()) {
-        for (int i = 0; i < filter.arrayGetLength(); ++i) {
-            Object item = filter.arrayGet(i);
-            if (!item.isName())
-                continue;
-            if (!names.empty())
-                names += ',';
-            names += item.getName();
-        }
+    for (const pdfobjects::FilterStep& step : pdfobjects::ReadFilterChain(str->getDict())) {
+        if (step.name.empty())
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += step.name;
     }
     return names;
 }
-
 
 // Bytes held in memory, read as a stream.
 class HeldBytes {
@@ -173,14 +154,6 @@ int JpxSamplesPerPixel(Stream* str, int colourComps) {
         }
     }
     return colourComps;
-}
-
-// Why the PNG encoder stopped: "" when the file failed (FinishFile reports its error), else the
-// encoder's own text.
-std::string PngFailure(const ImageFile& file, const PngEncoder& png) {
-    if (file.Error() != 0)
-        return "";
-    return "PNG encoder: " + (png.Error().empty() ? std::string("failed") : png.Error());
 }
 
 bool IsOutputFullError(int error) {
@@ -287,7 +260,7 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
 
 ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, int height,
                                         GfxImageColorMap* colorMap, bool bInline, bool bMask) {
-    if (m_nPngLevel >= 0 && kind != ImageKind::Jpeg)
+    if (m_nPngLevel >= 0 && (kind == ImageKind::Pbm || kind == ImageKind::Ppm))
         kind = ImageKind::Png;
     if (m_bRecord && !m_onImage) {
         m_pOutcome->images.emplace_back();
@@ -374,6 +347,24 @@ void ImageOutputDev::CountImage(ImageRecord& record, bool bWritten, const std::s
     }
 }
 
+const char* ImageOutputDev::RefusalText(Refusal refusal) const {
+    switch (refusal) {
+    case Refusal::None: return "";
+    case Refusal::TooManyPixels: return "the image declares 2^32 pixels or more";
+    case Refusal::EndsEarly: return "image data ends early";
+    case Refusal::RowsTooLong: return "its rows are too long";
+    case Refusal::FileTooLarge: return "the file would exceed the size limit";
+    case Refusal::Stopped: return "stopped";
+    case Refusal::InputEndedEarly:
+        return "the input file ended before the image's data (it shrank while read)";
+    case Refusal::Jbig2TooLarge: return "its JBIG2 data declares too many pixels";
+    case Refusal::DocumentPadding:
+        return "the document's padded images would exceed its padding limit";
+    case Refusal::Encoder: return m_strEncoderFailure.c_str();
+    }
+    return "";
+}
+
 bool ImageOutputDev::OpenFile(ImageFile& file) {
     const std::string& path = m_pCurrent->file;
     const bool bOpened = m_nFolderFd >= 0
@@ -387,10 +378,10 @@ bool ImageOutputDev::OpenFile(ImageFile& file) {
     return false;
 }
 
-void ImageOutputDev::Refuse(const std::string& reason) {
+void ImageOutputDev::Refuse(Refusal refusal) {
     m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                    reason.c_str());
-    EndImage(false, reason, true);
+                    RefusalText(refusal));
+    EndImage(false, RefusalText(refusal), true);
 }
 
 void ImageOutputDev::NoteWriteError(int error) {
@@ -400,27 +391,38 @@ void ImageOutputDev::NoteWriteError(int error) {
     }
 }
 
-void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure) {
+ImageOutputDev::Refusal ImageOutputDev::EncoderFailure(const ImageFile& file,
+                                                       const ImageEncoder& encoder) {
+    if (file.Error() != 0)
+        return Refusal::None; // the file's own failure, which FinishFile reports
+    m_strEncoderFailure = encoder.Failure();
+    return Refusal::Encoder;
+}
+
+void ImageOutputDev::FinishFile(ImageFile& file, Refusal failure) {
     // Bytes the file gave short of the image's end are not the image: the file changed.
-    if (bDataOk && m_pInput && m_pInput->HasEndedEarly())
-        return FinishFile(file, false, kInputEndedEarly);
-    if (bDataOk && file.Error() == 0 && file.Commit()) {
+    if (failure == Refusal::None && m_pInput && m_pInput->HasEndedEarly())
+        failure = Refusal::InputEndedEarly;
+    if (failure == Refusal::None && file.Error() == 0 && file.Commit()) {
         m_pCurrent->bytes = file.Size();
         EndImage(true, "");
         return;
     }
     file.Discard();
-    if (!dataFailure.empty()) {
-        // Refused, stopped or cut short under the reader: nothing of the file stays.
-        if (dataFailure == kStopped) {
-            EndImage(false, kStopped);
-        } else if (dataFailure == kInputEndedEarly) {
-            m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
-                            kInputEndedEarly);
-            EndImage(false, kInputEndedEarly);
-        } else {
-            Refuse(dataFailure);
-        }
+    switch (failure) {
+    case Refusal::None:
+        break;
+    case Refusal::Stopped:
+        // Nothing of the file stays.
+        EndImage(false, RefusalText(failure));
+        return;
+    case Refusal::InputEndedEarly:
+        m_errors.Report(-1, "Couldn't write image file '%s': %s", m_pCurrent->file.c_str(),
+                        RefusalText(failure));
+        EndImage(false, RefusalText(failure));
+        return;
+    default:
+        Refuse(failure);
         return;
     }
     const int error = file.Error() ? file.Error() : EIO;
@@ -430,36 +432,8 @@ void ImageOutputDev::FinishFile(ImageFile& file, bool bDataOk, const std::string
     EndImage(false, std::strerror(error));
 }
 
-std::string ImageOutputDev::StartFile(ImageFile& file, PngEncoder& png, int width, int height,
-                                      bool bBilevel) {
-    if (m_nPngLevel >= 0) {
-        const PngEncoder::Pixels pixels =
-            bBilevel ? PngEncoder::Pixels::Grey1 : PngEncoder::Pixels::Rgb8;
-        return png.Begin(file, width, height, pixels, m_nPngLevel) ? "" : PngFailure(file, png);
-    }
-    char header[64];
-    const int length = std::snprintf(header, sizeof header,
-                                     bBilevel ? "P4\n%d %d\n" : "P6\n%d %d\n255\n", width, height);
-    file.Write(header, static_cast<size_t>(length));
-    return "";
-}
-
-std::string ImageOutputDev::WritePngRow(ImageFile& file, PngEncoder& png,
-                                        const unsigned char* row) {
-    if (!png.WriteRow(row))
-        return PngFailure(file, png);
-    if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes)
-        return kFileTooLarge;
-    return "";
-}
-
-std::string ImageOutputDev::FinishPng(ImageFile& file, PngEncoder& png) {
-    if (!png.Finish())
-        return PngFailure(file, png);
-    // The encoder holds up to a chunk of deflated bytes: the file's size is only final now.
-    if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes)
-        return kFileTooLarge;
-    return "";
+bool ImageOutputDev::IsOverFileSize(const ImageFile& file) const {
+    return m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes;
 }
 
 bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/, int /*rotate*/,
@@ -486,13 +460,13 @@ bool ImageOutputDev::checkPageSlice(Page* page, double /*hDPI*/, double /*vDPI*/
     return false;
 }
 
-std::string ImageOutputDev::CheckPadding(int64_t padding) {
+ImageOutputDev::Refusal ImageOutputDev::CheckPadding(int64_t padding) {
     if (padding > m_limits.maxPaddingBytes)
-        return kEndsEarly;
+        return Refusal::EndsEarly;
     if (padding > m_limits.maxDocumentPaddingBytes - m_nDocumentPadding)
-        return kDocumentPadding;
+        return Refusal::DocumentPadding;
     m_nCurrentPadding = padding;
-    return "";
+    return Refusal::None;
 }
 
 bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /*cat*/,
@@ -510,11 +484,11 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
         return;
     if (str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
-        WriteJpeg(str);
+        WriteStored(str, width, height);
         return;
     }
     BeginImage(ImageKind::Pbm, str, width, height, nullptr, inlineImg, true);
-    WritePbm(str, width, height, false);
+    WritePixels({str, width, height, nullptr, false}, ImageEncoder::Input::Bilevel);
 }
 
 void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, int width,
@@ -526,41 +500,45 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
     if (str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
         str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
-        WriteJpeg(str);
+        WriteStored(str, width, height);
     } else if (comps == 1 && colorMap->getBits() == 1) {
         BeginImage(ImageKind::Pbm, str, width, height, colorMap, inlineImg, false);
-        WritePbm(str, width, height, true);
+        WritePixels({str, width, height, colorMap, true}, ImageEncoder::Input::Bilevel);
     } else {
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
-        WritePpm(str, width, height, colorMap);
+        WritePixels({str, width, height, colorMap, false}, ImageEncoder::Input::Rgb8);
     }
 }
 
-PngEncoder& ImageOutputDev::Png() {
-    if (!m_pPng)
-        m_pPng = std::make_unique<PngEncoder>();
-    return *m_pPng;
-}
-
-void ImageOutputDev::WriteJpeg(Stream* str) {
+void ImageOutputDev::WriteStored(Stream* str, int width, int height) {
     if (m_bListOnly) {
         EndImage(false, "");
         return;
     }
+    std::unique_ptr<ImageEncoder> encoder = MakeImageEncoder(
+        m_pCurrent->kind, ImageEncoder::Input::Stored, str, m_pPng, m_nPngLevel);
+    if (!encoder) {
+        m_strEncoderFailure = "no encoder writes this kind of image";
+        return Refuse(Refusal::Encoder);
+    }
     ImageFile file;
     if (!OpenFile(file))
         return;
-    // The data beneath the JPEG decoder: the encoded JPEG, earlier filters already applied.
+    // The data beneath the last decoder: the encoded image, earlier filters already applied.
     Stream* pEncoded = str->getNextStream();
     pEncoded->reset();
-    bool bDataOk = true;
-    std::string failure;
-    if (auto* pFileData = dynamic_cast<pdfobjects::CBufferedFileStream*>(pEncoded)) {
+    Refusal failure =
+        encoder->Begin(file, width, height) ? Refusal::None : EncoderFailure(file, *encoder);
+    auto* pFileData = encoder->CopiesVerbatim()
+                          ? dynamic_cast<pdfobjects::CBufferedFileStream*>(pEncoded)
+                          : nullptr;
+    if (failure != Refusal::None || file.Error() != 0) {
+        // Nothing to copy into a file that failed.
+    } else if (pFileData) {
         // Stored as is in the input file: copied file to file.
         const Goffset length = pFileData->getLength();
         if (m_limits.maxFileBytes >= 0 && length > m_limits.maxFileBytes) {
-            bDataOk = false;
-            failure = kFileTooLarge;
+            failure = Refusal::FileTooLarge;
         } else if (file.Flush()) {
             switch (pFileData->CopyTo(file.Fd())) {
             case pdfobjects::CBufferedFileStream::CopyResult::Copied:
@@ -574,8 +552,7 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
                 }
                 break;
             case pdfobjects::CBufferedFileStream::CopyResult::EndedEarly:
-                bDataOk = false;
-                failure = kInputEndedEarly;
+                failure = Refusal::InputEndedEarly;
                 break;
             case pdfobjects::CBufferedFileStream::CopyResult::Failed:
                 file.NoteDirectFailure(errno);
@@ -587,70 +564,128 @@ void ImageOutputDev::WriteJpeg(Stream* str) {
         buffer.resize(kCopyBytes);
         int got;
         while ((got = pEncoded->doGetChars(static_cast<int>(buffer.size()), buffer.data())) > 0) {
-            if (!file.Write(buffer.data(), static_cast<size_t>(got)))
+            if (!encoder->Write(buffer.data(), static_cast<size_t>(got))) {
+                failure = EncoderFailure(file, *encoder);
                 break;
-            if (m_limits.maxFileBytes >= 0 && file.Size() > m_limits.maxFileBytes) {
-                bDataOk = false;
-                failure = kFileTooLarge;
+            }
+            if (IsOverFileSize(file)) {
+                failure = Refusal::FileTooLarge;
                 break;
             }
             if (ShouldStop()) {
-                bDataOk = false;
-                failure = kStopped;
+                failure = Refusal::Stopped;
                 break;
             }
         }
     }
     pEncoded->close();
-    FinishFile(file, bDataOk, failure);
+    if (failure == Refusal::None && file.Error() == 0 && !encoder->Finish())
+        failure = EncoderFailure(file, *encoder);
+    FinishFile(file, failure);
 }
 
-void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
-                              bool bEngineFlate) {
-    const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
-    int64_t remaining = static_cast<int64_t>(height) * rowBytes;
-    if (height <= 0 || rowBytes <= 0)
-        remaining = 0;
+ImageOutputDev::Refusal ImageOutputDev::CheckLimits(const Picture& picture,
+                                                    const ImageEncoder& encoder, int samples) {
+    const int width = picture.width;
+    if (IsOversized(width, picture.height))
+        return Refusal::TooManyPixels;
+    const int bits = picture.colorMap ? picture.colorMap->getBits() : 1;
+    // Refused before the pixel reader allocates its row.
+    if (encoder.GetInput() != ImageEncoder::Input::Bilevel &&
+        static_cast<int64_t>(width) * samples * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
+        return Refusal::RowsTooLong;
+    if (encoder.WholeRows() && InputRowBytes(encoder.GetInput(), width) > m_limits.maxRowBytes)
+        return Refusal::RowsTooLong;
+    const int64_t dataBytes = encoder.DataBytes(width, picture.height);
+    if (dataBytes >= 0 && m_limits.maxFileBytes >= 0 && dataBytes > m_limits.maxFileBytes)
+        return Refusal::FileTooLarge;
+    return Refusal::None;
+}
+
+void ImageOutputDev::WritePixels(const Picture& picture, ImageEncoder::Input input,
+                                 bool bEngineFlate) {
     if (m_bListOnly) {
         EndImage(false, "");
         return;
     }
-    const bool bPng = m_nPngLevel >= 0;
-    std::string refusal;
-    if (IsOversized(width, height))
-        refusal = kTooManyPixels;
-    else if (bPng && rowBytes > m_limits.maxRowBytes)
-        refusal = kRowsTooLong; // a PNG row is encoded whole
-    else if (!bPng && m_limits.maxFileBytes >= 0 && remaining > m_limits.maxFileBytes)
-        refusal = kFileTooLarge;
+    Stream* str = picture.str;
+    std::unique_ptr<ImageEncoder> encoder =
+        MakeImageEncoder(m_pCurrent->kind, input, str, m_pPng, m_nPngLevel);
+    if (!encoder) {
+        m_strEncoderFailure = "no encoder writes this kind of image";
+        return Refuse(Refusal::Encoder);
+    }
+    // Samples per pixel in the rows; only the first of them are colour.
+    int samples = 1;
+    if (picture.colorMap) {
+        const int comps = picture.colorMap->getNumPixelComps();
+        samples = str->getKind() == strJPX ? JpxSamplesPerPixel(str, comps) : comps;
+    }
+    Refusal refusal = CheckLimits(picture, *encoder, samples);
     Jbig2Input jbig2;
-    if (refusal.empty())
-        refusal = ReadJbig2(str, jbig2);
-    if (!refusal.empty())
+    if (refusal == Refusal::None)
+        refusal = ReadJbig2(str, jbig2); // JBIG2 data of any depth
+    if (refusal != Refusal::None)
         return Refuse(refusal);
     ImageFile file;
     if (!OpenFile(file))
         return;
-    PngEncoder& png = Png();
-    std::string failure = StartFile(file, png, width, height, true);
+    Refusal failure = encoder->Begin(file, picture.width, picture.height)
+                          ? Refusal::None
+                          : EncoderFailure(file, *encoder);
     // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
     std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
     if (!bEngineFlate)
         pZlib = pdfobjects::CZlibFlateStream::Create(str);
     Stream* source = pZlib ? pZlib.get() : str;
-    source->reset();
-    // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known here.
-    std::unique_ptr<Stream> redecoded = DecodeJbig2Again(jbig2);
-    Stream* data = redecoded ? redecoded.get() : source;
+    if (input == ImageEncoder::Input::Bilevel) {
+        source->reset();
+        // The engine decodes JBIG2 data whole when the stream is reset, so its errors are known
+        // here.
+        std::unique_ptr<Stream> redecoded = DecodeJbig2Again(jbig2);
+        if (failure == Refusal::None)
+            failure = ReadBilevel(redecoded ? redecoded.get() : source, pZlib.get(), file,
+                                  *encoder, picture);
+        source->close();
+    } else {
+        if (failure == Refusal::None)
+            failure = ReadColour(source, pZlib.get(), file, *encoder, picture, samples);
+        if (pZlib)
+            pZlib->close();
+    }
+    if (pZlib && pZlib->Failed() && failure != Refusal::Stopped && file.Error() == 0) {
+        file.Discard();
+        m_pCurrent->bPadded = false;
+        m_nCurrentPadding = 0;
+        return WritePixels(picture, input, true);
+    }
+    if (failure == Refusal::None && file.Error() == 0) {
+        if (!encoder->Finish())
+            failure = EncoderFailure(file, *encoder);
+        else if (encoder->DataBytes(picture.width, picture.height) < 0 && IsOverFileSize(file))
+            failure = Refusal::FileTooLarge; // the file's size is only final now
+    }
+    FinishFile(file, failure);
+}
+
+ImageOutputDev::Refusal ImageOutputDev::ReadBilevel(Stream* data,
+                                                    pdfobjects::CZlibFlateStream* pZlib,
+                                                    ImageFile& file, ImageEncoder& encoder,
+                                                    const Picture& picture) {
+    const int64_t rowBytes = InputRowBytes(ImageEncoder::Input::Bilevel, picture.width);
+    int64_t remaining = static_cast<int64_t>(picture.height) * rowBytes;
+    if (picture.height <= 0 || rowBytes <= 0)
+        remaining = 0;
     // Exactly height rows of whole bytes, whatever the data holds: the end of the data reads as
     // -1, which is written as 0xFF (0x00 once inverted), unless that padding is too large.
-    // PNG takes one row at a time, with 0 for black where PBM has 1.
-    const int64_t step = bPng ? rowBytes : kChunkBytes;
+    const int64_t step = encoder.WholeRows() ? rowBytes : static_cast<int64_t>(kChunkBytes);
     std::vector<unsigned char> buffer(
         static_cast<size_t>(std::min<int64_t>(std::max<int64_t>(remaining, 1), step)));
-    const bool bFlip = bPng ? !bInvert : bInvert;
+    const bool bFlip = encoder.BlackIsZero() ? !picture.bInvert : picture.bInvert;
+    const bool bSizeKnown = encoder.DataBytes(picture.width, picture.height) >= 0;
+    Refusal failure = Refusal::None;
     bool bAtEnd = false;
-    while (remaining > 0 && file.Error() == 0 && failure.empty()) {
+    while (remaining > 0 && file.Error() == 0 && failure == Refusal::None) {
         const int chunk = static_cast<int>(std::min<int64_t>(remaining, step));
         int got = bAtEnd ? 0 : data->doGetChars(chunk, buffer.data());
         if (pZlib && pZlib->Failed())
@@ -659,7 +694,7 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
             if (!bAtEnd) {
                 bAtEnd = true;
                 m_pCurrent->bPadded = true;
-                if (!(failure = CheckPadding(remaining - std::max(got, 0))).empty())
+                if ((failure = CheckPadding(remaining - std::max(got, 0))) != Refusal::None)
                     break;
             }
             std::fill(buffer.begin() + std::max(got, 0), buffer.begin() + chunk, 0xFF);
@@ -668,34 +703,98 @@ void ImageOutputDev::WritePbm(Stream* str, int width, int height, bool bInvert,
             for (int i = 0; i < chunk; ++i)
                 buffer[static_cast<size_t>(i)] ^= 0xFF;
         }
-        if (bPng) {
-            if (!(failure = WritePngRow(file, png, buffer.data())).empty())
-                break;
-        } else if (!file.Write(buffer.data(), static_cast<size_t>(chunk))) {
+        if (!encoder.Write(buffer.data(), static_cast<size_t>(chunk))) {
+            failure = EncoderFailure(file, encoder);
+            break;
+        }
+        if (!bSizeKnown && IsOverFileSize(file)) {
+            failure = Refusal::FileTooLarge;
             break;
         }
         remaining -= chunk;
         if (ShouldStop()) {
-            failure = kStopped;
+            failure = Refusal::Stopped;
             break;
         }
     }
-    source->close();
-    if (pZlib && pZlib->Failed() && failure != kStopped && file.Error() == 0) {
-        file.Discard();
-        m_pCurrent->bPadded = false;
-        m_nCurrentPadding = 0;
-        return WritePbm(str, width, height, bInvert, true);
-    }
-    if (bPng && failure.empty() && file.Error() == 0)
-        failure = FinishPng(file, png);
-    FinishFile(file, failure.empty(), failure);
+    return failure;
 }
 
-std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
+ImageOutputDev::Refusal ImageOutputDev::ReadColour(Stream* source,
+                                                   pdfobjects::CZlibFlateStream* pZlib,
+                                                   ImageFile& file, ImageEncoder& encoder,
+                                                   const Picture& picture, int samples) {
+    const int width = picture.width;
+    const int height = picture.height;
+    GfxImageColorMap* colorMap = picture.colorMap;
+    const int comps = colorMap->getNumPixelComps();
+    EndNotingStream data(source);
+    ImageStream pixels(&data, width, samples, colorMap->getBits());
+    pixels.reset();
+    RowConverter converter(colorMap);
+    // The output buffer covers a slice of a row, so memory stays bounded for any declared width;
+    // rows handed over whole have a width bounded by the limits.
+    const bool bWhole = encoder.WholeRows();
+    const bool bSizeKnown = encoder.DataBytes(width, height) >= 0;
+    const int slice = std::max(1, std::min(width, kChunkPixels));
+    std::vector<unsigned char> rgb(static_cast<size_t>(bWhole ? std::max(width, 1) : slice) * 3);
+    std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(slice) * comps : 0);
+    const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
+    Refusal failure = Refusal::None;
+    for (int y = 0; y < height && file.Error() == 0 && failure == Refusal::None; ++y) {
+        unsigned char* row = pixels.getLine();
+        if (pZlib && pZlib->Failed())
+            break;
+        if (!row) {
+            // The pixel reader could not hold one row (its size overflows): nothing to write.
+            failure = Refusal::RowsTooLong;
+            break;
+        }
+        if (data.HasEnded() && !m_pCurrent->bPadded) {
+            // From this row on the rows are padding; refuse when that is too much.
+            m_pCurrent->bPadded = true;
+            if ((failure = CheckPadding((height - y) * rowOutBytes)) != Refusal::None)
+                break;
+        }
+        for (int x = 0; x < width; x += slice) {
+            const int count = std::min(slice, width - x);
+            unsigned char* in = row + static_cast<size_t>(x) * samples;
+            if (samples != comps) {
+                // Drops the samples after the colour (opacity).
+                for (int i = 0; i < count; ++i)
+                    std::memcpy(&colour[static_cast<size_t>(i) * comps],
+                                in + static_cast<size_t>(i) * samples, static_cast<size_t>(comps));
+                in = colour.data();
+            }
+            unsigned char* out = bWhole ? rgb.data() + static_cast<size_t>(x) * 3 : rgb.data();
+            converter.Convert(in, out, count);
+            if (!bWhole && !encoder.Write(out, static_cast<size_t>(count) * 3)) {
+                failure = EncoderFailure(file, encoder);
+                break;
+            }
+        }
+        if (failure != Refusal::None)
+            break;
+        if (bWhole && !encoder.Write(rgb.data(), static_cast<size_t>(rowOutBytes))) {
+            failure = EncoderFailure(file, encoder);
+            break;
+        }
+        if (!bSizeKnown && IsOverFileSize(file)) {
+            failure = Refusal::FileTooLarge;
+            break;
+        }
+        if (ShouldStop()) {
+            failure = Refusal::Stopped;
+            break;
+        }
+    }
+    return failure;
+}
+
+ImageOutputDev::Refusal ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
     Stream* encoded = str->getNextStream();
     if (str->getKind() != strJBIG2 || !encoded || m_pCurrent->bInline)
-        return "";
+        return Refusal::None;
     const int64_t maxBytes = m_limits.maxJbig2DecoderBytes;
     input.bComplete = ReadStreamData(encoded, maxBytes, input.data);
     Object globals = Jbig2GlobalsOf(str);
@@ -705,8 +804,8 @@ std::string ImageOutputDev::ReadJbig2(Stream* str, Jbig2Input& input) {
     const uint64_t pixels = Jbig2Decoder::DeclaredPixels(
         input.data.data(), input.data.size(), input.globals.data(), input.globals.size());
     return pixels > static_cast<uint64_t>(std::max<int64_t>(m_limits.maxJbig2Pixels, 0))
-               ? kJbig2TooLarge
-               : "";
+               ? Refusal::Jbig2TooLarge
+               : Refusal::None;
 }
 
 std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input) {
@@ -724,98 +823,3 @@ std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input
     return std::make_unique<BytesStream>(std::move(bitmap.rows));
 }
 
-void ImageOutputDev::WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                              bool bEngineFlate) {
-    if (m_bListOnly) {
-        EndImage(false, "");
-        return;
-    }
-    const int comps = colorMap->getNumPixelComps();
-    const int bits = colorMap->getBits();
-    // Samples per pixel in the rows; only the first comps are colour.
-    const int samples = str->getKind() == strJPX ? JpxSamplesPerPixel(str, comps) : comps;
-    const bool bPng = m_nPngLevel >= 0;
-    std::string refusal;
-    if (IsOversized(width, height))
-        refusal = kTooManyPixels;
-    else if (static_cast<int64_t>(width) * samples * (bits > 8 ? 2 : 1) > m_limits.maxRowBytes)
-        refusal = kRowsTooLong; // refused before the pixel reader allocates its row
-    else if (bPng && static_cast<int64_t>(width) * 3 > m_limits.maxRowBytes)
-        refusal = kRowsTooLong; // a PNG row is encoded whole
-    else if (!bPng && m_limits.maxFileBytes >= 0 &&
-             static_cast<int64_t>(width) * height * 3 > m_limits.maxFileBytes)
-        refusal = kFileTooLarge;
-    Jbig2Input jbig2;
-    if (refusal.empty())
-        refusal = ReadJbig2(str, jbig2); // JBIG2 data of more than one bit per pixel
-    if (!refusal.empty())
-        return Refuse(refusal);
-    ImageFile file;
-    if (!OpenFile(file))
-        return;
-    PngEncoder& png = Png();
-    std::string failure = StartFile(file, png, width, height, false);
-    // Flate data is inflated by ISA-L; should it fail, the engine's decoder writes it again.
-    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
-    if (!bEngineFlate)
-        pZlib = pdfobjects::CZlibFlateStream::Create(str);
-    EndNotingStream data(pZlib ? pZlib.get() : str);
-    ImageStream pixels(&data, width, samples, bits);
-    pixels.reset();
-    RowConverter converter(colorMap);
-    // The output buffer covers a slice of a row, so memory stays bounded for any declared width;
-    // PNG rows are encoded whole (their width is bounded above).
-    const int slice = std::max(1, std::min(width, kChunkPixels));
-    std::vector<unsigned char> rgb(static_cast<size_t>(bPng ? std::max(width, 1) : slice) * 3);
-    std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(slice) * comps : 0);
-    const int64_t rowOutBytes = static_cast<int64_t>(width) * 3;
-    for (int y = 0; y < height && file.Error() == 0 && failure.empty(); ++y) {
-        unsigned char* row = pixels.getLine();
-        if (pZlib && pZlib->Failed())
-            break;
-        if (!row) {
-            // The pixel reader could not hold one row (its size overflows): nothing to write.
-            failure = kRowsTooLong;
-            break;
-        }
-        if (data.HasEnded() && !m_pCurrent->bPadded) {
-            // From this row on the rows are padding; refuse when that is too much.
-            m_pCurrent->bPadded = true;
-            if (!(failure = CheckPadding((height - y) * rowOutBytes)).empty())
-                break;
-        }
-        for (int x = 0; x < width; x += slice) {
-            const int count = std::min(slice, width - x);
-            unsigned char* in = row + static_cast<size_t>(x) * samples;
-            if (samples != comps) {
-                // Drops the samples after the colour (opacity).
-                for (int i = 0; i < count; ++i)
-                    std::memcpy(&colour[static_cast<size_t>(i) * comps],
-                                in + static_cast<size_t>(i) * samples, static_cast<size_t>(comps));
-                in = colour.data();
-            }
-            unsigned char* out = bPng ? rgb.data() + static_cast<size_t>(x) * 3 : rgb.data();
-            converter.Convert(in, out, count);
-            if (!bPng && !file.Write(out, static_cast<size_t>(count) * 3))
-                break;
-        }
-        if (bPng && !(failure = WritePngRow(file, png, rgb.data())).empty())
-            break;
-        if (ShouldStop()) {
-            failure = kStopped;
-            break;
-        }
-    }
-    if (pZlib) {
-        pZlib->close();
-        if (pZlib->Failed() && failure != kStopped && file.Error() == 0) {
-            file.Discard();
-            m_pCurrent->bPadded = false;
-        m_nCurrentPadding = 0;
-            return WritePpm(str, width, height, colorMap, true);
-        }
-    }
-    if (bPng && failure.empty() && file.Error() == 0)
-        failure = FinishPng(file, png);
-    FinishFile(file, failure.empty(), failure);
-}

@@ -5,6 +5,7 @@
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
+#include "ImageEncoder.h"
 
 #include <OutputDev.h>
 
@@ -22,6 +23,7 @@ class PngEncoder;
 namespace pdfobjects {
 class CBufferedFileStream;
 class CErrorChannel;
+class CZlibFlateStream;
 }
 
 class ImageOutputDev : public OutputDev {
@@ -106,8 +108,32 @@ private:
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
     // Counts what became of record's file in the outcome.
     void CountImage(ImageRecord& record, bool bWritten, const std::string& reason, bool bLimit);
-    // Ends the current image unwritten, refused by a limit for reason (reported).
-    void Refuse(const std::string& reason);
+    // Why an image's file is not written, besides a failure of the file itself (reported with
+    // the system's text).
+    enum class Refusal {
+        None,
+        TooManyPixels,   // 2^32 pixels or more declared
+        EndsEarly,       // its padding would exceed the image's padding limit
+        RowsTooLong,     // a row the reader or the encoder holds whole exceeds the row limit
+        FileTooLarge,    // the file would exceed the size limit
+        Stopped,         // stopped on request while written
+        InputEndedEarly, // the input file shrank under the reader
+        Jbig2TooLarge,   // its JBIG2 segments declare more pixels than the limit
+        DocumentPadding, // the document's padding would exceed its limit
+        Encoder,         // the encoder's own failure (its text in m_strEncoderFailure)
+    };
+    // The image in hand as it is read.
+    struct Picture {
+        Stream* str;
+        int width;
+        int height;
+        GfxImageColorMap* colorMap; // null for a stencil mask
+        bool bInvert;               // bilevel data with 0 for black
+    };
+    // The record's text for refusal; "" for None.
+    const char* RefusalText(Refusal refusal) const;
+    // Ends the current image unwritten, refused by a limit (reported).
+    void Refuse(Refusal refusal);
     // False, reporting the limit when first met, once no more images are taken.
     bool TakeImage();
     // With distinct images only: true (the draw recorded as a repeat) when ref's image was
@@ -115,25 +141,35 @@ private:
     bool IsRepeat(Object* ref, bool bInline);
     // Opens the current image's file; false (reported, counted) on failure.
     bool OpenFile(ImageFile& file);
-    // Ends the current image with file: committed when bDataOk, else the failure is reported.
-    void FinishFile(ImageFile& file, bool bDataOk, const std::string& dataFailure);
-    // Writes the header of a PBM (bBilevel) or PPM file, or starts the PNG in its place;
-    // returns the encoder's failure, "" when none (the file's own failure stays in it).
-    std::string StartFile(ImageFile& file, PngEncoder& png, int width, int height, bool bBilevel);
-    // Encodes the next PNG row; returns why it failed or the file grew too large, "" when not.
-    std::string WritePngRow(ImageFile& file, PngEncoder& png, const unsigned char* row);
-    // Ends the PNG; returns why it failed or the file grew too large, "" when not.
-    std::string FinishPng(ImageFile& file, PngEncoder& png);
-    // The PNG encoder, made at the first PNG file and kept with its buffers for the next ones.
-    PngEncoder& Png();
+    // Ends the current image with file: committed when nothing failed, else the failure (or the
+    // file's own) is reported.
+    void FinishFile(ImageFile& file, Refusal failure);
+    // After the encoder returned false: None when the file failed (its error tells), else
+    // Encoder with the encoder's text kept.
+    Refusal EncoderFailure(const ImageFile& file, const ImageEncoder& encoder);
+    // True when the file has grown past the size limit.
+    bool IsOverFileSize(const ImageFile& file) const;
     // A write failed with error: reported by FinishFile; a full output stops the document.
     void NoteWriteError(int error);
     bool ShouldStop();
 
-    void WriteJpeg(Stream* str);
-    // Flate data goes through ISA-L unless bEngineFlate; where ISA-L fails, the image is written
-    // again from its start with bEngineFlate.
-    void WritePbm(Stream* str, int width, int height, bool bInvert, bool bEngineFlate = false);
+    // Every image's file is written by one of the two below, through the encoder that the
+    // current record's kind and the input pick (MakeImageEncoder).
+    // The bytes beneath the last filter, as stored (JPEG data).
+    void WriteStored(Stream* str, int width, int height);
+    // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
+    // through ISA-L unless bEngineFlate; where ISA-L fails, the image is written again from its
+    // start with bEngineFlate.
+    void WritePixels(const Picture& picture, ImageEncoder::Input input, bool bEngineFlate = false);
+    // The limits on the image and on what the encoder holds and writes; samples: per pixel in
+    // the pixel reader's rows.
+    Refusal CheckLimits(const Picture& picture, const ImageEncoder& encoder, int samples);
+    // The bilevel rows from data (padded when it ends early), handed to the encoder.
+    Refusal ReadBilevel(Stream* data, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file,
+                        ImageEncoder& encoder, const Picture& picture);
+    // The colour rows read from source through the colour map as 8-bit RGB, to the encoder.
+    Refusal ReadColour(Stream* source, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file,
+                       ImageEncoder& encoder, const Picture& picture, int samples);
     // The raw data of a JBIG2 image and of its JBIG2Globals, read before the engine decodes it.
     struct Jbig2Input {
         bool bComplete = false; // all of it, within the second decoder's cap
@@ -141,18 +177,16 @@ private:
         std::vector<unsigned char> globals;
     };
     // For a JBIG2 image that is not inline (its data is the content stream's), reads input;
-    // returns a refusal when its segments declare more pixels than the limit, else "".
-    std::string ReadJbig2(Stream* str, Jbig2Input& input);
+    // refuses it when its segments declare more pixels than the limit.
+    Refusal ReadJbig2(Stream* str, Jbig2Input& input);
     // After the engine reported an error while decoding the JBIG2 data in input (its bitmap then
     // often comes out blank): that data decoded again by the second decoder, as bytes that the
     // engine's filter would hand over; null when there was no error, input is not complete, or
     // the second decoder failed too.
     std::unique_ptr<Stream> DecodeJbig2Again(const Jbig2Input& input);
-    void WritePpm(Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                  bool bEngineFlate = false);
 
-    // Refuses padding that would take the document's padding past its bound; "" when it fits.
-    std::string CheckPadding(int64_t padding);
+    // Refuses padding that would take the document's padding past its bound.
+    Refusal CheckPadding(int64_t padding);
 
     std::string m_strRoot;
     int m_nFolderFd = -1;
@@ -177,7 +211,8 @@ private:
     ImageRecord* m_pCurrent = &m_current;
     std::vector<unsigned char> m_copyBuffer; // reused by every JPEG copy
     int m_nPngLevel = -1;
-    std::unique_ptr<PngEncoder> m_pPng;
+    std::unique_ptr<PngEncoder> m_pPng; // made at the first PNG, kept with its buffers
+    std::string m_strEncoderFailure;    // the text of Refusal::Encoder
     bool m_bUnique = false;
     std::function<void(const ImageRecord&)> m_onImage;
     // First draws of image objects (number, generation) and their records as begun.

@@ -1,6 +1,7 @@
 #include "StreamData.h"
 
 #include <Dict.h>
+#include <FilterChain.h>
 
 #include <algorithm>
 
@@ -24,23 +25,9 @@ bool ReadStreamData(Stream* str, int64_t maxBytes, std::vector<unsigned char>& o
 }
 
 Object Jbig2GlobalsOf(Stream* str) {
-    Dict* dict = str->getDict();
-    if (!dict)
-        return Object(objNull);
-    Object filter = dict->lookup("Filter");
-    if (filter.isNull())
-        filter = dict->lookup("F");
-    Object parms = dict->lookup("DecodeParms");
-    if (parms.isNull())
-        parms = dict->lookup("DP");
-    if (filter.isArray()) {
-        Object own(objNull);
-        for (int i = 0; i < filter.arrayGetLength(); ++i) {
-            Object item = filter.arrayGet(i);
-            if (item.isName("JBIG2Decode"))
-                own = parms.isArray() ? parms.arrayGet(i) : Object(objNull);
-        }
-        parms = std::move(own);
-    }
-    return parms.isDict() ? parms.dictLookup("JBIG2Globals") : Object(objNull);
+    Object params(objNull);
+    for (pdfobjects::FilterStep& step : pdfobjects::ReadFilterChain(str->getDict()))
+        if (step.name == "JBIG2Decode")
+            params = std::move(step.params);
+    return params.isDict() ? params.dictLookup("JBIG2Globals") : Object(objNull);
 }

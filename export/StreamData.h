@@ -11,7 +11,6 @@
 // maxBytes). str is reset before and closed after.
 bool ReadStreamData(Stream* str, int64_t maxBytes, std::vector<unsigned char>& out);
 
-// The JBIG2Globals stream of str's JBIG2 filter (the last one named), as the engine finds it:
-// DecodeParms (or DP) holds the parameters of a single filter, or one entry per filter. Null
-// when there is none.
+// The JBIG2Globals stream of str's JBIG2 filter (the last one named), in its decode parameters as
+// pdfobjects::ReadFilterChain pairs them. Null when there is none.
 Object Jbig2GlobalsOf(Stream* str);

@@ -1,6 +1,7 @@
 #include "CZlibFlateStream.h"
 
 #include "CStoredBlockStream.h"
+#include "FilterChain.h"
 
 #include <Dict.h>
 
@@ -19,32 +20,17 @@ constexpr int kInBytes = 64 * 1024;
 constexpr int kOutBytes = 64 * 1024;
 std::atomic<bool> g_bCrossCheck{false};
 
-bool IsFlateName(const Object& name) {
-    return name.isName("FlateDecode") || name.isName("Fl");
+bool IsFlateName(const std::string& name) {
+    return name == "FlateDecode" || name == "Fl";
 }
 
-// The decode parameters the engine gave the last filter of dict's chain, as its stream
-// construction picks them (full or abbreviated keys, one entry per filter in arrays); false when
-// that filter is not FlateDecode.
+// The decode parameters the engine gave the last filter of dict's chain; false when that filter
+// is not FlateDecode.
 bool LastFlateParams(Dict* dict, Object* params) {
-    Object filter = dict->lookup("Filter");
-    if (filter.isNull())
-        filter = dict->lookup("F");
-    Object all = dict->lookup("DecodeParms");
-    if (all.isNull())
-        all = dict->lookup("DP");
-    if (filter.isName()) {
-        if (!IsFlateName(filter))
-            return false;
-        *params = std::move(all);
-        return true;
-    }
-    if (!filter.isArray() || filter.arrayGetLength() < 1)
+    std::vector<FilterStep> chain = ReadFilterChain(dict);
+    if (chain.empty() || !IsFlateName(chain.back().name))
         return false;
-    const int last = filter.arrayGetLength() - 1;
-    if (!IsFlateName(filter.arrayGet(last)))
-        return false;
-    *params = all.isArray() ? all.arrayGet(last) : Object(objNull);
+    *params = std::move(chain.back().params);
     return true;
 }
 } // namespace
