@@ -182,7 +182,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.SetFolder(folder.Fd());
     StopCheck stop(options, dev);
     dev.Attach(&outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
-    dev.SetOutput(options.pngLevel, options.bUniqueImages);
+    dev.SetOutput(options.pngLevel, options.bUniqueImages, options.bNative);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

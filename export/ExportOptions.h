@@ -37,6 +37,9 @@ struct ExportOptions {
     double timeLimitSeconds = 0;
     // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
     int pngLevel = -1;
+    // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
+    // show the picture the export would otherwise write (see NativeEncoding.h).
+    bool bNative = false;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

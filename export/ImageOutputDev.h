@@ -48,7 +48,8 @@ public:
     void SetImageSink(std::function<void(const ImageRecord&)> onImage);
     // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
-    void SetOutput(int pngLevel, bool bUnique);
+    // bNative: JPEG 2000 and fax data in their standard files where NativeEncoding.h's rule allows.
+    void SetOutput(int pngLevel, bool bUnique, bool bNative = false);
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
@@ -155,7 +156,11 @@ private:
 
     // Every image's file is written by one of the two below, through the encoder that the
     // current record's kind and the input pick (MakeImageEncoder).
-    // The bytes beneath the last filter, as stored (JPEG data).
+    // With native encodings asked for: when the image's stored data goes into a standard file
+    // (ChooseNativeData), begins the image as that kind and writes it; false otherwise.
+    bool WroteNative(Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                     bool bInline);
+    // The bytes beneath the last filter, as stored (JPEG, JPEG 2000 or fax data).
     void WriteStored(Stream* str, int width, int height);
     // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
     // through ISA-L unless bEngineFlate; where ISA-L fails, the image is written again from its
@@ -214,6 +219,7 @@ private:
     std::unique_ptr<PngEncoder> m_pPng; // made at the first PNG, kept with its buffers
     std::string m_strEncoderFailure;    // the text of Refusal::Encoder
     bool m_bUnique = false;
+    bool m_bNative = false;
     std::function<void(const ImageRecord&)> m_onImage;
     // First draws of image objects (number, generation) and their records as begun.
     std::map<std::pair<int, int>, ImageRecord> m_firstDraws;

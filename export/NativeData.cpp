@@ -3,7 +3,9 @@
 #include "FaxTiff.h"
 #include "StreamData.h"
 
+#include <CBufferedFileStream.h>
 #include <CErrorChannel.h>
+#include <FilterChain.h>
 
 #include <Dict.h>
 #include <GfxState.h>
@@ -22,23 +24,18 @@ constexpr int64_t kMaxFaxPixels = int64_t(1) << 32;
 
 Object Lookup(Dict* dict, const char* name, const char* shortName) {
     Object value = dict->lookup(name);
-    return value.isNull() ? dict->lookup(shortName) : value;
+    if (value.isNull())
+        value = dict->lookup(shortName);
+    return value;
 }
 
-// The parameters of the image's one filter; null when it has more than one (or none).
+// The parameters of the image's one filter; false when it has more than one (or none).
 bool OneFilter(Stream* str, Object& parms) {
-    Dict* dict = str->getDict();
-    if (!dict)
+    std::vector<pdfobjects::FilterStep> chain = pdfobjects::ReadFilterChain(str->getDict());
+    if (chain.size() != 1)
         return false;
-    Object filter = Lookup(dict, "Filter", "F");
-    parms = Lookup(dict, "DecodeParms", "DP");
-    if (filter.isArray()) {
-        if (filter.arrayGetLength() != 1)
-            return false;
-        if (parms.isArray())
-            parms = parms.arrayGetLength() == 1 ? parms.arrayGet(0) : Object(objNull);
-    }
-    return filter.isName() || filter.isArray();
+    parms = std::move(chain[0].params);
+    return true;
 }
 
 CcittParameters CcittParametersOf(const Object& parms) {
@@ -135,11 +132,24 @@ NativeFile JpxFileOf(Stream* str, GfxImageColorMap* colorMap) {
 }
 } // namespace
 
+bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags) {
+    Object parms;
+    if (str->getKind() != strCCITTFax || !OneFilter(str, parms))
+        return false;
+    Object mask = Lookup(str->getDict(), "ImageMask", "IM");
+    const bool bStencilMask = mask.isBool() && mask.getBool();
+    return FaxTiffTagsFor(CcittParametersOf(parms), width, height, bStencilMask, tags);
+}
+
 NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
                             pdfobjects::CErrorChannel& errors) {
     NativeData data;
     Object parms;
     if (!str->getNextStream() || !OneFilter(str, parms))
+        return data;
+    // Data cut by the end of a truncated file is not the image the engine pads it to.
+    auto* pFileData = dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
+    if (pFileData && pFileData->IsCutShort())
         return data;
     if (str->getKind() == strJPX && colorMap) {
         data.file = JpxFileOf(str, colorMap);
@@ -147,8 +157,10 @@ NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, 
         const bool bStencilMask = colorMap == nullptr;
         if (colorMap && (colorMap->getNumPixelComps() != 1 || colorMap->getBits() != 1))
             return data;
+        Object mask = Lookup(str->getDict(), "ImageMask", "IM");
         FaxTiffTags tags;
-        if (FaxTiffTagsFor(CcittParametersOf(parms), width, height, bStencilMask, tags) &&
+        if (bStencilMask == (mask.isBool() && mask.getBool()) &&
+            FaxTiffTagsOf(str, width, height, tags) &&
             !(data.tiff = FaxTiffOf(str, tags, bStencilMask, errors)).empty())
             data.file = NativeFile::Tiff;
     }

@@ -19,6 +19,11 @@ struct NativeData {
     std::vector<unsigned char> tiff;
 };
 
+// The tags of the TIFF for the CCITT fax data of str, the stream of a width x height image that
+// is not inline (a stencil mask when its dictionary says ImageMask); false when the data has more
+// filters than that one or the rule keeps no TIFF of it.
+bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags);
+
 // For an image that is not inline (colorMap null for a stencil mask) of width x height: the file
 // its stored data goes into, or None when it is written as without --native. Reads the data
 // (str is reset and closed; fax data is decoded once); engine errors meanwhile are left in errors.

@@ -92,6 +92,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.timeLimitSeconds = opt.timeoutSeconds;
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
+    options.bNative = opt.bNative;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
@@ -116,7 +117,11 @@ bool IsImageFileOf(const std::string& name, const std::string& title) {
         name.find_first_not_of("0123456789", digits) != dot)
         return false;
     const std::string extension = name.substr(dot + 1);
-    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
+    for (int k = 0; k < kImageKinds; ++k) {
+        if (extension == ImageKindExtension(static_cast<ImageKind>(k)))
+            return true;
+    }
+    return false;
 }
 
 // --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.

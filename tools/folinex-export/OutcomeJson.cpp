@@ -39,8 +39,6 @@ std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-const char* kKinds[] = {"jpg", "pbm", "ppm", "png"};
-
 // The fields of the worker encoding, each named once: fields(name, member) is called for every
 // member of record, by the writer and by the reader alike.
 template <class F, class R>
@@ -192,7 +190,7 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"page", image.bRescued ? json(nullptr) : json(image.page)},
         {"number", image.number},
         {"file", image.file},
-        {"kind", kKinds[static_cast<int>(image.kind)]},
+        {"kind", ImageKindExtension(image.kind)},
         {"width", image.width},
         {"height", image.height},
         {"color_space", Text(image.colorSpace, true)},
@@ -241,8 +239,10 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     tail["damage"] = Text(o.damage, true);
     tail["repaired"] = o.bRepaired;
     tail["rescued_images"] = o.rescuedImages;
-    tail["images_written"] = {
-        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}, {"png", o.written[3]}};
+    json written = json::object();
+    for (int k = 0; k < kImageKinds; ++k)
+        written[ImageKindExtension(static_cast<ImageKind>(k))] = o.written[k];
+    tail["images_written"] = written;
     return "]," + Dump(tail).substr(1);
 }
 

@@ -204,6 +204,12 @@ const std::vector<ToolOption> kOptions = {
          return false;
      }},
 
+    {kHow, 0, "--native", nullptr,
+     "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
+     "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
+     "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
+     [](Options& o, Text, std::string&) { return o.bNative = true; }},
+
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
