@@ -54,7 +54,6 @@ enum class JpxColour { Grey, Rgb, Other };
 struct JpxImage {
     JpxColour colour = JpxColour::Other;
     int colourComponents = 0; // of the colour map
-    int streamComponents = 0; // of the code stream (its SIZ segment); 0 when not found
     bool bDefaultDecode = true;
     bool bOpacityInData = false; // /SMaskInData asks for the code stream's opacity
 };
