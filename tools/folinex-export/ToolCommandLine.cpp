@@ -85,7 +85,8 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) { return o.bMirror = true; }},
     {kWhere, 0, "--clean", nullptr,
      "after a document is exported (done, or with problems), remove the files ROOT-NNN.jpg, "
-     ".pbm, .ppm and .png beside its images that this run did not write (an earlier run's)",
+     ".pbm, .ppm, .png, .jp2, .j2k and .tif beside its images that this run did not write (an "
+     "earlier run's)",
      [](Options& o, Text, std::string&) { return o.bClean = true; }},
     {kWhere, 0, "--root", "OUTPUT_ROOT",
      "the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*; the folder of "
