@@ -3,6 +3,7 @@
 // stored that OpenJPEG decodes to the samples the engine decodes, and everything else as
 // without the option.
 #include "ExportRun.h"
+#include "FaxFixtures.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -32,45 +33,6 @@ std::string FaxPicture(int width, int height) {
                 bits[y * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
         }
     return bits;
-}
-
-// The one strip of a fax TIFF that libtiff writes of bits (1 black) with compression, its
-// Group 3 options and its fax mode (e.g. FAXMODE_NOEOL).
-std::string FaxStrip(const std::string& folder, const std::string& bits, int width, int height,
-                     int compression, uint32_t group3Options = 0, int faxMode = -1) {
-    const std::string path = folder + "/fixture.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif)
-        return "";
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    if (compression == COMPRESSION_CCITTFAX3)
-        TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, group3Options);
-    if (faxMode >= 0)
-        TIFFSetField(tif, TIFFTAG_FAXMODE, faxMode);
-    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-    std::string row;
-    for (int y = 0; y < height; ++y) {
-        row = bits.substr(y * rowBytes, rowBytes);
-        TIFFWriteScanline(tif, &row[0], static_cast<uint32_t>(y), 0);
-    }
-    TIFFClose(tif);
-    tif = TIFFOpen(path.c_str(), "r");
-    if (!tif)
-        return "";
-    uint64_t* counts = nullptr;
-    TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts);
-    std::string strip(static_cast<size_t>(counts ? counts[0] : 0), '\0');
-    if (TIFFReadRawStrip(tif, 0, &strip[0], static_cast<tmsize_t>(strip.size())) < 0)
-        strip.clear();
-    TIFFClose(tif);
-    std::remove(path.c_str());
-    return strip;
 }
 
 // Pixels as 0 (black) or 255 (white), row by row.
@@ -204,19 +166,18 @@ protected:
 // the PBM's pixels; the others, and data that is not the image the PBM holds, stay PBM.
 TEST_F(NativeOutputTest, FaxDataBecomesATiffWithThePixelsOfThePbm) {
     const std::string bits = FaxPicture(kWidth, kHeight);
-    const std::string& dir = m_dir.path();
-    const std::string g4 = FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX4);
-    const std::string g3 = FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX3);
+    const std::string g4 = FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX4);
+    const std::string g3 = FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX3);
     const std::string g3Fill =
-        FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS);
+        FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS);
     const std::string g3TwoD =
-        FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING);
-    const std::string g3TwoDFill = FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX3,
+        FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING);
+    const std::string g3TwoDFill = FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX3,
                                             GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS);
     const std::string modifiedHuffman =
-        FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTRLE);
+        FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTRLE);
     const std::string g3NoEol =
-        FaxStrip(dir, bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, 0, FAXMODE_NOEOL);
+        FaxStrip(bits, kWidth, kHeight, COMPRESSION_CCITTFAX3, 0, FAXMODE_NOEOL);
     ASSERT_FALSE(g4.empty() || g3.empty() || g3Fill.empty() || g3TwoD.empty() ||
                  g3TwoDFill.empty() || modifiedHuffman.empty() || g3NoEol.empty());
     const std::string grey = "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode ";
