@@ -17,8 +17,8 @@
 
 namespace {
 // Fax data is held in memory while its TIFF is made and checked; more than this is written as
-// PBM (a page of fax data is rarely above a few megabytes).
-constexpr int64_t kMaxFaxBytes = int64_t(256) << 20;
+// PBM (a page of fax data is rarely above a few megabytes; the check holds about three copies).
+constexpr int64_t kMaxFaxBytes = int64_t(64) << 20;
 // Decoded fax bytes checked against libtiff's reading: larger images are written as PBM.
 constexpr int64_t kMaxFaxPixels = int64_t(1) << 32;
 
