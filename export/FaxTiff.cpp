@@ -40,18 +40,24 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
-    const uint64_t base = whence == SEEK_CUR ? file->pos
+    const uint64_t base = whence == SEEK_CUR   ? file->pos
                           : whence == SEEK_END ? file->bytes->size()
                                                : 0;
     file->pos = base + offset; // libtiff passes negative offsets as their two's complement
     return file->pos;
 }
 
-int CloseProc(thandle_t) { return 0; }
+int CloseProc(thandle_t) {
+    return 0;
+}
 
-toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes->size(); }
+toff_t SizeProc(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->bytes->size();
+}
 
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+int MapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int KeepError(TIFF*, void* userData, const char* module, const char* format, va_list args) {
@@ -64,7 +70,9 @@ int KeepError(TIFF*, void* userData, const char* module, const char* format, va_
     return 1;
 }
 
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }

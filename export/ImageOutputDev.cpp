@@ -520,7 +520,9 @@ bool ImageOutputDev::WroteNative(Stream* str, int width, int height,
                                  GfxImageColorMap* colorMap, bool bInline) {
     if (!m_bNative || bInline)
         return false;
-    switch (ChooseNativeData(str, colorMap, width, height, m_errors).file) {
+    const NativeData data =
+        ChooseNativeData(str, colorMap, width, height, m_errors, [this] { return ShouldStop(); });
+    switch (data.file) {
     case NativeFile::None:
         return false;
     case NativeFile::Jp2:

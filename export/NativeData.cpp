@@ -63,7 +63,8 @@ CcittParameters CcittParametersOf(const Object& parms) {
 // The TIFF of the fax data beneath str, when libtiff reads it back to exactly the rows of the
 // PBM that the engine's decoding gives; empty otherwise.
 std::vector<unsigned char> FaxTiffOf(Stream* str, const FaxTiffTags& tags, bool bStencilMask,
-                                     pdfobjects::CErrorChannel& errors) {
+                                     pdfobjects::CErrorChannel& errors,
+                                     const std::function<bool()>& shouldStop) {
     if (static_cast<int64_t>(tags.width) * tags.height >= kMaxFaxPixels)
         return {};
     std::vector<unsigned char> stored;
@@ -91,7 +92,7 @@ std::vector<unsigned char> FaxTiffOf(Stream* str, const FaxTiffTags& tags, bool 
             const unsigned char mask = i + 1 == rowBytes ? lastMask : 0xFF;
             bSame = ((row[i] ^ engineRow[i] ^ flip) & mask) == 0;
         }
-        return bSame;
+        return bSame && !shouldStop();
     });
     str->close();
     if (!bOk || !bSame || errors.HasEngineError())
@@ -142,7 +143,8 @@ bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags) {
 }
 
 NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
-                            pdfobjects::CErrorChannel& errors) {
+                            pdfobjects::CErrorChannel& errors,
+                            const std::function<bool()>& shouldStop) {
     NativeData data;
     Object parms;
     if (!str->getNextStream() || !OneFilter(str, parms))
@@ -161,7 +163,7 @@ NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, 
         FaxTiffTags tags;
         if (bStencilMask == (mask.isBool() && mask.getBool()) &&
             FaxTiffTagsOf(str, width, height, tags) &&
-            !(data.tiff = FaxTiffOf(str, tags, bStencilMask, errors)).empty())
+            !(data.tiff = FaxTiffOf(str, tags, bStencilMask, errors, shouldStop)).empty())
             data.file = NativeFile::Tiff;
     }
     return data;

@@ -5,6 +5,7 @@
 #include "NativeEncoding.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class GfxImageColorMap;
@@ -26,6 +27,8 @@ bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags);
 
 // For an image that is not inline (colorMap null for a stencil mask) of width x height: the file
 // its stored data goes into, or None when it is written as without --native. Reads the data
-// (str is reset and closed; fax data is decoded once); engine errors meanwhile are left in errors.
+// (str is reset and closed; fax data is decoded once, shouldStop asked between its rows, true
+// giving None); engine errors meanwhile are left in errors.
 NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
-                            pdfobjects::CErrorChannel& errors);
+                            pdfobjects::CErrorChannel& errors,
+                            const std::function<bool()>& shouldStop);

@@ -50,8 +50,8 @@ uint32_t Be32(const unsigned char* p) {
 } // namespace
 
 Jpeg2000Layout InspectJpeg2000(const unsigned char* data, size_t size) {
-    static const unsigned char kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ',
-                                                 0x0D, 0x0A, 0x87, 0x0A};
+    static const unsigned char kSignature[12] = {0,   0,   0,    12,   'j',  'P',
+                                                 ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     Jpeg2000Layout layout;
     if (IsCodestreamStart(data, size, 0)) {
         layout.file = NativeFile::J2k;

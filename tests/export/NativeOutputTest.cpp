@@ -289,7 +289,8 @@ TEST_F(NativeOutputTest, Jpeg2000DataStaysAsStoredWhereItsFileShowsThePicture) {
     } cases[] = {
         {"/ColorSpace /DeviceRGB /Filter /JPXDecode", rgbJp2, ImageKind::Jp2, "an RGB JP2 file"},
         {"/ColorSpace /DeviceRGB /Filter /JPXDecode", rgbJ2k, ImageKind::J2k, "an RGB code stream"},
-        {"/ColorSpace /DeviceGray /Filter /JPXDecode", greyJ2k, ImageKind::J2k, "a grey code stream"},
+        {"/ColorSpace /DeviceGray /Filter /JPXDecode", greyJ2k, ImageKind::J2k,
+         "a grey code stream"},
         {"/Filter /JPXDecode", greyJp2, ImageKind::Jp2, "the colour space of the data's own"},
         {"/Filter [/JPXDecode]", rgbJ2k, ImageKind::J2k, "the one filter in an array"},
         {"/ColorSpace /DeviceGray /Decode [1 0] /Filter /JPXDecode", greyJp2, ImageKind::Ppm,
