@@ -123,12 +123,14 @@ NativeFile JpxFileOf(Stream* str, GfxImageColorMap* colorMap) {
     }
     Object smaskInData = str->getDict()->lookup("SMaskInData");
     image.bOpacityInData = smaskInData.isInt() && smaskInData.getInt() != 0;
-    unsigned char head[4096];
+    // The boxes before the code stream: a header with a colour profile, metadata.
+    std::vector<unsigned char> head(64 * 1024);
     Stream* encoded = str->getNextStream();
     encoded->reset();
-    const int got = encoded->doGetChars(sizeof head, head);
+    const int got = encoded->doGetChars(static_cast<int>(head.size()), head.data());
     encoded->close();
-    const Jpeg2000Layout layout = InspectJpeg2000(head, static_cast<size_t>(std::max(got, 0)));
+    const Jpeg2000Layout layout =
+        InspectJpeg2000(head.data(), static_cast<size_t>(std::max(got, 0)));
     return JpxFileFor(image, layout);
 }
 } // namespace

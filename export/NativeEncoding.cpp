@@ -1,5 +1,6 @@
 #include "NativeEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool FaxTiffTagsFor(const CcittParameters& p, int width, int height, bool bStencilMask,
@@ -65,25 +66,38 @@ Jpeg2000Layout InspectJpeg2000(const unsigned char* data, size_t size) {
     size_t at = sizeof kSignature;
     while (at + 8 <= size) {
         const uint32_t length = Be32(data + at);
-        const bool bCodestream = std::memcmp(data + at + 4, "jp2c", 4) == 0;
+        const unsigned char* type = data + at + 4;
         size_t content = at + 8;
         if (length == 1) // a 64-bit length follows the type
             content += 8;
-        if (bCodestream) {
+        if (std::memcmp(type, "jp2c", 4) == 0) {
             if (IsCodestreamStart(data, size, content))
                 layout.components = SizComponents(data, size, content);
             break;
         }
         if (length < 8)
             break; // 0 (to the end) or invalid: no code stream box can follow
+        if (std::memcmp(type, "jp2h", 4) == 0) {
+            // The header's boxes: image header, colour specification, and the mappings.
+            const size_t end = std::min<size_t>(at + length, size);
+            for (size_t inner = content; inner + 8 <= end;) {
+                const uint32_t innerLength = Be32(data + inner);
+                for (const char* mapping : {"pclr", "cmap", "cdef"})
+                    if (std::memcmp(data + inner + 4, mapping, 4) == 0)
+                        layout.bChannelsMapped = true;
+                if (innerLength < 8)
+                    break;
+                inner += innerLength;
+            }
+        }
         at += length;
     }
     return layout;
 }
 
 NativeFile JpxFileFor(const JpxImage& image, const Jpeg2000Layout& layout) {
-    if (layout.file == NativeFile::None || image.colour == JpxColour::Other ||
-        !image.bDefaultDecode || image.bOpacityInData)
+    if (layout.file == NativeFile::None || layout.bChannelsMapped ||
+        image.colour == JpxColour::Other || !image.bDefaultDecode || image.bOpacityInData)
         return NativeFile::None;
     const int expected = image.colour == JpxColour::Grey ? 1 : 3;
     if (image.colourComponents != expected || layout.components != expected)

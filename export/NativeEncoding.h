@@ -15,7 +15,8 @@
 //   reads the file back to the very rows the engine decodes, without an engine error.
 // - JPEG 2000 data stays a JP2 file (.jp2) or a code stream (.j2k) as stored when its colour
 //   space is grey or RGB with as many components as the code stream, its decode array is the
-//   default, and no opacity channel rides along (/SMaskInData); others fall back.
+//   default, no opacity channel rides along (/SMaskInData) and a JP2 header maps no channels
+//   (palette, component mapping, channel definitions); others fall back.
 #include <cstddef>
 #include <cstdint>
 
@@ -63,9 +64,13 @@ struct JpxImage {
 struct Jpeg2000Layout {
     NativeFile file = NativeFile::None; // Jp2, J2k or None
     int components = 0;                 // from the SIZ segment; 0 when not within the bytes
+    // A JP2 header that maps the code stream's components to other channels (a palette, a
+    // component mapping or channel definitions): a viewer shows those, not the samples.
+    bool bChannelsMapped = false;
 };
 
-// The layout of the size bytes at data (the first few kilobytes of the stream suffice).
+// The layout of the size bytes at data (the stream's first kilobytes: its boxes up to the code
+// stream's SIZ segment).
 Jpeg2000Layout InspectJpeg2000(const unsigned char* data, size_t size);
 
 // Whether image's data, laid out as layout, stays as stored: layout.file when so, else None.

@@ -104,23 +104,31 @@ std::string Box(const std::string& type, const std::string& content) {
 const std::string kSignature("\0\0\0\x0CjP  \r\n\x87\n", 12);
 
 TEST(NativeEncodingTest, Jpeg2000DataIsToldByItsFirstBytes) {
+    const std::string header =
+        Box("ihdr", std::string(14, 'x')) + Box("colr", std::string("\x01\0\0\0\0\0\x10", 7));
     const struct {
         std::string data;
         NativeFile file;
         int components;
+        bool bChannelsMapped;
         const char* reason;
     } cases[] = {
-        {Codestream(3), NativeFile::J2k, 3, "a bare code stream"},
-        {kSignature + Box("ftyp", "jp2 ") + Box("jp2h", std::string(30, 'x')) +
+        {Codestream(3), NativeFile::J2k, 3, false, "a bare code stream"},
+        {kSignature + Box("ftyp", "jp2 ") + Box("jp2h", header) + Box("jp2c", Codestream(1)),
+         NativeFile::Jp2, 1, false, "a JP2 file: its code stream box after the header box"},
+        {kSignature + Box("ftyp", "jp2 ") + Box("jp2h", header + Box("pclr", "x")) +
              Box("jp2c", Codestream(1)),
-         NativeFile::Jp2, 1, "a JP2 file: its code stream box after the header box"},
+         NativeFile::Jp2, 1, true, "a palette in the header"},
+        {kSignature + Box("ftyp", "jp2 ") + Box("jp2h", Box("cdef", "x") + header) +
+             Box("xml ", "<x/>") + Box("jp2c", Codestream(3)),
+         NativeFile::Jp2, 3, true, "channel definitions, metadata before the code stream"},
         {kSignature + Box("ftyp", "jp2 ") + std::string("\0\0\0\0jp2c", 8) + Codestream(3),
-         NativeFile::Jp2, 3, "a last box of length 0 (to the end)"},
+         NativeFile::Jp2, 3, false, "a last box of length 0 (to the end)"},
         {kSignature + Box("ftyp", "jp2 ") + std::string("\0\0\0\x04xxxx", 8),
-         NativeFile::Jp2, 0, "a box too short to be one: no components known"},
-        {kSignature.substr(0, 11), NativeFile::None, 0, "a signature cut short"},
-        {"\xFF\xD8\xFF\xE0", NativeFile::None, 0, "JPEG data"},
-        {"", NativeFile::None, 0, "nothing"},
+         NativeFile::Jp2, 0, false, "a box too short to be one: no components known"},
+        {kSignature.substr(0, 11), NativeFile::None, 0, false, "a signature cut short"},
+        {"\xFF\xD8\xFF\xE0", NativeFile::None, 0, false, "JPEG data"},
+        {"", NativeFile::None, 0, false, "nothing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -128,6 +136,7 @@ TEST(NativeEncodingTest, Jpeg2000DataIsToldByItsFirstBytes) {
         const Jpeg2000Layout layout = InspectJpeg2000(bytes.data(), bytes.size());
         EXPECT_EQ(c.file, layout.file);
         EXPECT_EQ(c.components, layout.components);
+        EXPECT_EQ(c.bChannelsMapped, layout.bChannelsMapped);
     }
 }
 
@@ -154,6 +163,8 @@ TEST(NativeEncodingTest, Jpeg2000StaysAsStoredOnlyWhereItsFileShowsTheSamePictur
          "a fourth component in the code stream"},
         {{JpxColour::Rgb, 3, true, false}, {NativeFile::Jp2, 0}, NativeFile::None,
          "no code stream found in the first bytes"},
+        {{JpxColour::Grey, 1, true, false}, {NativeFile::Jp2, 1, true}, NativeFile::None,
+         "a palette maps the samples to colours"},
         {{JpxColour::Rgb, 3, true, false}, {NativeFile::None, 3}, NativeFile::None,
          "data that is no JPEG 2000"},
     };

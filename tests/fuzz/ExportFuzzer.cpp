@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(pFile);
 
     // Inputs of odd size take the tool's other choices too: PNG files (stored, as fast as PPM),
-    // each image object once, and a record of every image.
+    // each image object once, a record of every image, and JPEG 2000 and fax data in their
+    // native files.
     ExportOptions options;
     options.announcements = nullptr;
     options.limits = g_limits;
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.pngLevel = 0;
         options.bUniqueImages = true;
         options.bRecordImages = true;
+        options.bNative = true;
     }
     ExportOutcome outcome;
     const int result =
