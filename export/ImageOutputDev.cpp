@@ -521,7 +521,7 @@ bool ImageOutputDev::WroteNative(Stream* str, int width, int height,
     if (!m_bNative || bInline)
         return false;
     const NativeData data =
-        ChooseNativeData(str, colorMap, width, height, m_errors, [this] { return ShouldStop(); });
+        ChooseNativeData(str, colorMap, width, height, [this] { return ShouldStop(); });
     switch (data.file) {
     case NativeFile::None:
         return false;

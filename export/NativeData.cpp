@@ -63,7 +63,6 @@ CcittParameters CcittParametersOf(const Object& parms) {
 // The TIFF of the fax data beneath str, when libtiff reads it back to exactly the rows of the
 // PBM that the engine's decoding gives; empty otherwise.
 std::vector<unsigned char> FaxTiffOf(Stream* str, const FaxTiffTags& tags, bool bStencilMask,
-                                     pdfobjects::CErrorChannel& errors,
                                      const std::function<bool()>& shouldStop) {
     if (static_cast<int64_t>(tags.width) * tags.height >= kMaxFaxPixels)
         return {};
@@ -81,7 +80,9 @@ std::vector<unsigned char> FaxTiffOf(Stream* str, const FaxTiffTags& tags, bool 
     // under 1; the PBM shows the engine's bits, inverted for an image, with 1 as black.
     const unsigned char flip = (tags.photometric == 1) != !bStencilMask ? 0xFF : 0x00;
     std::vector<unsigned char> engineRow(rowBytes);
-    errors.MarkEngineErrors();
+    // The engine's errors here are only a verdict: data it reports on is written as PBM, whose
+    // decoding reports them once.
+    pdfobjects::CErrorChannel quiet(true);
     str->reset();
     bool bSame = true;
     const bool bOk = tiff.ReadRows([&](const unsigned char* row) {
@@ -95,7 +96,7 @@ std::vector<unsigned char> FaxTiffOf(Stream* str, const FaxTiffTags& tags, bool 
         return bSame && !shouldStop();
     });
     str->close();
-    if (!bOk || !bSame || errors.HasEngineError())
+    if (!bOk || !bSame || quiet.HasEngineError())
         return {};
     return tiff.Bytes();
 }
@@ -145,7 +146,6 @@ bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags) {
 }
 
 NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
-                            pdfobjects::CErrorChannel& errors,
                             const std::function<bool()>& shouldStop) {
     NativeData data;
     Object parms;
@@ -165,7 +165,7 @@ NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, 
         FaxTiffTags tags;
         if (bStencilMask == (mask.isBool() && mask.getBool()) &&
             FaxTiffTagsOf(str, width, height, tags) &&
-            !(data.tiff = FaxTiffOf(str, tags, bStencilMask, errors, shouldStop)).empty())
+            !(data.tiff = FaxTiffOf(str, tags, bStencilMask, shouldStop)).empty())
             data.file = NativeFile::Tiff;
     }
     return data;

@@ -10,9 +10,6 @@
 
 class GfxImageColorMap;
 class Stream;
-namespace pdfobjects {
-class CErrorChannel;
-}
 
 // The file an image's stored data is written as, and for a TIFF the whole file.
 struct NativeData {
@@ -28,7 +25,6 @@ bool FaxTiffTagsOf(Stream* str, int width, int height, FaxTiffTags& tags);
 // For an image that is not inline (colorMap null for a stencil mask) of width x height: the file
 // its stored data goes into, or None when it is written as without --native. Reads the data
 // (str is reset and closed; fax data is decoded once, shouldStop asked between its rows, true
-// giving None); engine errors meanwhile are left in errors.
+// giving None). The engine's errors while it decodes are not reported: such data is no TIFF.
 NativeData ChooseNativeData(Stream* str, GfxImageColorMap* colorMap, int width, int height,
-                            pdfobjects::CErrorChannel& errors,
                             const std::function<bool()>& shouldStop);

@@ -330,4 +330,29 @@ TEST_F(NativeOutputTest, Jpeg2000DataStaysAsStoredWhereItsFileShowsThePicture) {
     EXPECT_EQ(3, m_native.written[static_cast<int>(ImageKind::J2k)]);
 }
 
+// Fax data the engine reports an error on is written as PBM, its errors reported once.
+TEST_F(NativeOutputTest, FaxDataTheEngineReportsAnErrorOnStaysPbm) {
+    std::string g4 =
+        FaxStrip(FaxPicture(kWidth, kHeight), kWidth, kHeight, COMPRESSION_CCITTFAX4);
+    ASSERT_GT(g4.size(), 8u);
+    g4.replace(g4.size() / 2, 3, std::string(3, '\0'));
+    PdfWriter pdf;
+    pdf.AddImagePage({pdf.AddImage(kWidth, kHeight,
+                                   "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter "
+                                   "/CCITTFaxDecode /DecodeParms << /K -1 /Columns 37 >>",
+                                   g4)});
+    ASSERT_TRUE(pdf.WriteTo(m_dir / "doc.pdf"));
+    ExportOptions options;
+    options.bRecordImages = true;
+    ExportRun plain = RunExport(m_dir / "doc.pdf", m_dir / "plain", options, m_plain);
+    options.bNative = true;
+    ExportRun native = RunExport(m_dir / "doc.pdf", m_dir / "native", options, m_native);
+    ASSERT_EQ(1u, m_native.images.size());
+    EXPECT_EQ(ImageKind::Pbm, m_native.images[0].kind);
+    EXPECT_NE(std::string::npos, plain.err.find("Error")) << "the fixture must make an error";
+    EXPECT_EQ(plain.err.substr(0, plain.err.find("plain")),
+              native.err.substr(0, native.err.find("native")));
+    EXPECT_EQ(m_plain.images[0].warning, m_native.images[0].warning);
+    EXPECT_EQ(ReadFile(m_plain.images[0].file), ReadFile(m_native.images[0].file));
+}
 } // namespace
