@@ -1,7 +1,9 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked. Each file appears under its name only when complete.
+// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked; and when
+// asked, JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
+// allows. Each file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
