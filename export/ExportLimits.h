@@ -18,4 +18,6 @@ struct ExportLimits {
     // Decoded bytes of any one stream that the engine decodes as content (page contents, forms,
     // patterns, annotation appearances); see ContentCheck.
     int64_t maxContentBytes = int64_t(128) << 20;
+    // A mask held in memory, resampled to its image's width, to become the image's alpha.
+    int64_t maxMaskBytes = int64_t(256) << 20;
 };

@@ -37,6 +37,10 @@ struct ExportOptions {
     double timeLimitSeconds = 0;
     // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
     int pngLevel = -1;
+    // An image drawn with a soft mask, an image mask or colour-key ranges is written as one PNG
+    // with an alpha channel (the mask is no file of its own); PNG output at level 1 when
+    // pngLevel is -1.
+    bool bAlpha = false;
     // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
     // show the picture the export would otherwise write (see NativeEncoding.h).
     bool bNative = false;

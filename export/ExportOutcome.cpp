@@ -19,3 +19,19 @@ const char* ImageKindExtension(ImageKind kind) {
     }
     return "ppm";
 }
+
+const char* ImageMaskName(ImageMask mask) {
+    switch (mask) {
+    case ImageMask::None:
+        return "";
+    case ImageMask::SoftMask:
+        return "smask";
+    case ImageMask::SoftMaskInData:
+        return "smask-in-data";
+    case ImageMask::StencilMask:
+        return "mask";
+    case ImageMask::ColourKey:
+        return "color-key";
+    }
+    return "";
+}

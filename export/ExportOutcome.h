@@ -24,14 +24,25 @@ enum class DocumentFailure {
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
-// PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB); with native
-// encodings asked for, JPEG 2000 data as stored (a JP2 file, or a bare code stream) and CCITT fax
-// data as a TIFF file.
+// PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB), or with the
+// alpha of its mask (ImageRecord::mask); with native encodings asked for, JPEG 2000 data as
+// stored (a JP2 file, or a bare code stream) and CCITT fax data as a TIFF file.
 enum class ImageKind { Jpeg, Pbm, Ppm, Png, Jp2, J2k, Tif };
 constexpr int kImageKinds = 7;
 
 // File extension of kind: "jpg", "pbm", "ppm", "png", "jp2", "j2k" or "tif".
 const char* ImageKindExtension(ImageKind kind);
+
+// The mask that became an image's alpha channel (PNG with alpha, when asked for).
+enum class ImageMask {
+    None,
+    SoftMask,       // its /SMask image
+    SoftMaskInData, // the opacity channel of its JPEG 2000 data (/SMaskInData)
+    StencilMask,    // an image mask as its /Mask
+    ColourKey,      // the colour ranges of its /Mask array
+};
+// "" for None, else "smask", "smask-in-data", "mask" or "color-key".
+const char* ImageMaskName(ImageMask mask);
 
 // One image the engine handed over, in export order.
 struct ImageRecord {
@@ -67,6 +78,7 @@ struct ImageRecord {
     // Found in a damaged document among the image objects that no drawn page reached, and
     // written after the drawn ones (page is then 0).
     bool bRescued = false;
+    ImageMask mask = ImageMask::None; // the mask written as its alpha channel
 };
 
 struct PageFailure {

@@ -45,8 +45,13 @@ public:
     bool BlackIsZero() const override { return true; }
     int64_t DataBytes(int /*width*/, int /*height*/) const override { return -1; }
     bool Begin(ImageFile& file, int width, int height) override {
-        const PngEncoder::Pixels pixels =
-            GetInput() == Input::Bilevel ? PngEncoder::Pixels::Grey1 : PngEncoder::Pixels::Rgb8;
+        PngEncoder::Pixels pixels = PngEncoder::Pixels::Rgb8;
+        if (GetInput() == Input::Bilevel)
+            pixels = PngEncoder::Pixels::Grey1;
+        else if (GetInput() == Input::GreyAlpha8)
+            pixels = PngEncoder::Pixels::GreyAlpha8;
+        else if (GetInput() == Input::Rgba8)
+            pixels = PngEncoder::Pixels::Rgba8;
         return m_png.Begin(file, width, height, pixels, m_nLevel);
     }
     bool Write(const unsigned char* data, size_t /*size*/) override { return m_png.WriteRow(data); }
@@ -126,6 +131,10 @@ int64_t InputRowBytes(ImageEncoder::Input input, int width) {
         return (static_cast<int64_t>(width) + 7) / 8;
     case ImageEncoder::Input::Rgb8:
         return static_cast<int64_t>(width) * 3;
+    case ImageEncoder::Input::GreyAlpha8:
+        return static_cast<int64_t>(width) * 2;
+    case ImageEncoder::Input::Rgba8:
+        return static_cast<int64_t>(width) * 4;
     case ImageEncoder::Input::Stored:
         return 0;
     }

@@ -250,6 +250,7 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         repeat.bStencilMask = firstRecord.bStencilMask;
         repeat.bAnnotation = m_bInAnnotations;
         repeat.bRepeat = true;
+        repeat.mask = firstRecord.mask;
         repeat.objectNumber = id.num;
         repeat.generation = id.gen;
         if (m_onImage)
@@ -261,7 +262,8 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
 }
 
 ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, int height,
-                                        GfxImageColorMap* colorMap, bool bInline, bool bMask) {
+                                        GfxImageColorMap* colorMap, bool bInline, bool bMask,
+                                        ImageMask mask) {
     if (m_nPngLevel >= 0 && (kind == ImageKind::Pbm || kind == ImageKind::Ppm))
         kind = ImageKind::Png;
     if (m_bRecord && !m_onImage) {
@@ -280,6 +282,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
     record.bInline = bInline;
     record.bRescued = m_bRescuing;
+    record.mask = mask;
     m_pInput = bInline ? nullptr
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
     record.objectNumber = m_currentObject.first;
@@ -362,6 +365,7 @@ const char* ImageOutputDev::RefusalText(Refusal refusal) const {
     case Refusal::Jbig2TooLarge: return "its JBIG2 data declares too many pixels";
     case Refusal::DocumentPadding:
         return "the document's padded images would exceed its padding limit";
+    case Refusal::MaskTooLarge: return "its mask would exceed the memory limit for masks";
     case Refusal::Encoder: return m_strEncoderFailure.c_str();
     }
     return "";
@@ -497,10 +501,21 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
 
 void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
-                               const int* /*maskColors*/, bool inlineImg) {
+                               const int* maskColors, bool inlineImg) {
     if (IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
+    if (m_bAlpha) {
+        MaskSource mask;
+        if (maskColors) {
+            mask.kind = ImageMask::ColourKey;
+            mask.ranges = maskColors;
+        } else if (str->getKind() == strJPX && JpxSamplesPerPixel(str, comps) == comps + 1) {
+            mask.kind = ImageMask::SoftMaskInData;
+        }
+        if (mask.kind != ImageMask::None)
+            return DrawWithAlpha({str, width, height, colorMap, false}, inlineImg, mask);
+    }
     if (str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
         str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
@@ -854,3 +869,298 @@ std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input
     return std::make_unique<BytesStream>(std::move(bitmap.rows));
 }
 
+
+void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width,
+                                     int height, GfxImageColorMap* colorMap, bool interpolate,
+                                     Stream* maskStr, int maskWidth, int maskHeight,
+                                     bool maskInvert, bool /*maskInterpolate*/) {
+    if (!m_bAlpha)
+        return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsRepeat(ref, false) || !TakeImage())
+        return;
+    MaskSource mask;
+    mask.kind = ImageMask::StencilMask;
+    mask.str = maskStr;
+    mask.width = maskWidth;
+    mask.height = maskHeight;
+    mask.bInvert = maskInvert;
+    DrawWithAlpha({str, width, height, colorMap, false}, false, mask);
+}
+
+void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width,
+                                         int height, GfxImageColorMap* colorMap, bool interpolate,
+                                         Stream* maskStr, int maskWidth, int maskHeight,
+                                         GfxImageColorMap* maskColorMap,
+                                         bool /*maskInterpolate*/) {
+    if (!m_bAlpha)
+        return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsRepeat(ref, false) || !TakeImage())
+        return;
+    MaskSource mask;
+    mask.kind = ImageMask::SoftMask;
+    mask.str = maskStr;
+    mask.width = maskWidth;
+    mask.height = maskHeight;
+    mask.colorMap = maskColorMap;
+    DrawWithAlpha({str, width, height, colorMap, false}, false, mask);
+}
+
+void ImageOutputDev::DrawWithAlpha(const Picture& picture, bool bInline, const MaskSource& mask) {
+    BeginImage(ImageKind::Png, picture.str, picture.width, picture.height, picture.colorMap,
+               bInline, false, mask.kind);
+    WriteWithAlpha(picture, mask);
+}
+
+namespace {
+// The mask row (or sample) under the centre of image row (or column) i of count, for a mask of
+// maskCount rows (or columns): nearest-sample resampling.
+int NearestSample(int64_t i, int64_t count, int64_t maskCount) {
+    return static_cast<int>((2 * i + 1) * maskCount / (2 * count));
+}
+} // namespace
+
+void ImageOutputDev::WriteWithAlpha(const Picture& picture, const MaskSource& mask,
+                                    bool bEngineFlate) {
+    if (m_bListOnly) {
+        EndImage(false, "");
+        return;
+    }
+    Stream* str = picture.str;
+    GfxImageColorMap* colorMap = picture.colorMap;
+    const int comps = colorMap->getNumPixelComps();
+    const ImageEncoder::Input input = comps == 1 && colorMap->getBits() == 1
+                                          ? ImageEncoder::Input::GreyAlpha8
+                                          : ImageEncoder::Input::Rgba8;
+    std::unique_ptr<ImageEncoder> encoder =
+        MakeImageEncoder(m_pCurrent->kind, input, str, m_pPng, m_nPngLevel);
+    const int samples = str->getKind() == strJPX ? JpxSamplesPerPixel(str, comps) : comps;
+    Refusal refusal = CheckLimits(picture, *encoder, samples);
+    if (refusal == Refusal::None && mask.str) {
+        const int maskBits = mask.colorMap ? mask.colorMap->getBits() : 1;
+        if (IsOversized(mask.width, mask.height))
+            refusal = Refusal::TooManyPixels;
+        else if (static_cast<int64_t>(mask.width) * (maskBits > 8 ? 2 : 1) > m_limits.maxRowBytes)
+            refusal = Refusal::RowsTooLong;
+        else if (static_cast<int64_t>(picture.width) * std::min(picture.height, mask.height) >
+                 m_limits.maxMaskBytes)
+            refusal = Refusal::MaskTooLarge;
+    }
+    Jbig2Input jbig2;
+    if (refusal == Refusal::None)
+        refusal = ReadJbig2(str, jbig2);
+    std::vector<unsigned char> maskRows;
+    if (refusal == Refusal::None && mask.str)
+        refusal = ReadMask(mask, picture.width, picture.height, maskRows);
+    if (refusal == Refusal::Stopped)
+        return EndImage(false, RefusalText(refusal));
+    if (refusal != Refusal::None)
+        return Refuse(refusal);
+    ImageFile file;
+    if (!OpenFile(file))
+        return;
+    Refusal failure = encoder->Begin(file, picture.width, picture.height)
+                          ? Refusal::None
+                          : EncoderFailure(file, *encoder);
+    std::unique_ptr<pdfobjects::CZlibFlateStream> pZlib;
+    if (!bEngineFlate)
+        pZlib = pdfobjects::CZlibFlateStream::Create(str);
+    Stream* source = pZlib ? pZlib.get() : str;
+    if (failure == Refusal::None)
+        failure = ReadColourWithAlpha(source, pZlib.get(), file, *encoder, picture, samples, mask,
+                                      maskRows);
+    if (pZlib)
+        pZlib->close();
+    if (pZlib && pZlib->Failed() && failure != Refusal::Stopped && file.Error() == 0) {
+        file.Discard();
+        m_pCurrent->bPadded = false;
+        m_nCurrentPadding = 0;
+        return WriteWithAlpha(picture, mask, true);
+    }
+    if (failure == Refusal::None && file.Error() == 0) {
+        if (!encoder->Finish())
+            failure = EncoderFailure(file, *encoder);
+        else if (IsOverFileSize(file))
+            failure = Refusal::FileTooLarge;
+    }
+    FinishFile(file, failure);
+}
+
+ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int width, int height,
+                                                 std::vector<unsigned char>& rows) {
+    rows.clear();
+    if (width <= 0 || height <= 0 || mask.width <= 0 || mask.height <= 0)
+        return Refusal::None;
+    const int bits = mask.colorMap ? mask.colorMap->getBits() : 1;
+    // The opacity of each sample value (at most 8 bits a sample reach the reader's bytes).
+    unsigned char opacity[256];
+    for (int v = 0; v < 256; ++v) {
+        if (mask.colorMap) {
+            unsigned char sample = static_cast<unsigned char>(v);
+            GfxGray grey;
+            mask.colorMap->getGray(&sample, &grey);
+            opacity[v] = colToByte(grey);
+        } else {
+            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
+            opacity[v] = ((v != 0) != mask.bInvert) ? 0 : 255;
+        }
+    }
+    std::vector<int> column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        column[static_cast<size_t>(x)] = NearestSample(x, width, mask.width);
+    EndNotingStream data(mask.str);
+    ImageStream samples(&data, mask.width, 1, bits);
+    samples.reset();
+    int maskRow = -1;
+    int lastKept = -1;
+    const unsigned char* line = nullptr;
+    Refusal failure = Refusal::None;
+    for (int y = 0; y < height && failure == Refusal::None; ++y) {
+        const int wanted = NearestSample(y, height, mask.height);
+        if (wanted == lastKept)
+            continue;
+        // Rows the mask's data does not hold whole are opaque; past its end nothing more is
+        // read, however many rows the mask declares.
+        while (maskRow < wanted && !data.HasEnded()) {
+            line = samples.getLine();
+            ++maskRow;
+            if (!line)
+                break;
+        }
+        if (!line && !data.HasEnded()) {
+            failure = Refusal::RowsTooLong; // the reader could not hold one row
+            break;
+        }
+        if (data.HasEnded()) {
+            rows.insert(rows.end(), static_cast<size_t>(width), 255);
+            m_pCurrent->bPadded = true;
+        } else {
+            for (int x = 0; x < width; ++x)
+                rows.push_back(opacity[line[column[static_cast<size_t>(x)]]]);
+        }
+        lastKept = wanted;
+        if (ShouldStop())
+            failure = Refusal::Stopped;
+    }
+    samples.close();
+    return failure;
+}
+
+ImageOutputDev::Refusal ImageOutputDev::ReadColourWithAlpha(
+    Stream* source, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file, ImageEncoder& encoder,
+    const Picture& picture, int samples, const MaskSource& mask,
+    const std::vector<unsigned char>& maskRows) {
+    const int width = picture.width;
+    const int height = picture.height;
+    GfxImageColorMap* colorMap = picture.colorMap;
+    const int comps = colorMap->getNumPixelComps();
+    const int bits = colorMap->getBits();
+    const bool bGrey = encoder.GetInput() == ImageEncoder::Input::GreyAlpha8;
+    const size_t pixelBytes = bGrey ? 2 : 4;
+    EndNotingStream data(source);
+    ImageStream pixels(&data, width, samples, bits);
+    pixels.reset();
+    RowConverter converter(colorMap);
+    std::vector<unsigned char> rgb(static_cast<size_t>(std::max(width, 1)) * 3);
+    std::vector<unsigned char> colour(samples != comps ? static_cast<size_t>(width) * comps : 0);
+    std::vector<unsigned char> out(static_cast<size_t>(std::max(width, 1)) * pixelBytes);
+    // A soft mask's matte: the colour was pre-multiplied with it, c' = m + a (c - m), and is
+    // taken back out in the image's colour space (where the colour map's components are its own).
+    const GfxColor* matte = mask.colorMap ? mask.colorMap->getMatteColor() : nullptr;
+    GfxColorSpace* space = colorMap->getColorSpace();
+    const GfxColorSpaceMode mode = space->getMode();
+    if (mode == csIndexed || mode == csSeparation || mode == csDeviceN)
+        matte = nullptr;
+    // Colour-key ranges are of stored sample values; the reader holds 8 bits of each.
+    const int keyShift = bits > 8 ? bits - 8 : 0;
+    const int64_t rowOutBytes = static_cast<int64_t>(width) * static_cast<int64_t>(pixelBytes);
+    const bool bResampled = mask.str && !maskRows.empty();
+    size_t maskRow = 0;
+    int lastMaskRow = -1;
+    Refusal failure = Refusal::None;
+    for (int y = 0; y < height && file.Error() == 0 && failure == Refusal::None; ++y) {
+        unsigned char* row = pixels.getLine();
+        if (pZlib && pZlib->Failed())
+            break;
+        if (!row) {
+            failure = Refusal::RowsTooLong;
+            break;
+        }
+        if (data.HasEnded() && !m_pCurrent->bPadded) {
+            m_pCurrent->bPadded = true;
+            if ((failure = CheckPadding((height - y) * rowOutBytes)) != Refusal::None)
+                break;
+        }
+        const unsigned char* alphaRow = nullptr;
+        if (bResampled) {
+            const int wanted = NearestSample(y, height, mask.height);
+            if (lastMaskRow >= 0 && wanted != lastMaskRow)
+                ++maskRow;
+            lastMaskRow = wanted;
+            alphaRow = maskRows.data() + maskRow * static_cast<size_t>(width);
+        }
+        unsigned char* in = row;
+        if (samples != comps) {
+            for (int i = 0; i < width; ++i)
+                std::memcpy(&colour[static_cast<size_t>(i) * comps],
+                            row + static_cast<size_t>(i) * samples, static_cast<size_t>(comps));
+            in = colour.data();
+        }
+        if (!bGrey)
+            converter.Convert(in, rgb.data(), width);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + static_cast<size_t>(x) * samples;
+            unsigned char alpha = 255;
+            if (alphaRow) {
+                alpha = alphaRow[x];
+            } else if (mask.kind == ImageMask::SoftMaskInData) {
+                alpha = pixel[comps];
+            } else if (mask.kind == ImageMask::ColourKey) {
+                bool bInside = true;
+                for (int c = 0; c < comps && bInside; ++c)
+                    bInside = pixel[c] >= (mask.ranges[2 * c] >> keyShift) &&
+                              pixel[c] <= (mask.ranges[2 * c + 1] >> keyShift);
+                alpha = bInside ? 0 : 255;
+            }
+            unsigned char* o = out.data() + static_cast<size_t>(x) * pixelBytes;
+            if (bGrey) {
+                // As the bilevel files: the stored bit, 1 white.
+                o[0] = pixel[0] ? 255 : 0;
+                o[1] = alpha;
+                continue;
+            }
+            const unsigned char* c = rgb.data() + static_cast<size_t>(x) * 3;
+            o[0] = c[0];
+            o[1] = c[1];
+            o[2] = c[2];
+            o[3] = alpha;
+            if (matte && alpha > 0 && alpha < 255) {
+                GfxColor pixelColour;
+                colorMap->getColor(in + static_cast<size_t>(x) * comps, &pixelColour);
+                const double a = alpha / 255.0;
+                for (int k = 0; k < comps; ++k) {
+                    const double m = colToDbl(matte->c[k]);
+                    const double value = m + (colToDbl(pixelColour.c[k]) - m) / a;
+                    pixelColour.c[k] = dblToCol(std::min(1.0, std::max(0.0, value)));
+                }
+                GfxRGB unmixed;
+                space->getRGB(&pixelColour, &unmixed);
+                o[0] = colToByte(unmixed.r);
+                o[1] = colToByte(unmixed.g);
+                o[2] = colToByte(unmixed.b);
+            }
+        }
+        if (!encoder.Write(out.data(), static_cast<size_t>(rowOutBytes))) {
+            failure = EncoderFailure(file, encoder);
+            break;
+        }
+        if (IsOverFileSize(file)) {
+            failure = Refusal::FileTooLarge;
+            break;
+        }
+        if (ShouldStop()) {
+            failure = Refusal::Stopped;
+            break;
+        }
+    }
+    return failure;
+}

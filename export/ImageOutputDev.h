@@ -1,8 +1,9 @@
 #pragma once
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
-// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked; and when
-// asked, JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
+// .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
+// asked, .png with alpha for an image drawn with a mask (the mask then no file of its own), and
+// JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
 // allows. Each file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
@@ -52,6 +53,9 @@ public:
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     // bNative: JPEG 2000 and fax data in their standard files where NativeEncoding.h's rule allows.
     void SetOutput(int pngLevel, bool bUnique, bool bNative = false);
+    // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
+    // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
+    void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
@@ -101,11 +105,21 @@ public:
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                    GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
                    bool inlineImg) override;
+    // Without alpha, these draw the image alone, as the engine's default does.
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                         int maskWidth, int maskHeight, bool maskInvert,
+                         bool maskInterpolate) override;
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                             bool maskInterpolate) override;
 
 private:
     // The image being handled: its record, kept in the outcome when recording.
     ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
-                            GfxImageColorMap* colorMap, bool bInline, bool bMask);
+                            GfxImageColorMap* colorMap, bool bInline, bool bMask,
+                            ImageMask mask = ImageMask::None);
     // Ends the current image: written, or not written for reason (refused by a limit when
     // bLimit); the engine's error text during it becomes its warning.
     void EndImage(bool bWritten, const std::string& reason, bool bLimit = false);
@@ -123,6 +137,7 @@ private:
         InputEndedEarly, // the input file shrank under the reader
         Jbig2TooLarge,   // its JBIG2 segments declare more pixels than the limit
         DocumentPadding, // the document's padding would exceed its limit
+        MaskTooLarge,    // its mask, held whole, would exceed the mask limit
         Encoder,         // the encoder's own failure (its text in m_strEncoderFailure)
     };
     // The image in hand as it is read.
@@ -177,6 +192,31 @@ private:
     // The colour rows read from source through the colour map as 8-bit RGB, to the encoder.
     Refusal ReadColour(Stream* source, pdfobjects::CZlibFlateStream* pZlib, ImageFile& file,
                        ImageEncoder& encoder, const Picture& picture, int samples);
+    // The mask that becomes an image's alpha channel.
+    struct MaskSource {
+        ImageMask kind = ImageMask::None;
+        Stream* str = nullptr; // SoftMask, StencilMask: the mask's image data
+        int width = 0;
+        int height = 0;
+        GfxImageColorMap* colorMap = nullptr; // SoftMask: samples to opacity (its Decode applied)
+        bool bInvert = false;                 // StencilMask: 1 paints (its Decode is [1 0])
+        const int* ranges = nullptr; // ColourKey: minimum and maximum of each colour component
+    };
+    // Begins and writes an image whose mask becomes its alpha channel.
+    void DrawWithAlpha(const Picture& picture, bool bInline, const MaskSource& mask);
+    // As WritePixels, to a PNG with alpha: grey and alpha for a 1-bit single-component image
+    // (the export writes those grey), else RGBA.
+    void WriteWithAlpha(const Picture& picture, const MaskSource& mask, bool bEngineFlate = false);
+    // The opacity of the mask's samples, resampled to width x height by nearest sample: the mask
+    // sample under each pixel's centre. Only the distinct rows are kept, in order. Rows beyond
+    // the end of the mask's data are opaque (the image is then recorded as padded).
+    Refusal ReadMask(const MaskSource& mask, int width, int height,
+                     std::vector<unsigned char>& rows);
+    // The colour rows read as ReadColour does, with the alpha of mask (maskRows from ReadMask).
+    Refusal ReadColourWithAlpha(Stream* source, pdfobjects::CZlibFlateStream* pZlib,
+                                ImageFile& file, ImageEncoder& encoder, const Picture& picture,
+                                int samples, const MaskSource& mask,
+                                const std::vector<unsigned char>& maskRows);
     // The raw data of a JBIG2 image and of its JBIG2Globals, read before the engine decodes it.
     struct Jbig2Input {
         bool bComplete = false; // all of it, within the second decoder's cap
@@ -221,6 +261,7 @@ private:
     std::unique_ptr<PngEncoder> m_pPng; // made at the first PNG, kept with its buffers
     std::string m_strEncoderFailure;    // the text of Refusal::Encoder
     bool m_bUnique = false;
+    bool m_bAlpha = false;
     bool m_bNative = false;
     std::function<void(const ImageRecord&)> m_onImage;
     // First draws of image objects (number, generation) and their records as begun.

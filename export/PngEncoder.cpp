@@ -174,10 +174,20 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
     s.bOpen = false;
     s.chunkUsed = 0;
     s.batchUsed = 0;
-    const bool bRgb = pixels == Pixels::Rgb8;
-    s.rowBytes = bRgb ? static_cast<size_t>(width) * 3 : (static_cast<size_t>(width) + 7) / 8;
+    // Bytes a pixel, bit depth, colour type.
+    size_t pixelBytes = 0;
+    unsigned char depth = 8;
+    unsigned char colourType = 2;
+    switch (pixels) {
+    case Pixels::Rgb8: pixelBytes = 3; break;
+    case Pixels::Grey1: depth = 1; colourType = 0; break;
+    case Pixels::GreyAlpha8: pixelBytes = 2; colourType = 4; break;
+    case Pixels::Rgba8: pixelBytes = 4; colourType = 6; break;
+    }
+    s.rowBytes = pixelBytes ? static_cast<size_t>(width) * pixelBytes
+                            : (static_cast<size_t>(width) + 7) / 8;
     // One filter for every row: trying all five per row costs more than it saves at fast levels.
-    s.filter = bRgb && level > 0 ? kFilterUp : kFilterNone;
+    s.filter = pixelBytes && level > 0 ? kFilterUp : kFilterNone;
     if (s.filter == kFilterUp)
         s.previous.assign(s.rowBytes, 0);
     s.batch.resize(std::max(kBatchBytes, s.rowBytes + 1));
@@ -187,8 +197,8 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
     unsigned char header[13];
     PutBigEndian(header, static_cast<uint32_t>(width));
     PutBigEndian(header + 4, static_cast<uint32_t>(height));
-    header[8] = bRgb ? 8 : 1;  // bit depth
-    header[9] = bRgb ? 2 : 0;  // colour type: RGB, grey
+    header[8] = depth;
+    header[9] = colourType;
     header[10] = 0;            // deflate
     header[11] = 0;            // the five row filters
     header[12] = 0;            // not interlaced

@@ -1,6 +1,6 @@
 #pragma once
 // Encodes images as PNG into an ImageFile, row by row, so that memory stays at a few rows whatever
-// the image's height: 8-bit RGB, or 1-bit grey (0 is black). The chunks (signature, IHDR, IDAT,
+// the image's height: 8-bit RGB, 1-bit grey (0 is black), or 8-bit grey or RGB with alpha. The chunks (signature, IHDR, IDAT,
 // IEND) are written here; the rows are deflated by ISA-L at level 1 and by zlib at the others.
 // One encoder serves one image after another and keeps its buffers between them. Used by one
 // thread.
@@ -11,7 +11,7 @@ class ImageFile;
 
 class PngEncoder {
 public:
-    enum class Pixels { Rgb8, Grey1 };
+    enum class Pixels { Rgb8, Grey1, GreyAlpha8, Rgba8 };
 
     PngEncoder();
     ~PngEncoder();
@@ -22,8 +22,8 @@ public:
     // image begun before. width and height from 1; level: 0 (stored) to 9 (smallest, slowest),
     // as zlib's levels. False on failure: the file's Error() or Error() tells why.
     bool Begin(ImageFile& file, int width, int height, Pixels pixels, int level);
-    // Appends the next row: width * 3 bytes (Rgb8) or (width + 7) / 8 bytes, high bit first
-    // (Grey1). False on failure; later calls then fail too.
+    // Appends the next row: width * 3 bytes (Rgb8), (width + 7) / 8 bytes, high bit first
+    // (Grey1), width * 2 (GreyAlpha8: grey, alpha) or width * 4 (Rgba8). False on failure; later calls then fail too.
     bool WriteRow(const unsigned char* row);
     // Ends the image once all rows are written. False on failure.
     bool Finish();

@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(pFile);
 
     // Inputs of odd size take the tool's other choices too: PNG files (stored, as fast as PPM),
-    // each image object once, a record of every image, and JPEG 2000 and fax data in their
-    // native files.
+    // masks as alpha, each image object once, a record of every image, and JPEG 2000 and fax
+    // data in their native files.
     ExportOptions options;
     options.announcements = nullptr;
     options.limits = g_limits;
@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.pngLevel = 0;
         options.bUniqueImages = true;
         options.bRecordImages = true;
+        options.bAlpha = true;
         options.bNative = true;
     }
     ExportOutcome outcome;

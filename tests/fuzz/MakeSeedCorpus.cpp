@@ -129,6 +129,19 @@ std::vector<Seed> Seeds() {
                  {pdf.AddImage(2, 1, kGrey8 + " /Mask " + PdfWriter::Ref(mask), "\x10\x20")});
              return pdf.Build();
          }},
+        {"matte_resampled_and_colour_key",
+         [] {
+             PdfWriter pdf;
+             int mask = pdf.AddImage(3, 2,
+                                     "/ColorSpace /DeviceGray /BitsPerComponent 4 "
+                                     "/Matte [0 0 0] /Decode [1 0]",
+                                     "\x12\x30\x45\x60");
+             pdf.AddImagePage({pdf.AddImage(2, 1, kRgb8 + " /SMask " + PdfWriter::Ref(mask),
+                                            "\x10\x20\x30\x40\x50\x60"),
+                               pdf.AddImage(2, 1, kRgb8 + " /Mask [0 16 0 255 0 255]",
+                                            "\x10\x20\x30\x40\x50\x60")});
+             return pdf.Build();
+         }},
         {"inline",
          [] {
              PdfWriter pdf;

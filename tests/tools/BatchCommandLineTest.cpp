@@ -464,6 +464,32 @@ TEST(ExportToolRun, ListingWritesNoFile) {
     EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{"a.pdf"});
 }
 
+// --alpha through the whole tool, in workers too: one PNG for an image and its soft mask, the
+// record and the listing naming the mask.
+TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
+    TempDir tmp;
+    PdfWriter pdf;
+    const int mask =
+        pdf.AddImage(2, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\x00\xff"));
+    pdf.AddImagePage({pdf.AddImage(
+        2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " + PdfWriter::Ref(mask),
+        std::string(6, 'x'))});
+    ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = tmp / (std::string("out") + jobs);
+        ToolRun run = RunTool({"--alpha", "--json", "-j", jobs, "-o", out, tmp / "a.pdf"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Tree(out).size(), 1u);
+        const nlohmann::json image = nlohmann::json::parse(Lines(run.out)[0])["images"][0];
+        EXPECT_EQ(image["file"], out + "/a-000.png");
+        EXPECT_EQ(image["alpha"], "smask");
+    }
+    ToolRun list = RunTool({"--alpha", "--list", "-o", tmp / "out1", tmp / "a.pdf"});
+    const std::string row = Lines(list.out)[0];
+    EXPECT_EQ(row.substr(row.rfind('\t')), "\tsmask") << row;
+}
+
 // --png and --unique through the whole tool, in workers too: one PNG per image object, every
 // draw in the report with the file it maps to, the same for one job and two.
 TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {

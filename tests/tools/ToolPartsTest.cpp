@@ -12,6 +12,8 @@
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -168,11 +170,16 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         {{"--png-level", "0", "a"}, 0, "a level alone asks for PNG"},
         {{"--png-level=9", "--png", "a"}, 9, "--png keeps a level given before it"},
         {{"--png", "--png-level", "6", "a"}, 6, "a level given after --png"},
+        {{"--alpha", "a"}, kDefaultPngLevel, "alpha implies PNG"},
+        {{"--png-level", "6", "--alpha", "a"}, 6, "alpha keeps a level given before it"},
     };
     for (const auto& row : png) {
         ToolOptions choice;
         ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
         EXPECT_EQ(choice.pngLevel, row.pngLevel) << row.reason;
+        EXPECT_EQ(choice.bAlpha,
+                  std::find(row.args.begin(), row.args.end(), "--alpha") != row.args.end())
+            << row.reason;
     }
     ToolOptions shard;
     ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;
@@ -713,13 +720,13 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     images[1].bRepeat = true;
     EXPECT_EQ(ListingTabSeparated(images),
               "1\t0\tout/"
-              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\n"
-              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\n");
+              "a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno\tno\tno\t-\n"
+              "12\t1\tout/a b-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\n");
     const std::string table = ListingTable(images);
     EXPECT_EQ(
         table.substr(0, table.find('\n')),
         "page  number  file             kind  width  height  colorspace  bpc  filters         "
-        "       stored  inline  stencil  annotation  repeat");
+        "       stored  inline  stencil  annotation  repeat  alpha");
     EXPECT_NE(
         table.find("\n  12       1  out/a b-001.pbm  pbm     640     480  -             1  -"),
         std::string::npos)

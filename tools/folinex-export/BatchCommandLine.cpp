@@ -92,6 +92,7 @@ void ExportOne(const ToolOptions& opt, const std::string& input, const std::stri
     options.timeLimitSeconds = opt.timeoutSeconds;
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
+    options.bAlpha = opt.bAlpha;
     options.bNative = opt.bNative;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;

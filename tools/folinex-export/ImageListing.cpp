@@ -32,13 +32,15 @@ std::vector<std::string> ListingFields(const ImageRecord& image) {
             YesNo(image.bInline),
             YesNo(image.bStencilMask),
             YesNo(image.bAnnotation),
-            YesNo(image.bRepeat)};
+            YesNo(image.bRepeat),
+            OrNone(ImageMaskName(image.mask))};
 }
 
 const std::vector<std::string>& ListingHeader() {
     static const std::vector<std::string> header = {
         "page", "number",  "file",   "kind",   "width",   "height",    "colorspace",
-        "bpc",  "filters", "stored", "inline", "stencil", "annotation", "repeat"};
+        "bpc",  "filters", "stored", "inline", "stencil", "annotation", "repeat",
+        "alpha"};
     return header;
 }
 

@@ -72,6 +72,7 @@ void Fields(F& fields, R& r) {
         fields("generation", r.generation);
         fields("sha256", r.sha256);
         fields("rescued", r.bRescued);
+        fields("alpha", r.mask);
     } else {
         static_assert(std::is_same_v<Record, ExportOutcome>);
         fields("failure", r.failure);
@@ -206,6 +207,7 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"object", image.objectNumber < 0 ? json(nullptr) : json(image.objectNumber)},
         {"generation", image.generation < 0 ? json(nullptr) : json(image.generation)},
         {"rescued", image.bRescued},
+        {"alpha", Text(ImageMaskName(image.mask), true)},
     };
     if (!bListOnly) {
         record["written"] = image.bWritten;

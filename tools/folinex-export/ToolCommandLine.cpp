@@ -196,6 +196,15 @@ const std::vector<ToolOption> kOptions = {
              o.pngLevel = kDefaultPngLevel;
          return true;
      }},
+    {kHow, 0, "--alpha", nullptr,
+     "--png, and an image drawn with a soft mask, an image mask or colour-key ranges becomes one "
+     "PNG with an alpha channel (RGBA, or grey and alpha for 1-bit images); its mask is no file "
+     "of its own, and a mask of another size is resampled to the image's (nearest sample)",
+     [](Options& o, Text, std::string&) {
+         if (o.pngLevel < 0)
+             o.pngLevel = kDefaultPngLevel;
+         return o.bAlpha = true;
+     }},
     {kHow, 0, "--png-level", "N",
      "--png at zlib level N: 0 stores, 9 is smallest and slowest (default 1)",
      [](Options& o, Text v, std::string& e) {
@@ -214,7 +223,8 @@ const std::vector<ToolOption> kOptions = {
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
-     "mask, annotation, repeat of an earlier draw with --unique; \"-\" for none): aligned under a "
+     "mask, annotation, repeat of an earlier draw with --unique, the mask written as alpha with "
+     "--alpha; \"-\" for none): aligned under a "
      "header on a terminal, else tab-separated",
      [](Options& o, Text, std::string&) { return o.bList = true; }},
     {kPrint, 0, "--json", nullptr,
