@@ -355,4 +355,49 @@ TEST_F(NativeOutputTest, FaxDataTheEngineReportsAnErrorOnStaysPbm) {
     EXPECT_EQ(m_plain.images[0].warning, m_native.images[0].warning);
     EXPECT_EQ(ReadFile(m_plain.images[0].file), ReadFile(m_native.images[0].file));
 }
+
+// With alpha asked for too, a masked image becomes a PNG with alpha and the others keep their
+// native files; what has no native file is PNG.
+TEST_F(NativeOutputTest, MaskedImagesTakeTheirAlphaBeforeTheirNativeFile) {
+    const std::string rgb = PseudoRandomBytes(5 * 4 * 3, 21);
+    const std::string jp2 = EncodeJpx(5, 4, 3, rgb, false);
+    const std::string g4 =
+        FaxStrip(FaxPicture(kWidth, kHeight), kWidth, kHeight, COMPRESSION_CCITTFAX4);
+    ASSERT_FALSE(jp2.empty() || g4.empty());
+    PdfWriter pdf;
+    const int mask = pdf.AddImage(5, 4, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                  PseudoRandomBytes(5 * 4, 22));
+    pdf.AddImagePage(
+        {pdf.AddImage(5, 4, "/ColorSpace /DeviceRGB /Filter /JPXDecode /SMask " +
+                                PdfWriter::Ref(mask), jp2),
+         pdf.AddImage(5, 4, "/ColorSpace /DeviceRGB /Filter /JPXDecode", jp2),
+         pdf.AddImage(kWidth, kHeight,
+                      "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                      "/DecodeParms << /K -1 /Columns 37 >>",
+                      g4),
+         pdf.AddImage(2, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "\x10\x20")});
+    ASSERT_TRUE(pdf.WriteTo(m_dir / "doc.pdf"));
+    ExportOptions options;
+    options.bRecordImages = true;
+    options.bAlpha = true;
+    options.bNative = true;
+    ExportRun run = RunExport(m_dir / "doc.pdf", m_dir / "both", options, m_native);
+    ASSERT_EQ(0, run.result) << run.err;
+    const struct {
+        ImageKind kind;
+        ImageMask mask;
+    } expected[] = {{ImageKind::Png, ImageMask::SoftMask},
+                    {ImageKind::Jp2, ImageMask::None},
+                    {ImageKind::Tif, ImageMask::None},
+                    {ImageKind::Png, ImageMask::None}};
+    ASSERT_EQ(std::size(expected), m_native.images.size());
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].kind, m_native.images[i].kind);
+        EXPECT_EQ(expected[i].mask, m_native.images[i].mask);
+        EXPECT_TRUE(m_native.images[i].bWritten);
+    }
+    EXPECT_EQ(jp2, ReadFile(m_native.images[1].file));
+}
+
 } // namespace
