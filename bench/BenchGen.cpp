@@ -3,7 +3,10 @@
 // Flate streams, for the inflate baseline), many small images, CMYK JPEGs, 1-bit scans, and one
 // 20000 x 15000 RGB image. With "mixed" after the folder: only mixed/, 40 smaller documents of
 // those kinds for the parallel jobs benchmark; with "split": only split/, one 200-page document
-// of 1-bit scans and one of 5000 small images, for one document cut among the workers.
+// of 1-bit scans and one of 5000 small images, for one document cut among the workers; with
+// "native": only native/, a document of fax scans and one of JPEG 2000 photographs, for
+// bench/native.sh.
+#include "FaxFixtures.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
 
@@ -11,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <vector>
 #include <zlib.h>
 
@@ -151,10 +155,58 @@ void WriteSplit(const std::string& dir) {
     Write(pdf, dir + "/small-images.pdf");
 }
 
+// 10 pages of fax data (Group 4) of 2480 x 3508 (A4 at 300 dpi) with lines of text-like runs;
+// 6 JPEG 2000 photographs of 1600 x 1200 compressed 20 to 1, three JP2 files and three bare code
+// streams.
+void WriteNative(const std::string& dir) {
+    mkdir(dir.c_str(), 0755);
+    {
+        PdfWriter pdf;
+        const int width = 2480, height = 3508;
+        const size_t rowBytes = (width + 7) / 8;
+        for (unsigned page = 0; page < 10; ++page) {
+            const std::string noise =
+                PseudoRandomBytes(static_cast<size_t>(width / 4) * 640, 500 + page);
+            std::string bits(rowBytes * height, '\0');
+            for (int y = 200; y < height - 200; ++y) {
+                if (y % 50 >= 30)
+                    continue; // between the lines
+                for (int x = 200; x < width - 200; ++x) {
+                    // glyphs: cells of 4 x 3 pixels, inked where the noise says, in words
+                    const auto n = static_cast<unsigned char>(
+                        noise[static_cast<size_t>(y / 3 % 640) * (width / 4) + x / 4]);
+                    if ((n & 3) == 0 && (x / 40) % 5 != 4)
+                        bits[y * rowBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+                }
+            }
+            const std::string fax = FaxStrip(bits, width, height, COMPRESSION_CCITTFAX4);
+            if (fax.empty())
+                throw std::runtime_error("cannot encode fax data");
+            pdf.AddImagePage({pdf.AddImage(
+                width, height,
+                "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                "/DecodeParms << /K -1 /Columns 2480 >>",
+                fax)});
+        }
+        Write(pdf, dir + "/fax-scans.pdf");
+    }
+    {
+        PdfWriter pdf;
+        for (unsigned i = 0; i < 6; ++i) {
+            const std::string jpx = EncodeJpx(1600, 1200, 3, Picture(1600, 1200, 3, 600 + i, 48),
+                                              false, i % 2 == 1, 20);
+            if (jpx.empty())
+                throw std::runtime_error("cannot encode JPEG 2000 data");
+            pdf.AddImagePage({pdf.AddImage(1600, 1200, kRgb + " /Filter /JPXDecode", jpx)});
+        }
+        Write(pdf, dir + "/jpeg2000.pdf");
+    }
+}
+
 int main(int argc, char* argv[]) {
     const std::string mode = argc == 3 ? argv[2] : "";
-    if (argc != 2 && !(argc == 3 && (mode == "mixed" || mode == "split"))) {
-        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER [mixed|split]\n");
+    if (argc != 2 && !(argc == 3 && (mode == "mixed" || mode == "split" || mode == "native"))) {
+        std::fprintf(stderr, "Usage: folinex-bench-gen OUTPUT_FOLDER [mixed|split|native]\n");
         return 64;
     }
     const std::string dir = argv[1];
@@ -163,8 +215,10 @@ int main(int argc, char* argv[]) {
         try {
             if (mode == "mixed")
                 WriteMixed(dir + "/mixed");
-            else
+            else if (mode == "split")
                 WriteSplit(dir + "/split");
+            else
+                WriteNative(dir + "/native");
         } catch (const std::exception& e) {
             std::fprintf(stderr, "folinex-bench-gen: %s\n", e.what());
             return 1;

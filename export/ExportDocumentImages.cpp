@@ -209,7 +209,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     StopCheck stop(options, dev);
     dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
     dev.SetOutput(options.bAlpha && options.pngLevel < 0 ? 1 : options.pngLevel,
-                  options.bUniqueImages);
+                  options.bUniqueImages, options.bNative);
     dev.SetAlpha(options.bAlpha);
     if (options.onImage)
         dev.SetImageSink(options.onImage);

@@ -46,6 +46,9 @@ struct ExportOptions {
     // with an alpha channel (the mask is no file of its own); PNG output at level 1 when
     // pngLevel is -1.
     bool bAlpha = false;
+    // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
+    // show the picture the export would otherwise write (see NativeEncoding.h).
+    bool bNative = false;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

@@ -8,6 +8,12 @@ const char* ImageKindExtension(ImageKind kind) {
         return "pbm";
     case ImageKind::Png:
         return "png";
+    case ImageKind::Jp2:
+        return "jp2";
+    case ImageKind::J2k:
+        return "j2k";
+    case ImageKind::Tif:
+        return "tif";
     case ImageKind::Ppm:
         break;
     }

@@ -27,11 +27,12 @@ enum class DocumentFailure {
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
 // PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB), or with the
-// alpha of its mask (ImageRecord::mask).
-enum class ImageKind { Jpeg, Pbm, Ppm, Png };
-constexpr int kImageKinds = 4;
+// alpha of its mask (ImageRecord::mask); with native encodings asked for, JPEG 2000 data as
+// stored (a JP2 file, or a bare code stream) and CCITT fax data as a TIFF file.
+enum class ImageKind { Jpeg, Pbm, Ppm, Png, Jp2, J2k, Tif };
+constexpr int kImageKinds = 7;
 
-// File extension of kind: "jpg", "pbm", "ppm" or "png".
+// File extension of kind: "jpg", "pbm", "ppm", "png", "jp2", "j2k" or "tif".
 const char* ImageKindExtension(ImageKind kind);
 
 // The mask that became an image's alpha channel (PNG with alpha, when asked for).
@@ -95,8 +96,8 @@ struct ExportOutcome {
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;
-    int written[kImageKinds] = {0, 0, 0, 0}; // files written, by ImageKind
-    int listed[kImageKinds] = {0, 0, 0, 0};  // images listed (nothing written), by ImageKind
+    int written[kImageKinds] = {}; // files written, by ImageKind
+    int listed[kImageKinds] = {};  // images listed (nothing written), by ImageKind
     int imageCount = 0;         // images handed over (written, failed or listed), repeats aside
     int repeatedDraws = 0;      // later draws of images already handed over (distinct images)
     int failedImages = 0;       // images not written, for whatever reason
@@ -116,7 +117,12 @@ struct ExportOutcome {
     bool bRepaired = false;  // the engine rebuilt its cross-reference table (a warning only)
     int rescuedImages = 0;   // images rescued from a damaged document (written, or listed)
 
-    int WrittenCount() const { return written[0] + written[1] + written[2] + written[3]; }
+    int WrittenCount() const {
+        int count = 0;
+        for (int k = 0; k < kImageKinds; ++k)
+            count += written[k];
+        return count;
+    }
     // True when nothing went wrong: no document failure or damage, no failed page or image.
     bool IsClean() const {
         return failure == DocumentFailure::None && damage.empty() && failedPages.empty() &&

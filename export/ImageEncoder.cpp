@@ -1,6 +1,8 @@
 #include "ImageEncoder.h"
 
+#include "FaxTiff.h"
 #include "ImageFile.h"
+#include "NativeData.h"
 #include "PngEncoder.h"
 
 #include <cstdio>
@@ -83,6 +85,44 @@ private:
     ImageFile* m_pFile = nullptr;
 };
 
+// CCITT fax data as the one strip of a TIFF whose tags come from its decode parameters. libtiff
+// lays the file out once the strip's length is known, so the data is held until Finish (the
+// device takes only fax data of bounded size this way).
+class FaxTiffEncoder : public ImageEncoder {
+public:
+    explicit FaxTiffEncoder(Stream* str) : ImageEncoder(Input::Stored), m_pStr(str) {}
+    bool WholeRows() const override { return false; }
+    int64_t DataBytes(int /*width*/, int /*height*/) const override { return -1; }
+    bool Begin(ImageFile& file, int width, int height) override {
+        m_pFile = &file;
+        if (!m_pStr || !FaxTiffTagsOf(m_pStr, width, height, m_tags)) {
+            m_strFailure = "its fax data has no TIFF form";
+            return false;
+        }
+        return true;
+    }
+    bool Write(const unsigned char* data, size_t size) override {
+        m_strip.insert(m_strip.end(), data, data + size);
+        return true;
+    }
+    bool Finish() override {
+        FaxTiff tiff;
+        if (!tiff.Make(m_tags, m_strip)) {
+            m_strFailure = tiff.Error();
+            return false;
+        }
+        return static_cast<bool>(m_pFile->Write(tiff.Bytes().data(), tiff.Bytes().size()));
+    }
+    std::string Failure() const override { return "TIFF writer: " + m_strFailure; }
+
+private:
+    Stream* m_pStr;
+    ImageFile* m_pFile = nullptr;
+    FaxTiffTags m_tags;
+    std::vector<unsigned char> m_strip;
+    std::string m_strFailure;
+};
+
 } // namespace
 
 int64_t InputRowBytes(ImageEncoder::Input input, int width) {
@@ -102,12 +142,16 @@ int64_t InputRowBytes(ImageEncoder::Input input, int width) {
 }
 
 std::unique_ptr<ImageEncoder> MakeImageEncoder(ImageKind kind, ImageEncoder::Input input,
-                                               Stream* /*str*/, std::unique_ptr<PngEncoder>& png,
+                                               Stream* str, std::unique_ptr<PngEncoder>& png,
                                                int pngLevel) {
     using Input = ImageEncoder::Input;
     switch (kind) {
     case ImageKind::Jpeg:
+    case ImageKind::Jp2:
+    case ImageKind::J2k:
         return input == Input::Stored ? std::make_unique<StoredEncoder>() : nullptr;
+    case ImageKind::Tif:
+        return input == Input::Stored ? std::make_unique<FaxTiffEncoder>(str) : nullptr;
     case ImageKind::Pbm:
         return input == Input::Bilevel ? std::make_unique<NetpbmEncoder>(input) : nullptr;
     case ImageKind::Ppm:

@@ -57,10 +57,11 @@ private:
 int64_t InputRowBytes(ImageEncoder::Input input, int width);
 
 // The encoder of kind for input: PBM for Pbm (Bilevel), PPM for Ppm (Rgb8), PNG for Png at
-// pngLevel (0-9; with alpha for GreyAlpha8 and Rgba8), the stored bytes for Jpeg. A PNG is written
-// through the encoder in png, made there at the first PNG and kept by the caller (for its buffers),
-// outliving the result. str: the image's stream, for encoders that take parameters from it. Null
-// when kind cannot be written from input.
+// pngLevel (0-9; with alpha for GreyAlpha8 and Rgba8), the stored bytes for Jpeg, Jp2 and J2k,
+// a TIFF around them for Tif (fax data). A PNG is written through the encoder in png, made there
+// at the first PNG and kept by the caller (for its buffers), outliving the result. str: the
+// image's stream, for encoders that take parameters from it. Null when kind cannot be written
+// from input.
 std::unique_ptr<ImageEncoder> MakeImageEncoder(ImageKind kind, ImageEncoder::Input input,
                                                Stream* str, std::unique_ptr<PngEncoder>& png,
                                                int pngLevel);

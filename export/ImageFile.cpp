@@ -1,6 +1,7 @@
 #include "ImageFile.h"
 
 #include "CFileSink.h"
+#include "ExportOutcome.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +57,11 @@ bool ImageFile::IsImageFileOf(const std::string& name, const std::string& rootNa
         name.find_first_not_of("0123456789", digits) != dot)
         return false;
     const std::string extension = name.substr(dot + 1);
-    return extension == "jpg" || extension == "pbm" || extension == "ppm" || extension == "png";
+    for (int k = 0; k < kImageKinds; ++k) {
+        if (extension == ImageKindExtension(static_cast<ImageKind>(k)))
+            return true;
+    }
+    return false;
 }
 
 bool ImageFile::IsTemporaryOf(const std::string& name, const std::string& rootName) {

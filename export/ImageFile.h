@@ -67,7 +67,7 @@ public:
     int64_t Size() const { return m_nSize; }
 
     // Whether name is ROOT-NNN.ext for rootName: three or more digits, an extension the export
-    // writes.
+    // writes (any ImageKind's).
     static bool IsImageFileOf(const std::string& name, const std::string& rootName);
     // Whether name is a hidden temporary of such a file: exactly ".ROOT-NNN.ext.PID-ID.tmp".
     static bool IsTemporaryOf(const std::string& name, const std::string& rootName);

@@ -6,6 +6,7 @@
 
 #include "ImageEncoder.h"
 #include "ImageFile.h"
+#include "NativeData.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
 #include "StreamData.h"
@@ -176,8 +177,9 @@ void ImageOutputDev::SetImageSink(std::function<void(const ImageRecord&)> onImag
     m_onImage = std::move(onImage);
 }
 
-void ImageOutputDev::SetOutput(int pngLevel, bool bUnique) {
+void ImageOutputDev::SetOutput(int pngLevel, bool bUnique, bool bNative) {
     m_nPngLevel = std::min(pngLevel, 9);
+    m_bNative = bNative;
     m_bUnique = bUnique;
 }
 
@@ -492,6 +494,8 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
         WriteStored(str, width, height);
         return;
     }
+    if (WroteNative(str, width, height, nullptr, inlineImg))
+        return;
     BeginImage(ImageKind::Pbm, str, width, height, nullptr, inlineImg, true);
     WritePixels({str, width, height, nullptr, false}, ImageEncoder::Input::Bilevel);
 }
@@ -517,6 +521,8 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
         str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
         WriteStored(str, width, height);
+    } else if (WroteNative(str, width, height, colorMap, inlineImg)) {
+        // stored as JPEG 2000 or fax data
     } else if (comps == 1 && colorMap->getBits() == 1) {
         BeginImage(ImageKind::Pbm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, true}, ImageEncoder::Input::Bilevel);
@@ -524,6 +530,29 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, false}, ImageEncoder::Input::Rgb8);
     }
+}
+
+bool ImageOutputDev::WroteNative(Stream* str, int width, int height,
+                                 GfxImageColorMap* colorMap, bool bInline) {
+    if (!m_bNative || bInline)
+        return false;
+    const NativeData data =
+        ChooseNativeData(str, colorMap, width, height, [this] { return ShouldStop(); });
+    switch (data.file) {
+    case NativeFile::None:
+        return false;
+    case NativeFile::Jp2:
+        BeginImage(ImageKind::Jp2, str, width, height, colorMap, bInline, !colorMap);
+        break;
+    case NativeFile::J2k:
+        BeginImage(ImageKind::J2k, str, width, height, colorMap, bInline, !colorMap);
+        break;
+    case NativeFile::Tiff:
+        BeginImage(ImageKind::Tif, str, width, height, colorMap, bInline, !colorMap);
+        break;
+    }
+    WriteStored(str, width, height);
+    return true;
 }
 
 void ImageOutputDev::WriteStored(Stream* str, int width, int height) {
@@ -597,6 +626,8 @@ void ImageOutputDev::WriteStored(Stream* str, int width, int height) {
     pEncoded->close();
     if (failure == Refusal::None && file.Status() && !encoder->Finish())
         failure = EncoderFailure(file, *encoder);
+    if (failure == Refusal::None && IsOverFileSize(file))
+        failure = Refusal::FileTooLarge; // an encoder that writes its file at the end
     FinishFile(file, failure);
 }
 

@@ -2,8 +2,9 @@
 // The output device of an export: draws nothing and writes every image the engine hands it as
 // <root>-NNN.jpg (JPEG data as stored), .pbm (stencil masks, 1-bit single-component images) or
 // .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
-// asked, .png with alpha for an image drawn with a mask (the mask then no file of its own). Each
-// file appears under its name only when complete.
+// asked, .png with alpha for an image drawn with a mask (the mask then no file of its own), and
+// JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
+// allows. Each file appears under its name only when complete.
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
@@ -54,7 +55,8 @@ public:
     void SetImageSink(std::function<void(const ImageRecord&)> onImage);
     // pngLevel 0-9: PNG files (that compression level) in place of PBM and PPM; -1: PBM and PPM.
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
-    void SetOutput(int pngLevel, bool bUnique);
+    // bNative: JPEG 2000 and fax data in their standard files where NativeEncoding.h's rule allows.
+    void SetOutput(int pngLevel, bool bUnique, bool bNative = false);
     // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
     // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
     void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }
@@ -184,7 +186,11 @@ private:
 
     // Every image's file is written by one of the two below, through the encoder that the
     // current record's kind and the input pick (MakeImageEncoder).
-    // The bytes beneath the last filter, as stored (JPEG data).
+    // With native encodings asked for: when the image's stored data goes into a standard file
+    // (ChooseNativeData), begins the image as that kind and writes it; false otherwise.
+    bool WroteNative(Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                     bool bInline);
+    // The bytes beneath the last filter, as stored (JPEG, JPEG 2000 or fax data).
     void WriteStored(Stream* str, int width, int height);
     // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
     // through ISA-L unless bEngineFlate; where ISA-L fails, the image is written again from its
@@ -270,6 +276,7 @@ private:
     std::string m_strEncoderFailure;    // the text of Refusal::Encoder
     bool m_bUnique = false;
     bool m_bAlpha = false;
+    bool m_bNative = false;
     std::function<void(const ImageRecord&)> m_onImage;
     // First draws of image objects (number, generation) and their records as begun.
     std::map<std::pair<int, int>, ImageRecord> m_firstDraws;

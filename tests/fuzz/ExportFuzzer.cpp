@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(pFile);
 
     // Inputs of odd size take the tool's other choices too: PNG files (stored, as fast as PPM),
-    // masks as alpha, each image object once, and a record of every image.
+    // masks as alpha, each image object once, a record of every image, and JPEG 2000 and fax
+    // data in their native files.
     ExportOptions options;
     options.announcements = nullptr;
     options.limits = g_limits;
@@ -102,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.bUniqueImages = true;
         options.bRecordImages = true;
         options.bAlpha = true;
+        options.bNative = true;
     }
     ExportOutcome outcome;
     ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str(), options, outcome);

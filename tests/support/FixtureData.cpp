@@ -113,7 +113,7 @@ OPJ_BOOL SeekJpx(OPJ_OFF_T pos, void* user) {
 } // namespace
 
 std::string EncodeJpx(int width, int height, int components, const std::string& pixels,
-                      bool bLastIsAlpha) {
+                      bool bLastIsAlpha, bool bCodestream, int ratio) {
     std::vector<opj_image_cmptparm_t> params(static_cast<size_t>(components));
     for (opj_image_cmptparm_t& param : params) {
         param = opj_image_cmptparm_t();
@@ -141,10 +141,12 @@ std::string EncodeJpx(int width, int height, int components, const std::string& 
     opj_set_default_encoder_parameters(&parameters);
     parameters.numresolution = 1;
     parameters.tcp_numlayers = 1;
-    parameters.tcp_rates[0] = 0; // lossless
+    parameters.tcp_rates[0] = static_cast<float>(ratio); // 0: lossless
+    if (ratio > 0)
+        parameters.irreversible = 1;
     parameters.cp_disto_alloc = 1;
     JpxOutput out;
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_codec_t* codec = opj_create_compress(bCodestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     opj_stream_t* stream = opj_stream_default_create(OPJ_FALSE);
     opj_stream_set_write_function(stream, WriteJpx);
     opj_stream_set_skip_function(stream, SkipJpx);

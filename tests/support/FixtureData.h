@@ -12,7 +12,9 @@ std::string EncodeJpeg(int width, int height, int components, const std::string&
                        int quality = 90);
 // A lossless JPEG 2000 file (JP2) of width x height pixels with components channels, pixels as
 // for EncodeJpeg; when bLastIsAlpha the last channel is marked as opacity. Empty on failure.
+// bCodestream: a bare code stream in place of the JP2 file; ratio > 0: lossy, that many times
+// smaller than the pixels.
 std::string EncodeJpx(int width, int height, int components, const std::string& pixels,
-                      bool bLastIsAlpha);
+                      bool bLastIsAlpha, bool bCodestream = false, int ratio = 0);
 // Deterministic pseudo-random bytes (the same seed gives the same bytes everywhere).
 std::string PseudoRandomBytes(size_t count, unsigned seed);

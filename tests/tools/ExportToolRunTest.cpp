@@ -6,6 +6,8 @@
 #include "Base64Text.h"
 #include "ChildProcess.h"
 #include "CEngineStandIn.h"
+#include "FaxFixtures.h"
+#include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -727,6 +729,65 @@ TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {
         else
             EXPECT_EQ(text, first) << "workers carry the repeats back";
     }
+}
+
+// --native through the whole tool, in workers too: the kinds written reach the files, the status
+// line, the report's records and counts, the summary and --list.
+TEST(ExportToolRun, NativeKindsReachFilesReportListAndStatusLine) {
+    TempDir tmp;
+    PdfWriter pdf;
+    const std::string rgb = PseudoRandomBytes(4 * 2 * 3, 5);
+    // A fax page of 16 x 2 pixels, half black (tag 3 is COMPRESSION_CCITTFAX4).
+    const std::string fax = FaxStrip(std::string("\xFF\x00\x0F\xF0", 4), 16, 2, 4);
+    ASSERT_FALSE(fax.empty());
+    pdf.AddImagePage(
+        {pdf.AddImage(4, 2, "/ColorSpace /DeviceRGB /Filter /JPXDecode",
+                      EncodeJpx(4, 2, 3, rgb, false)),
+         pdf.AddImage(4, 2, "/ColorSpace /DeviceRGB /Filter /JPXDecode",
+                      EncodeJpx(4, 2, 3, rgb, false, true)),
+         pdf.AddImage(16, 2,
+                      "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                      "/DecodeParms << /K -1 /Columns 16 >>",
+                      fax),
+         pdf.AddImage(4, 2, "/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb)});
+    ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
+    ASSERT_TRUE(pdf.WriteTo(tmp / "b.pdf"));
+    const char* kinds[] = {"jp2", "j2k", "tif", "ppm"};
+    // --quiet: the engine reports its first try of a bare code stream as a JP2 file.
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = tmp / (std::string("out") + jobs);
+        ToolRun run =
+            RunTool({"--native", "--json", "--quiet", "-j", jobs, "-o", out, tmp / "a.pdf",
+                     tmp / "b.pdf"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.err)[0], "Done: " + tmp / "a.pdf" + " -> " + out +
+                                         "/a (4 images: 1 ppm, 1 jp2, 1 j2k, 1 tif)");
+        const std::map<std::string, std::string> files = Tree(out);
+        EXPECT_EQ(files.size(), 8u);
+        EXPECT_EQ(files.at("a-002.tif").rfind("II*", 0), 0u);
+        const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);
+        ASSERT_EQ(report["images"].size(), 4u);
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            EXPECT_EQ(report["images"][i]["kind"], kinds[i]);
+            EXPECT_EQ(report["images"][i]["file"],
+                      out + "/a-00" + std::to_string(i) + "." + kinds[i]);
+            EXPECT_EQ(report["images_written"][kinds[i]], 1);
+        }
+        const nlohmann::json summary = nlohmann::json::parse(run.summaryJson)["summary"];
+        EXPECT_EQ(summary["images"], 8);
+        EXPECT_EQ(summary["images_by_kind"]["tif"], 2);
+        EXPECT_EQ(summary["images_by_kind"]["jp2"], 2);
+    }
+    ToolRun list =
+        RunTool({"--native", "--list", "--quiet", "-o", tmp / "listed", tmp / "a.pdf"});
+    const std::vector<std::string> rows = Lines(list.out);
+    ASSERT_EQ(rows.size(), 4u) << list.out;
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const std::string file = tmp / "listed/a-00" + std::to_string(i) + "." + kinds[i];
+        EXPECT_NE(rows[i].find(file + "\t" + kinds[i] + "\t"), std::string::npos) << rows[i];
+    }
+    EXPECT_EQ(list.err, "Listed: " + tmp / "a.pdf" + " (4 images: 1 ppm, 1 jp2, 1 j2k, 1 tif)\n");
 }
 
 TEST(ExportToolRun, PagesAreSelectedAndNumberedFromZero) {

@@ -1,6 +1,6 @@
 // --resume: the lines of an earlier report read back, the rule for which of them a run may take
 // in place of an export, and runs that resume (files, report lines and summary as a fresh run's).
-#include "BatchCommandLine.h"
+#include "ExportToolRun.h"
 #include "CRunTotals.h"
 #include "OutcomeJson.h"
 #include "PdfWriter.h"
@@ -150,6 +150,13 @@ TEST(ResumeReport, WhichLinesAreTaken) {
              o.bPng = true;
          },
          ResumeCheck::Resume, "JPEG data is .jpg with or without --png"},
+        {[](auto& d, auto&, auto&) { d.kinds = 1u << static_cast<int>(ImageKind::Tif); },
+         ResumeCheck::OtherFormat, ".tif then, no --native now"},
+        {[](auto& d, auto&, auto& o) {
+             d.kinds = 1u << static_cast<int>(ImageKind::Jp2);
+             o.bNative = true;
+         },
+         ResumeCheck::Resume, ".jp2 then, --native now"},
         {[](auto& d, auto&, auto&) { d.bListing = true; }, ResumeCheck::OtherFormat,
          "a --list line wrote no file"},
         {[](auto&, auto&, auto& o) { o.bSha256 = true; }, ResumeCheck::NoDigests,

@@ -42,12 +42,15 @@ std::string CRunTotals::Line(double seconds) const {
         line += separator + std::to_string(m_resumed) + " resumed";
     if (documents > 0)
         line += ")";
-    const int64_t images = m_images[0] + m_images[1] + m_images[2] + m_images[3];
+    int64_t images = 0;
+    for (int64_t count : m_images)
+        images += count;
     line += "; " + std::to_string(images) + (images == 1 ? " image" : " images") +
             (m_bListOnly ? " listed" : "");
     separator = " (";
-    for (ImageKind kind : {ImageKind::Jpeg, ImageKind::Pbm, ImageKind::Ppm, ImageKind::Png}) {
-        const int64_t count = m_images[static_cast<int>(kind)];
+    for (int k = 0; k < kImageKinds; ++k) {
+        const ImageKind kind = static_cast<ImageKind>(k);
+        const int64_t count = m_images[k];
         if (count == 0)
             continue;
         line += separator + std::to_string(count) + " " + ImageKindExtension(kind);
@@ -69,9 +72,14 @@ std::string CRunTotals::Json(double seconds, int interrupted) const {
     summary["problems"] = m_documents[1];
     summary["failed"] = m_documents[2];
     summary["resumed"] = m_resumed;
-    summary["images"] = m_images[0] + m_images[1] + m_images[2] + m_images[3];
-    summary["images_by_kind"] = {
-        {"jpg", m_images[0]}, {"pbm", m_images[1]}, {"ppm", m_images[2]}, {"png", m_images[3]}};
+    int64_t images = 0;
+    json byKind = json::object();
+    for (int k = 0; k < kImageKinds; ++k) {
+        images += m_images[k];
+        byKind[ImageKindExtension(static_cast<ImageKind>(k))] = m_images[k];
+    }
+    summary["images"] = images;
+    summary["images_by_kind"] = byKind;
     summary["listed"] = m_bListOnly;
     summary["bytes_written"] = m_bytes;
     summary["elapsed"] = Rounded(seconds);

@@ -20,7 +20,7 @@ public:
     // 2.5 s" (with "N resumed" among the documents, "listed" for images with --list).
     std::string Line(double seconds) const;
     // {"summary": {"documents": N, "done", "problems", "failed", "resumed", "images": N,
-    // "images_by_kind": {"jpg", "pbm", "ppm", "png"}, "bytes_written", "elapsed",
+    // "images_by_kind": {"jpg", "pbm", "ppm", "png", "jp2", "j2k", "tif"}, "bytes_written", "elapsed",
     // "interrupted"}}: no document line has a "summary" key. interrupted: the stop signal, or 0.
     std::string Json(double seconds, int interrupted) const;
 
@@ -28,6 +28,6 @@ private:
     bool m_bListOnly;
     int64_t m_documents[3] = {0, 0, 0}; // by DocumentStatus
     int64_t m_resumed = 0;
-    int64_t m_images[kImageKinds] = {0, 0, 0, 0};
+    int64_t m_images[kImageKinds] = {};
     int64_t m_bytes = 0;
 };

@@ -104,6 +104,7 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.pngLevel = opt.pngLevel;
     options.bUniqueImages = opt.bUnique;
     options.bAlpha = opt.bAlpha;
+    options.bNative = opt.bNative;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
@@ -409,7 +410,7 @@ private:
             if (m_plan[k].failure.empty())
                 candidates[k] = {AsReported(m_plan[k].input), AsReported(m_plan[k].root),
                                  m_facts[k].size, m_facts[k].mtime};
-        m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256});
+        m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256, m_opt.bNative});
         if (m_resume->UnreadableLines() > 0)
             m_console.ErrLine(std::string(kProgram) + ": " +
                               std::to_string(m_resume->UnreadableLines()) +

@@ -40,8 +40,6 @@ std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-const char* kKinds[] = {"jpg", "pbm", "ppm", "png"};
-
 std::string Base64(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
@@ -80,7 +78,7 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
     };
     PutPath(record, "file", image.file, false);
     const json rest = {
-        {"kind", kKinds[static_cast<int>(image.kind)]},
+        {"kind", ImageKindExtension(image.kind)},
         {"width", image.width},
         {"height", image.height},
         {"color_space", Text(image.colorSpace, true)},
@@ -132,8 +130,10 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     tail["damage"] = Text(o.damage, true);
     tail["repaired"] = o.bRepaired;
     tail["rescued_images"] = o.rescuedImages;
-    tail["images_written"] = {
-        {"jpg", o.written[0]}, {"pbm", o.written[1]}, {"ppm", o.written[2]}, {"png", o.written[3]}};
+    json written = json::object();
+    for (int k = 0; k < kImageKinds; ++k)
+        written[ImageKindExtension(static_cast<ImageKind>(k))] = o.written[k];
+    tail["images_written"] = written;
     return "]," + Dump(tail).substr(1);
 }
 

@@ -26,7 +26,8 @@ struct DocumentFacts {
 //   written)}], "status" ("done"/"problems"/"failed"), "reason" (null when none),
 //   "reason_code" (null when none), "elapsed" (seconds; null without an outcome), "resumed"
 //   (only when true), "pages", "pages_drawn",
-//   "failed_pages": [{"page", "reason"}], "images_written": {"jpg", "pbm", "ppm", "png"}}.
+//   "failed_pages": [{"page", "reason"}], "images_written": {"jpg", "pbm", "ppm", "png", "jp2",
+//   "j2k", "tif"}}.
 // The images come before the status so that the line can be written as the images end:
 // ReportJsonHead, then ImageJson for each image (comma-separated), then ReportJsonTail.
 // outcome may be null for a document that failed before its export. The line is always valid

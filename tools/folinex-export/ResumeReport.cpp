@@ -8,11 +8,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const char* const kKindNames[kImageKinds] = {"jpg", "pbm", "ppm", "png"};
-
 int KindIndex(const std::string& name) {
     for (int k = 0; k < kImageKinds; ++k)
-        if (name == kKindNames[k])
+        if (name == ImageKindExtension(static_cast<ImageKind>(k)))
             return k;
     return -1;
 }
@@ -83,9 +81,10 @@ ReportLineKind ParseReportLine(const std::string& line, ReportedDocument& docume
         return ReportLineKind::Unreadable;
     for (int k = 0; k < kImageKinds; ++k) {
         const json& written = value["images_written"];
-        if (!written.contains(kKindNames[k]) || !written[kKindNames[k]].is_number_integer())
+        const char* name = ImageKindExtension(static_cast<ImageKind>(k));
+        if (!written.contains(name) || !written[name].is_number_integer())
             return ReportLineKind::Unreadable;
-        document.written[k] = written[kKindNames[k]].get<int>();
+        document.written[k] = written[name].get<int>();
     }
     if (!ReadImages(value["images"], document))
         return ReportLineKind::Unreadable;
@@ -105,8 +104,12 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
     const unsigned netpbm =
         (1u << static_cast<int>(ImageKind::Pbm)) | (1u << static_cast<int>(ImageKind::Ppm));
     const unsigned png = 1u << static_cast<int>(ImageKind::Png);
+    const unsigned native = (1u << static_cast<int>(ImageKind::Jp2)) |
+                            (1u << static_cast<int>(ImageKind::J2k)) |
+                            (1u << static_cast<int>(ImageKind::Tif));
     if (document.bListing || (choices.bPng && (document.kinds & netpbm) != 0) ||
-        (!choices.bPng && (document.kinds & png) != 0))
+        (!choices.bPng && (document.kinds & png) != 0) ||
+        (!choices.bNative && (document.kinds & native) != 0))
         return ResumeCheck::OtherFormat;
     if (choices.bSha256 && !document.bAllDigested)
         return ResumeCheck::NoDigests;

@@ -46,6 +46,7 @@ struct ResumeCandidate {
 struct ResumeChoices {
     bool bPng = false;    // --png: .png where there were .pbm and .ppm
     bool bSha256 = false; // --sha256: lines carry each file's digest
+    bool bNative = false; // --native: .jp2, .j2k and .tif may stand where others would
 };
 
 enum class ResumeCheck {
@@ -53,7 +54,8 @@ enum class ResumeCheck {
     NotDone,     // the earlier run failed it (or was stopped on it)
     OtherInput,  // another input, or its size or modification time changed (or is unknown)
     OtherRoot,   // another output folder or layout gives it another root
-    OtherFormat, // written as another kind than this run's options would (--png), or listed
+    OtherFormat, // written as another kind than this run's options would (--png, --native),
+                 // or listed
     NoDigests,   // --sha256 asked for, and the earlier line lacks digests
 };
 

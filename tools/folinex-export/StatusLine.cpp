@@ -144,10 +144,10 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
 }
 
 std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
-    int counts[kImageKinds] = {0, 0, 0, 0};
+    int counts[kImageKinds] = {};
+    int total = 0;
     for (int k = 0; k < kImageKinds; ++k)
-        counts[k] = bListOnly ? outcome.listed[k] : outcome.written[k];
-    const int total = counts[0] + counts[1] + counts[2] + counts[3];
+        total += counts[k] = bListOnly ? outcome.listed[k] : outcome.written[k];
     const std::string repeats =
         outcome.repeatedDraws > 0
             ? std::to_string(outcome.repeatedDraws) +
@@ -157,8 +157,9 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
         return repeats.empty() ? "no images" : "no images; " + repeats;
     std::string text = std::to_string(total) + (total == 1 ? " image:" : " images:");
     const char* separator = " ";
-    for (ImageKind kind : {ImageKind::Jpeg, ImageKind::Pbm, ImageKind::Ppm, ImageKind::Png}) {
-        const int count = counts[static_cast<int>(kind)];
+    for (int k = 0; k < kImageKinds; ++k) {
+        const ImageKind kind = static_cast<ImageKind>(k);
+        const int count = counts[k];
         if (count == 0)
             continue;
         text += separator + std::to_string(count) + " " + ImageKindExtension(kind);

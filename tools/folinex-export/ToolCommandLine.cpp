@@ -85,7 +85,8 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) { return o.bMirror = true; }},
     {kWhere, 0, "--clean", nullptr,
      "after a document is exported (done, or with problems), remove the files ROOT-NNN.jpg, "
-     ".pbm, .ppm and .png beside its images that this run did not write (an earlier run's)",
+     ".pbm, .ppm, .png, .jp2, .j2k and .tif beside its images that this run did not write (an "
+     "earlier run's)",
      [](Options& o, Text, std::string&) { return o.bClean = true; }},
     {kWhere, 0, "--root", "OUTPUT_ROOT",
      "the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*; the folder of "
@@ -220,6 +221,12 @@ const std::vector<ToolOption> kOptions = {
          e = "needs a level from 0 to 9, not \"" + v + "\"";
          return false;
      }},
+
+    {kHow, 0, "--native", nullptr,
+     "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
+     "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
+     "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
+     [](Options& o, Text, std::string&) { return o.bNative = true; }},
 
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "

@@ -32,6 +32,7 @@ struct ToolOptions {
     int pngLevel = -1;    // --png (level kDefaultPngLevel) or --png-level N; -1: PBM and PPM
     bool bUnique = false; // --unique
     bool bAlpha = false;  // --alpha (sets pngLevel as --png does)
+    bool bNative = false; // --native
     bool bRescue = true;  // off with --no-rescue
     bool bList = false;
     bool bJson = false;
