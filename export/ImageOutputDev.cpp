@@ -767,6 +767,23 @@ ImageOutputDev::Refusal ImageOutputDev::ReadBilevel(Stream* data,
     return failure;
 }
 
+ImageOutputDev::Refusal ImageOutputDev::CheckRow(unsigned char*& row, bool bEnded,
+                                                 const pdfobjects::CZlibFlateStream* pZlib,
+                                                 int64_t paddingBytes) {
+    if (pZlib && pZlib->Failed()) {
+        row = nullptr;
+        return Refusal::None;
+    }
+    if (!row)
+        return Refusal::RowsTooLong; // the pixel reader cannot hold one row (its size overflows)
+    if (bEnded && !m_pCurrent->bPadded) {
+        // From this row on the rows are padding; refuse when that is too much.
+        m_pCurrent->bPadded = true;
+        return CheckPadding(paddingBytes);
+    }
+    return Refusal::None;
+}
+
 ImageOutputDev::Refusal ImageOutputDev::ReadColour(Stream* source,
                                                    pdfobjects::CZlibFlateStream* pZlib,
                                                    ImageFile& file, ImageEncoder& encoder,
@@ -790,19 +807,10 @@ ImageOutputDev::Refusal ImageOutputDev::ReadColour(Stream* source,
     Refusal failure = Refusal::None;
     for (int y = 0; y < height && file.Status() && failure == Refusal::None; ++y) {
         unsigned char* row = pixels.getLine();
-        if (pZlib && pZlib->Failed())
+        if ((failure = CheckRow(row, data.HasEnded(), pZlib, (height - y) * rowOutBytes)) !=
+                Refusal::None ||
+            !row)
             break;
-        if (!row) {
-            // The pixel reader could not hold one row (its size overflows): nothing to write.
-            failure = Refusal::RowsTooLong;
-            break;
-        }
-        if (data.HasEnded() && !m_pCurrent->bPadded) {
-            // From this row on the rows are padding; refuse when that is too much.
-            m_pCurrent->bPadded = true;
-            if ((failure = CheckPadding((height - y) * rowOutBytes)) != Refusal::None)
-                break;
-        }
         for (int x = 0; x < width; x += slice) {
             const int count = std::min(slice, width - x);
             unsigned char* in = row + static_cast<size_t>(x) * samples;
@@ -1080,17 +1088,10 @@ ImageOutputDev::Refusal ImageOutputDev::ReadColourWithAlpha(
     Refusal failure = Refusal::None;
     for (int y = 0; y < height && file.Status() && failure == Refusal::None; ++y) {
         unsigned char* row = pixels.getLine();
-        if (pZlib && pZlib->Failed())
+        if ((failure = CheckRow(row, data.HasEnded(), pZlib, (height - y) * rowOutBytes)) !=
+                Refusal::None ||
+            !row)
             break;
-        if (!row) {
-            failure = Refusal::RowsTooLong;
-            break;
-        }
-        if (data.HasEnded() && !m_pCurrent->bPadded) {
-            m_pCurrent->bPadded = true;
-            if ((failure = CheckPadding((height - y) * rowOutBytes)) != Refusal::None)
-                break;
-        }
         const unsigned char* alphaRow = nullptr;
         if (bResampled) {
             const int wanted = NearestSample(y, height, mask.height);

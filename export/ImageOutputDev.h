@@ -247,6 +247,11 @@ private:
 
     // Refuses padding that would take the document's padding past its bound.
     Refusal CheckPadding(int64_t padding);
+    // Checks a row just read from the pixel reader: row becomes null when the inflater failed (the
+    // engine's decoder then writes the image again); a row the reader could not hold, or padding
+    // beyond the bounds once the data has ended (bEnded: paddingBytes from this row on), is refused.
+    Refusal CheckRow(unsigned char*& row, bool bEnded, const pdfobjects::CZlibFlateStream* pZlib,
+                     int64_t paddingBytes);
 
     std::string m_strRoot;
     int m_nFolderFd = -1;
