@@ -3,7 +3,6 @@
 #include "AfxCommandLine.h"
 #include "AfxGuiThread.h"
 #include "AfxResources.h"
-#include "AfxWidgets.h"
 #include "CAfxDesktop.h"
 #include "CWnd.h"
 

@@ -1,7 +1,5 @@
 #include "CDesktopServices.h"
 
-#include "MessageBox.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
