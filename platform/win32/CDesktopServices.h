@@ -43,9 +43,10 @@ public:
     // started. Any thread.
     virtual bool Launch(const std::vector<std::string>& argv);
 
-    // The system's own: "caption: text" on stderr, answered IDOK (IDNO for the Yes/No forms);
-    // no active window; argv[0] found on PATH, started with clean signals and reaped in the
-    // background so that no zombie is left (false for an empty argv).
+    // The system's own (which knows no active window): the box is "caption: text" on stderr,
+    // answered IDOK (IDNO for the Yes/No forms); the launch finds argv[0] on PATH, starts it with
+    // clean signals and reaps it in the background so that no zombie is left (false for an empty
+    // argv).
     static int SystemMessageBox(LPCSTR text, LPCSTR caption, UINT type);
     static bool SystemLaunch(const std::vector<std::string>& argv);
 
