@@ -6,10 +6,8 @@
 #include "OutputFolder.h"
 #include "Utf8Text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -118,33 +116,6 @@ bool HasPdfExtension(const CString& name) {
             ch = static_cast<char>(ch - 'A' + 'a');
         if (ch != kExtension[i])
             return false;
-    }
-    return true;
-}
-
-bool ListPdfFiles(const CString& folder, CStringArray& files) {
-    files.RemoveAll();
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return false;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        if (!HasPdfExtension(entry->d_name))
-            continue;
-        names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-
-    CString base = folder;
-    AddTrailingBackslash(base);
-    for (const std::string& name : names) {
-        CString path = base + name.c_str();
-        struct stat st;
-        // A folder named like a PDF file is no document; a link to a file counts as the file.
-        if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        files.Add(path);
     }
     return true;
 }

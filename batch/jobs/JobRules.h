@@ -3,7 +3,6 @@
 // tool: output folders and roots, names made unique within a batch, and PDF folder listings.
 // No GUI here, so that the headless tool can use them.
 #include "CString.h"
-#include "CStringArray.h"
 
 #include <set>
 #include <string>
@@ -63,11 +62,6 @@ JobPreparation PrepareJob(const CString& outputFolder, const CString& inputPath,
 
 // Whether name ends in ".pdf" in any letter case.
 bool HasPdfExtension(const CString& name);
-
-// Fills files with the entries of folder whose names end in ".pdf" in any letter case (not
-// recursive; folders are skipped), as folder + separator + name, sorted byte-wise by name.
-// Returns false, with files empty, when the folder cannot be read.
-bool ListPdfFiles(const CString& folder, CStringArray& files);
 
 // path made absolute against currentFolder when relative, with empty and "." parts dropped and
 // each ".." removing the part before it (textually: links are not followed; ".." of the root is

@@ -1,30 +1,10 @@
 #include "AfxResources.h"
 
-#include <QFile>
+#include "CAfxServices.h"
 
 #include <map>
 
 namespace {
-bool ReadBuiltIn(const std::string& name, std::string* text) {
-    QFile f(QString::fromStdString(":/res/" + name));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *text = f.readAll().toStdString();
-    return true;
-}
-
-CResourceScript& Resources() {
-    static CResourceScript* script = [] {
-        auto* s = new CResourceScript; // lives for the process; templates are read at any time
-        std::string text, error;
-        // The build has checked the script; a failure here means the resources were not built in.
-        if (!ReadBuiltIn("Folinex.rc", &text) || !s->Parse(text, &error, ReadBuiltIn))
-            qWarning("Folinex.rc: %s", error.empty() ? "not built in" : error.c_str());
-        return s;
-    }();
-    return *script;
-}
-
 QString ResourcePath(UINT nID) {
     CString file = AfxGetResources().FindImageFile(nID);
     return file.IsEmpty() ? QString() : ":/res/" + QString::fromLocal8Bit(file.GetString());
@@ -32,11 +12,8 @@ QString ResourcePath(UINT nID) {
 } // namespace
 
 const CResourceScript& AfxGetResources() {
-    return Resources();
-}
-
-bool AfxAddResourceScript(const std::string& text, std::string* error) {
-    return Resources().Parse(text, error, ReadBuiltIn);
+    CAfxServices* services = AfxGetServices();
+    return services ? services->Resources() : CAfxServices::BuiltInResources();
 }
 
 HICON AfxLoadIcon(UINT nID) {

@@ -7,12 +7,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The built-in script (":/res/Folinex.rc" and its includes), parsed on first use. Tests may add
-// scripts of their own with AfxAddResourceScript.
+// The script that dialogs, menus, icons and bitmaps are built from: the one the services in place
+// give (CAfxServices::Resources), by default the built-in script.
 const CResourceScript& AfxGetResources();
-// Parses text into the built-in resources (its #include files are built-in ones); later
-// definitions replace earlier ones of the same id.
-bool AfxAddResourceScript(const std::string& text, std::string* error = nullptr);
 
 // The icon resource nID as a handle that lives for the process; null when there is none.
 HICON AfxLoadIcon(UINT nID);

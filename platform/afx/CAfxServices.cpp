@@ -4,6 +4,7 @@
 #include "AfxWidgets.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -36,6 +37,14 @@ QString QtFilter(LPCSTR filter) {
     }
     return out.join(";;");
 }
+
+bool ReadBuiltIn(const std::string& name, std::string* text) {
+    QFile f(QString::fromStdString(":/res/" + name));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *text = f.readAll().toStdString();
+    return true;
+}
 } // namespace
 
 CAfxServices::CAfxServices() {
@@ -67,6 +76,10 @@ bool CAfxServices::StartThread(std::function<void()> run) {
 LRESULT CAfxServices::DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                      WindowProcFn windowProc) {
     return windowProc(pWnd, message, wParam, lParam);
+}
+
+const CResourceScript& CAfxServices::Resources() {
+    return BuiltInResources();
 }
 
 CString CAfxServices::SystemBrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) {
@@ -109,4 +122,16 @@ bool CAfxServices::SystemStartThread(std::function<void()> run) {
         return false;
     }
     return true;
+}
+
+const CResourceScript& CAfxServices::BuiltInResources() {
+    static const CResourceScript* script = [] {
+        auto* s = new CResourceScript; // lives for the process; templates are read at any time
+        std::string text, error;
+        // The build has checked the script; a failure here means the resources were not built in.
+        if (!ReadBuiltIn("Folinex.rc", &text) || !s->Parse(text, &error, ReadBuiltIn))
+            qWarning("Folinex.rc: %s", error.empty() ? "not built in" : error.c_str());
+        return s;
+    }();
+    return *script;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // What the framework takes from the system: the desktop's folder picker and open-file dialog, new
-// threads, and the delivery of each message to its window. This class gives the system's own;
+// threads, the delivery of each message to its window, and the resource script built into the
+// executable. This class gives the system's own;
 // constructing a subclass puts it in their place until it is destroyed (the last one constructed
 // wins; destroying it puts the system's own back), as a test's stand-in does, which overrides
 // what it answers and leaves the rest to these. Construct and destroy it while no dialog or worker
 // runs.
 #include "CString.h"
+#include "ResourceScript.h"
 
 #include <functional>
 #include <vector>
@@ -37,12 +39,18 @@ public:
     // the caller is on.
     virtual LRESULT DeliverMessage(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam,
                                    WindowProcFn windowProc);
+    // The script that dialogs, menus, icons and bitmaps are built from (see AfxGetResources);
+    // it lives as long as these services. GUI thread.
+    virtual const CResourceScript& Resources();
 
     // The system's own, whatever is in place: what the functions above do unless overridden.
     static CString SystemBrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder);
     static INT_PTR SystemChooseFiles(HWND hOwner, LPCSTR filter, bool multiSelect,
                                      std::vector<CString>& chosen);
     static bool SystemStartThread(std::function<void()> run);
+    // The built-in script (":/res/Folinex.rc" and its includes), parsed on first use and kept
+    // for the process.
+    static const CResourceScript& BuiltInResources();
 };
 
 // The services in place, or null (the system's own). Any thread.

@@ -45,13 +45,10 @@ public:
 // The application object, or null before one is constructed.
 CWinApp* AfxGetApp();
 
-// The program's entry: records the command line, installs the Qt message box and active window
-// hooks, runs InitInstance (and nothing else when it returns FALSE) and returns ExitInstance().
+// The program's entry: records the command line, puts the Qt message box and active window
+// (CAfxDesktop) in place for the rest of the process, runs InitInstance (and nothing else when it
+// returns FALSE) and returns ExitInstance().
 int AfxWinMain(int argc, char** argv);
-
-// Installs the Qt message box (behind MessageBoxA) and the active window hook (behind
-// GetActiveWindow). AfxWinMain does this; tests that want real boxes call it themselves.
-void AfxInstallPlatformHooks();
 
 // Kept for the start-up sequence; the Qt widgets need no container set-up.
 inline void AfxEnableControlContainer() {}

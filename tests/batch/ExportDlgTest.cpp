@@ -5,6 +5,7 @@
 
 #include "AfxGuiThread.h"
 #include "AfxSeams.h"
+#include "CDesktopStandIn.h"
 #include "DialogTestSupport.h"
 #include "MessageBox.h"
 #include "SettingsStore.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -52,18 +54,19 @@ protected:
         ASSERT_EQ(mkdir(m_home.c_str(), 0755), 0);
         setenv("HOME", m_home.c_str(), 1);
         g_bKeepConverting = 0;
-        m_prevBox = SetMessageBoxHandler([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
+        m_desktop.emplace();
+        m_desktop->messageBox = [this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
             m_boxes.push_back(text);
             EXPECT_STREQ(caption, "Information");
             EXPECT_EQ(type, static_cast<UINT>(MB_ICONINFORMATION));
             return IDOK;
-        });
+        };
         // The opener runs on the worker thread.
-        SetShellExecuteHook([this](const std::vector<std::string>& argv) {
+        m_desktop->launch = [this](const std::vector<std::string>& argv) {
             std::lock_guard<std::mutex> guard(m_openedLock);
             m_opened.push_back(argv);
             return true;
-        });
+        };
         AfxSetMessageSpy([this](CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Spy(pWnd, message, wParam, lParam);
         });
@@ -79,8 +82,7 @@ protected:
         m_pDlg.reset();
         AfxSetMessageSpy(nullptr);
         AfxSetThreadStartHook(nullptr);
-        SetShellExecuteHook(nullptr);
-        SetMessageBoxHandler(m_prevBox);
+        m_desktop.reset();
         g_strSettingsPath = "";
         if (m_savedHome.empty())
             unsetenv("HOME");
@@ -185,7 +187,7 @@ protected:
     std::function<void(const std::string&)> m_onEvent;
     std::mutex m_openedLock;
     std::vector<std::vector<std::string>> m_opened;
-    MessageBoxHandler m_prevBox;
+    std::optional<CDesktopStandIn> m_desktop; // in place from SetUp to TearDown
 };
 
 // One check of Export: the options, the message it gives (empty: none, the batch runs) and the

@@ -3,6 +3,7 @@
 // images land in the named folder under the named title and nowhere else, and the folder handed
 // to the desktop's opener stays one argument that is never read as an option. Links below the
 // output folder: another user's is refused, and a folder is looked up once per document.
+#include "CDesktopStandIn.h"
 #include "CExportProgress.h"
 #include "ChildProcess.h"
 #include "ExportRun.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -201,10 +203,11 @@ TEST(HostileNames, ABatchGoesOnPastDamagedDocuments) {
 // begins with a dash gets "./" in front.
 TEST(HostileNames, TheOpenerGetsTheFolderAsOneArgument) {
     std::vector<std::vector<std::string>> calls;
-    SetShellExecuteHook([&](const std::vector<std::string>& argv) {
+    std::optional<CDesktopStandIn> desktop(std::in_place);
+    desktop->launch = [&](const std::vector<std::string>& argv) {
         calls.push_back(argv);
         return true;
-    });
+    };
     for (const HostileName& n : kNames) {
         SCOPED_TRACE(n.reason);
         const std::string absolute = "/tmp/" + n.name + "/";
@@ -217,7 +220,7 @@ TEST(HostileNames, TheOpenerGetsTheFolderAsOneArgument) {
             (std::vector<std::vector<std::string>>{{"xdg-open", absolute}, {"xdg-open", expected}}),
             calls);
     }
-    SetShellExecuteHook(nullptr);
+    desktop.reset();
 
     // The real launcher, against a stand-in opener first on PATH that records its arguments
     // separated by null bytes: one argument each time, byte for byte.

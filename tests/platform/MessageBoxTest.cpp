@@ -1,7 +1,11 @@
 #include "MessageBox.h"
 
+#include "CDesktopStandIn.h"
+
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 struct Shown {
@@ -11,14 +15,15 @@ struct Shown {
 };
 } // namespace
 
-TEST(MessageBox, GoesThroughTheInstalledHandler) {
+TEST(MessageBox, GoesThroughTheServicesInPlace) {
     std::vector<Shown> shown;
     HWND owner = reinterpret_cast<HWND>(0x1234);
-    MessageBoxHandler previous = SetMessageBoxHandler([&](HWND o, LPCSTR t, LPCSTR c, UINT type) {
+    EXPECT_EQ(GetDesktopServices(), nullptr);
+    std::optional<CDesktopStandIn> desktop(std::in_place);
+    desktop->messageBox = [&](HWND o, LPCSTR t, LPCSTR c, UINT type) {
         shown.push_back({o, t, c, type});
         return IDYES;
-    });
-    EXPECT_FALSE(previous);
+    };
     EXPECT_EQ(MessageBoxA(owner, "Proceed?", "Information", MB_YESNO | MB_ICONINFORMATION), IDYES);
     EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), IDYES) << "null texts are empty";
     ASSERT_EQ(shown.size(), 2u);
@@ -27,7 +32,29 @@ TEST(MessageBox, GoesThroughTheInstalledHandler) {
     EXPECT_EQ(shown[0].caption, "Information");
     EXPECT_EQ(shown[0].type, 0x44u);
     EXPECT_EQ(shown[1].text, "");
-    EXPECT_TRUE(SetMessageBoxHandler(nullptr)) << "gives back the handler it replaces";
+
+    // A stand-in over it takes the boxes while it lives, and its end puts the first one back.
+    {
+        CDesktopStandIn over;
+        over.messageBox = [](HWND, LPCSTR, LPCSTR, UINT) { return IDCANCEL; };
+        EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Information", MB_OKCANCEL), IDCANCEL);
+    }
+    EXPECT_EQ(GetDesktopServices(), &*desktop);
+    EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Information", MB_OKCANCEL), IDYES);
+    EXPECT_EQ(shown.size(), 3u);
+    desktop.reset();
+    EXPECT_EQ(GetDesktopServices(), nullptr) << "gives back what it replaced";
+}
+
+// What a stand-in is not told goes on to the services it replaced.
+TEST(MessageBox, UntoldAnswersGoToTheReplacedServices) {
+    CDesktopStandIn below;
+    below.messageBox = [](HWND, LPCSTR, LPCSTR, UINT) { return IDNO; };
+    CDesktopStandIn above;
+    HWND window = reinterpret_cast<HWND>(0x77);
+    above.activeWindow = [window] { return window; };
+    EXPECT_EQ(MessageBoxA(nullptr, "Proceed?", "Information", MB_YESNO), IDNO) << "from below";
+    EXPECT_EQ(GetActiveWindow(), window) << "from above";
 }
 
 TEST(MessageBox, WithoutHandlerWritesToStderr) {
@@ -48,11 +75,13 @@ TEST(MessageBox, WithoutHandlerWritesToStderr) {
     }
 }
 
-TEST(ActiveWindow, NullUntilTheGuiSetsAHook) {
+TEST(ActiveWindow, NullUntilServicesTellOne) {
     EXPECT_EQ(GetActiveWindow(), nullptr);
     HWND window = reinterpret_cast<HWND>(0x99);
-    SetActiveWindowHook([window] { return window; });
-    EXPECT_EQ(GetActiveWindow(), window);
-    SetActiveWindowHook(nullptr);
+    {
+        CDesktopStandIn desktop;
+        desktop.activeWindow = [window] { return window; };
+        EXPECT_EQ(GetActiveWindow(), window);
+    }
     EXPECT_EQ(GetActiveWindow(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Shell.h"
 
+#include "CDesktopStandIn.h"
 #include "TempDir.h"
 
 #include <cerrno>
@@ -17,17 +18,17 @@ using Argv = std::vector<std::string>;
 class ShellHook : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetShellExecuteHook([this](const Argv& argv) {
+        m_desktop.launch = [this](const Argv& argv) {
             m_calls.push_back(argv);
             return m_started;
-        });
+        };
     }
-    void TearDown() override { SetShellExecuteHook(nullptr); }
     static INT_PTR Open(const char* verb, const char* file) {
         return reinterpret_cast<INT_PTR>(
             ShellExecuteA(nullptr, verb, file, nullptr, nullptr, SW_SHOWNORMAL));
     }
 
+    CDesktopStandIn m_desktop;
     std::vector<Argv> m_calls;
     bool m_started = true;
 };

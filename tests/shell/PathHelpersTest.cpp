@@ -1,5 +1,6 @@
 #include "PathHelpers.h"
 
+#include "CDesktopStandIn.h"
 #include "DoubleByteLocale.h"
 #include "MessageBox.h"
 #include "TempDir.h"
@@ -172,15 +173,16 @@ TEST(ShowInformation, InformationBoxOwnedByTheActiveWindow) {
     };
     std::vector<Shown> shown;
     HWND active = reinterpret_cast<HWND>(0x42);
-    SetActiveWindowHook([active] { return active; });
-    SetMessageBoxHandler([&](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-        shown.push_back({owner, text, caption, type});
-        return (type & MB_YESNO) ? IDYES : IDOK;
-    });
-    EXPECT_EQ(ShowInformation("Select output folder."), IDOK);
-    EXPECT_EQ(ShowInformation("Overwrite?", 1), IDYES);
-    SetMessageBoxHandler(nullptr);
-    SetActiveWindowHook(nullptr);
+    {
+        CDesktopStandIn desktop;
+        desktop.activeWindow = [active] { return active; };
+        desktop.messageBox = [&](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+            shown.push_back({owner, text, caption, type});
+            return (type & MB_YESNO) ? IDYES : IDOK;
+        };
+        EXPECT_EQ(ShowInformation("Select output folder."), IDOK);
+        EXPECT_EQ(ShowInformation("Overwrite?", 1), IDYES);
+    }
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].owner, active);
     EXPECT_EQ(shown[0].text, "Select output folder.");

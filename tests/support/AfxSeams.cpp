@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTimer>
 
-
 namespace {
 
 // The system's services with the tests' answers, and the system's own where a test gives none.
@@ -25,6 +24,7 @@ public:
     AfxFileDialogHook fileDialog;
     AfxThreadStartHook threadStart;
     AfxMessageSpy spy;
+    std::unique_ptr<CResourceScript> resources; // the built-in ones and the tests' own
 
     CString BrowseForFolder(HWND hOwner, LPCSTR title, LPCSTR startFolder) override {
         return folderPicker ? folderPicker(hOwner, title, startFolder)
@@ -45,6 +45,9 @@ public:
         if (spy)
             spy(pWnd, message, wParam, lParam);
         return CAfxServices::DeliverMessage(pWnd, message, wParam, lParam, windowProc);
+    }
+    const CResourceScript& Resources() override {
+        return resources ? *resources : CAfxServices::Resources();
     }
 };
 
@@ -101,6 +104,13 @@ void AfxSetFileDialogHook(AfxFileDialogHook hook) {
 
 void AfxSetThreadStartHook(AfxThreadStartHook hook) {
     Services().threadStart = std::move(hook);
+}
+
+bool AfxAddResourceScript(const std::string& text, std::string* error) {
+    CTestServices& services = Services();
+    if (!services.resources)
+        services.resources = std::make_unique<CResourceScript>(CAfxServices::BuiltInResources());
+    return services.resources->Parse(text, error);
 }
 
 void AfxSetModalDialogHook(AfxModalDialogHook hook) {

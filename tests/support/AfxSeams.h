@@ -1,13 +1,15 @@
 #pragma once
 // Seams through which tests drive the GUI layer without a person: they answer the desktop's
-// dialogs, observe messages, run code inside a modal dialog, make a thread start fail, choose
-// menu items and press keys. A stand-in for the system's services (CAfxServices) is in place while this library is
+// dialogs, observe messages, run code inside a modal dialog, make a thread start fail, add
+// dialog templates of their own, choose menu items and press keys. A stand-in for the system's services (CAfxServices) is in place while this library is
 // linked. Install the seams on the GUI thread while no dialog or worker runs; an empty function
 // removes one.
 #include "CString.h"
 #include "CWnd.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CDialog;
@@ -35,6 +37,11 @@ void AfxSetModalDialogHook(AfxModalDialogHook hook);
 // Decides whether AfxBeginThread may start a thread; returning false makes the start fail.
 using AfxThreadStartHook = std::function<bool()>;
 void AfxSetThreadStartHook(AfxThreadStartHook hook);
+
+// Parses text (a resource script without #include) into the resources the dialogs are built from,
+// a copy of the built-in ones from the first call on; later definitions replace earlier ones of
+// the same id. False, with error, when it does not parse.
+bool AfxAddResourceScript(const std::string& text, std::string* error = nullptr);
 
 // Chooses menu item nID of pWnd's menu as a user would: FALSE when it is missing or grayed.
 BOOL AfxClickMenuItem(CWnd* pWnd, UINT nID);

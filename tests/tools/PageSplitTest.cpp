@@ -297,8 +297,7 @@ TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
         SCOPED_TRACE(bound);
         TempDir dir;
         CInner inner;
-        CDocumentSplit split(inner, {dir / "doc"}, 2, true, false, 100, "", nullptr);
-        split.SetHeldRecords(bound);
+        CDocumentSplit split(inner, {dir / "doc"}, 2, true, false, 100, "", nullptr, bound);
         ASSERT_EQ(2u, split.JobCount());
         const auto record = [](const std::string& file, int number) {
             ImageRecord r;

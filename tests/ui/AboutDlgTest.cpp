@@ -3,8 +3,8 @@
 // dragged outside, the tooltip, and the ways the box ends.
 #include "AfxSeams.h"
 #include "CAboutDlg.h"
+#include "CDesktopStandIn.h"
 #include "DialogTestSupport.h"
-#include "Shell.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -109,10 +109,10 @@ class AboutDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AfxEnsureGuiApplication();
-        SetShellExecuteHook([this](const std::vector<std::string>& argv) {
+        m_desktop.launch = [this](const std::vector<std::string>& argv) {
             m_opened.push_back(argv);
             return true;
-        });
+        };
         AfxSetMessageSpy([this](CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (pWnd == &m_box && message == WM_COMMAND)
                 m_commands.push_back({wParam, lParam});
@@ -122,10 +122,10 @@ protected:
     }
     void TearDown() override {
         AfxSetMessageSpy(nullptr);
-        SetShellExecuteHook(nullptr);
         AfxSetModalDialogHook(nullptr);
     }
 
+    CDesktopStandIn m_desktop;
     CAboutDlg m_box;
     std::vector<std::vector<std::string>> m_opened;
     std::vector<std::pair<WPARAM, LPARAM>> m_commands;

@@ -2,7 +2,7 @@
 // without one): the documentation link is disabled and opens nothing.
 #include "AfxSeams.h"
 #include "CAboutDlg.h"
-#include "Shell.h"
+#include "CDesktopStandIn.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -16,10 +16,11 @@
 TEST(AboutWithoutReadme, TheLinkIsDisabledAndOpensNothing) {
     AfxEnsureGuiApplication();
     std::vector<std::vector<std::string>> opened;
-    SetShellExecuteHook([&](const std::vector<std::string>& argv) {
+    CDesktopStandIn desktop;
+    desktop.launch = [&](const std::vector<std::string>& argv) {
         opened.push_back(argv);
         return true;
-    });
+    };
     CAboutDlg box;
     ASSERT_TRUE(box.Create());
     box.ShowWindow(SW_SHOW);
@@ -36,5 +37,4 @@ TEST(AboutWithoutReadme, TheLinkIsDisabledAndOpensNothing) {
     }
     EXPECT_TRUE(opened.empty()) << "a click on the disabled link opens nothing";
     box.DestroyWindow();
-    SetShellExecuteHook(nullptr);
 }

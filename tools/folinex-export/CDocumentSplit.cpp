@@ -87,10 +87,11 @@ void Count(ExportOutcome& outcome, const ImageRecord& record) {
 
 CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots,
                                int workers, bool bSplit, bool bUnique, int maxImages,
-                               std::string fenceFolder, ShareExport exportShare)
+                               std::string fenceFolder, ShareExport exportShare,
+                               size_t heldRecords)
     : m_inner(inner), m_nCoordinator(static_cast<long>(getpid())), m_roots(roots),
       m_bUnique(bUnique), m_nMaxImages(maxImages), m_strFence(std::move(fenceFolder)),
-      m_exportShare(std::move(exportShare)) {
+      m_exportShare(std::move(exportShare)), m_nHeldRecords(heldRecords) {
     const size_t count = roots.size();
     static_assert(std::atomic<int64_t>::is_always_lock_free, "shared between processes");
     m_nBegunBytes = std::max<size_t>(count, 1) * sizeof(std::atomic<int64_t>);

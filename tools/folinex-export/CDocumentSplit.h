@@ -40,16 +40,15 @@ public:
     // workers: the pool's size; documents split only when it is above 1 and bSplit.
     // bUnique: distinct images only (ExportOptions::bUniqueImages). maxImages: the per-document
     // image limit. fenceFolder: the output folder the roots lie
-    // below (see ExportOptions::fenceFolder); empty: none.
+    // below (see ExportOptions::fenceFolder); empty: none. heldRecords: the records of one split
+    // document held until it is settled (its memory); past them, the document is exported again
+    // whole.
     CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots, int workers,
                    bool bSplit, bool bUnique, int maxImages, std::string fenceFolder,
-                   ShareExport exportShare);
+                   ShareExport exportShare, size_t heldRecords = kHeldRecords);
     ~CDocumentSplit() override;
-    // Records of one split document held until it is settled (its memory); past them, the
-    // document is exported again whole.
+    // The product's bound on the records held of one split document.
     static constexpr size_t kHeldRecords = 100000;
-    // Lowers that bound (for the tests).
-    void SetHeldRecords(size_t count) { m_nHeldRecords = count; }
     CDocumentSplit(const CDocumentSplit&) = delete;
     CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
@@ -139,7 +138,7 @@ private:
     // shared with the workers, so that every share's time limit counts from there.
     std::atomic<int64_t>* m_pBegun = nullptr;
     size_t m_nBegunBytes = 0;
-    size_t m_nHeldRecords = kHeldRecords;
+    size_t m_nHeldRecords;
     std::vector<Job> m_jobs;
     std::map<size_t, Split> m_splits;       // by document, until merged
     std::vector<size_t> m_redo;             // documents to export again whole

@@ -271,42 +271,6 @@ TEST(PrepareJob, SubFolderThatCannotBeCreatedDropsTheDocument) {
     EXPECT_TRUE(ListFolder(out).empty());
 }
 
-TEST(ListPdfFiles, TakesPdfEntriesInAnyCaseSortedAndNotRecursive) {
-    TempDir tmp;
-    for (const char* name : {"b.pdf", "A.PDF", "c.Pdf", "d.txt", "e.pdf.bak"})
-        ASSERT_TRUE(WriteFile(tmp / name, "x"));
-    ASSERT_EQ(mkdir((tmp / "folder.pdf").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((tmp / "nested").c_str(), 0755), 0);
-    ASSERT_TRUE(WriteFile(tmp / "nested/f.pdf", "x"));
-    ASSERT_EQ(symlink((tmp / "b.pdf").c_str(), (tmp / "link.pdf").c_str()), 0);
-
-    CStringArray files;
-    ASSERT_TRUE(ListPdfFiles(tmp.path().c_str(), files));
-    std::vector<std::string> got;
-    for (INT_PTR i = 0; i < files.GetSize(); ++i)
-        got.push_back(files[i].str());
-    EXPECT_EQ(got, (std::vector<std::string>{tmp / "A.PDF", tmp / "b.pdf", tmp / "c.Pdf",
-                                             tmp / "link.pdf"}));
-}
-
-TEST(ListPdfFiles, FolderThatCannotBeReadFails) {
-    TempDir tmp;
-    CStringArray files;
-    files.Add("stale");
-    EXPECT_FALSE(ListPdfFiles((tmp / "missing").c_str(), files));
-    EXPECT_TRUE(files.IsEmpty());
-
-    const std::string locked = tmp / "locked";
-    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
-    ASSERT_TRUE(WriteFile(locked + "/a.pdf", "x"));
-    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    EXPECT_EQ(RunAsUnprivileged([&] {
-                  CStringArray list;
-                  return ListPdfFiles(locked.c_str(), list) ? 1 : 0;
-              }),
-              0);
-}
-
 struct NormalizeCase {
     const char* reason;
     const char* path;

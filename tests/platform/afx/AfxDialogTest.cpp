@@ -1,6 +1,7 @@
 // The dialog, its controls and its message map, driven offscreen.
 #include "AfxSeams.h"
 #include "AfxTestDialog.h"
+#include "CAfxDesktop.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -267,7 +268,7 @@ namespace {
 TEST(AfxMessageBox, QtBoxShowsTheTextAndReturnsTheButton) {
     AfxEnsureGuiApplication();
     RegisterTestTemplate();
-    AfxInstallPlatformHooks();
+    CAfxDesktop desktop;
     CTestDlg dlg;
     ASSERT_TRUE(dlg.Create());
     QApplication::setActiveWindow(reinterpret_cast<QWidget*>(dlg.m_hWnd));
@@ -304,8 +305,6 @@ TEST(AfxMessageBox, QtBoxShowsTheTextAndReturnsTheButton) {
         EXPECT_EQ(icon, QMessageBox::Information);
         EXPECT_EQ(parent, reinterpret_cast<QWidget*>(dlg.m_hWnd)) << "owned by the dialog";
     }
-    SetMessageBoxHandler(nullptr);
-    SetActiveWindowHook(nullptr);
 }
 
 } // namespace

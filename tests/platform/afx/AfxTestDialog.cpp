@@ -1,5 +1,7 @@
 #include "AfxTestDialog.h"
 
+#include "AfxSeams.h"
+
 #include <gtest/gtest.h>
 
 void RegisterTestTemplate() {
