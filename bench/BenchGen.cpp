@@ -128,23 +128,23 @@ void WriteMixed(const std::string& dir) {
     }
 }
 
-// A 200-page document of 1-bit scans (2480 x 3508, Flate), and 5000 small RGB images of
-// 24 x 24, 100 a page.
-void WriteSplit(const std::string& dir) {
-    mkdir(dir.c_str(), 0755);
-    {
-        PdfWriter pdf;
-        const size_t rowBytes = (2480 + 7) / 8;
-        for (unsigned i = 0; i < 200; ++i) {
-            std::string noise = PseudoRandomBytes(rowBytes * 64, 5000 + i);
-            std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
-                for (size_t x = 0; x < rowBytes; ++x)
-                    row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
-            });
-            pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
-        }
-        Write(pdf, dir + "/scans-200.pdf");
+// pages 1-bit scans of 2480 x 3508 (A4 at 300 dpi), Flate, their noise seeded from seed on.
+void WriteScans(const std::string& path, int pages, unsigned seed) {
+    PdfWriter pdf;
+    const size_t rowBytes = (2480 + 7) / 8;
+    for (int i = 0; i < pages; ++i) {
+        std::string noise = PseudoRandomBytes(rowBytes * 64, seed + static_cast<unsigned>(i));
+        std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
+            for (size_t x = 0; x < rowBytes; ++x)
+                row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
+        });
+        pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
     }
+    Write(pdf, path);
+}
+
+// 5000 small RGB images of 24 x 24, 100 a page.
+void WriteSmallImages(const std::string& path) {
     PdfWriter pdf;
     for (int page = 0; page < 50; ++page) {
         std::vector<int> images;
@@ -152,7 +152,14 @@ void WriteSplit(const std::string& dir) {
             images.push_back(pdf.AddImage(24, 24, kRgb, Picture(24, 24, 3, page * 100 + i)));
         pdf.AddImagePage(images);
     }
-    Write(pdf, dir + "/small-images.pdf");
+    Write(pdf, path);
+}
+
+// A 200-page document of 1-bit scans, and the 5000 small images.
+void WriteSplit(const std::string& dir) {
+    mkdir(dir.c_str(), 0755);
+    WriteScans(dir + "/scans-200.pdf", 200, 5000);
+    WriteSmallImages(dir + "/small-images.pdf");
 }
 
 // 10 pages of fax data (Group 4) of 2480 x 3508 (A4 at 300 dpi) with lines of text-like runs;
@@ -258,29 +265,8 @@ int main(int argc, char* argv[]) {
                     EncodeJpeg(2000, 1500, 4, Picture(2000, 1500, 4, 200 + i), 85))});
             Write(pdf, dir + "/cmyk-jpeg.pdf");
         }
-        { // 5000 small RGB images of 24 x 24, 100 a page.
-            PdfWriter pdf;
-            for (int page = 0; page < 50; ++page) {
-                std::vector<int> images;
-                for (int i = 0; i < 100; ++i)
-                    images.push_back(pdf.AddImage(24, 24, kRgb, Picture(24, 24, 3, page * 100 + i)));
-                pdf.AddImagePage(images);
-            }
-            Write(pdf, dir + "/small-images.pdf");
-        }
-        { // 20 1-bit scans of 2480 x 3508 (A4 at 300 dpi), Flate.
-            PdfWriter pdf;
-            const size_t rowBytes = (2480 + 7) / 8;
-            for (int i = 0; i < 20; ++i) {
-                std::string noise = PseudoRandomBytes(rowBytes * 64, 300 + i);
-                std::string data = DeflateRows(3508, rowBytes, [&](int y, unsigned char* row) {
-                    for (size_t x = 0; x < rowBytes; ++x)
-                        row[x] = (y / 40) % 3 == 0 ? static_cast<unsigned char>(noise[(y % 64) * rowBytes + x]) : 0xFF;
-                });
-                pdf.AddImagePage({pdf.AddImage(2480, 3508, "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", data)});
-            }
-            Write(pdf, dir + "/scans-1bit.pdf");
-        }
+        WriteSmallImages(dir + "/small-images.pdf");
+        WriteScans(dir + "/scans-1bit.pdf", 20, 300);
         { // One 20000 x 15000 RGB image (900 MB of pixels), Flate.
             PdfWriter pdf;
             const int width = 20000;
