@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,8 @@ static_assert(1 + ImageFile::kMaxRootNameBytes + 1 + 10 + 4 + 1 + 7 + 1 + 2 * si
                   NAME_MAX,
               "every name of a root must fit the file system's limit");
 static_assert(std::numeric_limits<int>::digits10 < 10, "image numbers have at most 10 digits");
+static_assert(std::numeric_limits<size_t>::digits10 < 20 && std::numeric_limits<int>::digits10 < 10,
+              "a share root's document and share numbers fit the room ShareRootName leaves");
 
 // A hidden name beside path, unique among the files being written: named after the process and
 // the ImageFile writing it, which holds one such name at a time; never longer than NAME_MAX for
@@ -83,6 +86,38 @@ bool ImageFile::IsTemporaryOf(const std::string& name, const std::string& rootNa
     return IsImageFileOf(name.substr(1, at - 1), rootName);
 }
 
+std::string ImageFile::ShareRootName(const std::string& rootName, long coordinator, size_t doc,
+                                     int share) {
+    return "." + rootName.substr(0, kMaxShareRootBytes) + "-share-" + std::to_string(coordinator) +
+           "-" + std::to_string(doc) + "-" + std::to_string(share);
+}
+
+bool ImageFile::IsShareFileOf(const std::string& name, const std::string& rootName,
+                              long* coordinator) {
+    const std::string start = "." + rootName.substr(0, kMaxShareRootBytes) + "-share-";
+    if (name.compare(0, start.size(), start) != 0)
+        return false;
+    // PID "-" DOC "-" SHARE, each one or more digits, then the image file's "-NNN.ext".
+    size_t at = start.size();
+    long pid = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t end = name.find_first_not_of("0123456789", at);
+        if (end == std::string::npos || end == at || name[end] != '-')
+            return false;
+        if (part == 0) {
+            if (end - at > 7)
+                return false;
+            pid = std::stol(name.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    if (!IsImageFileOf(name.substr(start.size()), name.substr(start.size(), at - 1 - start.size())))
+        return false;
+    if (coordinator)
+        *coordinator = pid;
+    return true;
+}
+
 int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) {
     // A descriptor of its own for the listing: closedir closes it, the caller's stays open.
     const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,8 +131,12 @@ int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) 
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
         struct stat st;
-        if (IsTemporaryOf(entry->d_name, rootName) &&
-            fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        long coordinator = 0;
+        const bool bLeft =
+            IsTemporaryOf(entry->d_name, rootName) ||
+            (IsShareFileOf(entry->d_name, rootName, &coordinator) && coordinator > 0 &&
+             kill(static_cast<pid_t>(coordinator), 0) != 0 && errno == ESRCH);
+        if (bLeft && fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode) && unlinkat(folderFd, entry->d_name, 0) == 0)
             ++removed;
     }
@@ -147,8 +186,8 @@ FileResult ImageFile::Open(const std::string& path, int folderFd, CFileSink* sin
         if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
             return Fail(FileFailure::CannotCreate, error);
         m_strTempPath = TempNameFor(path, this);
-        m_fd = openat(m_nFolder, m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      0666);
+        m_fd =
+            openat(m_nFolder, m_strTempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0) {
             m_strTempPath.clear();
             return Fail(FileFailure::CannotCreate, errno);
@@ -182,9 +221,9 @@ FileResult ImageFile::Write(const void* data, size_t size) {
         // The buffer grows with the file up to its full size: a small image's file allocates
         // little (a large block per image made the allocator grow and trim the heap each time).
         if (m_buffer.size() + size > m_buffer.capacity())
-            m_buffer.reserve(std::min(kBufferBytes, std::max({m_buffer.size() + size,
-                                                              m_buffer.capacity() * 2,
-                                                              kFirstBufferBytes})));
+            m_buffer.reserve(std::min(
+                kBufferBytes,
+                std::max({m_buffer.size() + size, m_buffer.capacity() * 2, kFirstBufferBytes})));
         m_buffer.insert(m_buffer.end(), bytes, bytes + size);
         return {};
     }

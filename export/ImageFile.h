@@ -12,7 +12,7 @@ class CFileSink;
 // What failed of a file, by what it means for the export.
 enum class FileFailure {
     None,
-    OutputFull,   // no space, quota or file size limit (ENOSPC, EDQUOT, EFBIG): later files fail too
+    OutputFull, // no space, quota or file size limit (ENOSPC, EDQUOT, EFBIG): later files fail too
     CannotCreate, // the file cannot be started: a folder or an unwritable file at its name, or no
                   // file can be created in its folder
     CannotWrite,  // its bytes cannot be written
@@ -32,6 +32,9 @@ public:
     // their hidden names ".ROOT-NNN.ext.PID-ID.tmp" all fit in the 255 bytes a file name may
     // take: 255 less the dot, "-" and 10 digits, ".ext", and ".PID-ID.tmp" (7 digits, 16 hex).
     static constexpr size_t kMaxRootNameBytes = 210;
+    // The part of a root name that names its share roots (see ShareRootName): room is left for
+    // the dot and "-share-" PID "-" DOC "-" SHARE (7 digits, 20, 10).
+    static constexpr size_t kMaxShareRootBytes = kMaxRootNameBytes - 1 - 7 - 7 - 1 - 20 - 1 - 10;
 
     ImageFile() = default;
     ~ImageFile(); // discards an uncommitted file
@@ -71,8 +74,20 @@ public:
     static bool IsImageFileOf(const std::string& name, const std::string& rootName);
     // Whether name is a hidden temporary of such a file: exactly ".ROOT-NNN.ext.PID-ID.tmp".
     static bool IsTemporaryOf(const std::string& name, const std::string& rootName);
+    // The hidden root name under which share share of document doc of a page-split run, whose
+    // coordinator is process coordinator, writes its files beside those of rootName:
+    // "." ROOT "-share-" PID "-" DOC "-" SHARE, ROOT being rootName cut to its first
+    // kMaxShareRootBytes bytes, so the result is never longer than kMaxRootNameBytes. Pure.
+    static std::string ShareRootName(const std::string& rootName, long coordinator, size_t doc,
+                                     int share);
+    // Whether name is a file of a share root of rootName (ShareRootName for some numbers, then
+    // "-NNN.ext" as IsImageFileOf); coordinator, when given, receives its coordinator's PID.
+    static bool IsShareFileOf(const std::string& name, const std::string& rootName,
+                              long* coordinator = nullptr);
     // Removes the regular files in the open folder folderFd (borrowed) that IsTemporaryOf
-    // rootName: hidden names a run killed while replacing a file left behind. Returns how many.
+    // rootName, and those that IsShareFileOf rootName whose coordinator is no longer running:
+    // hidden names a run killed while replacing a file, or while it split a document by pages,
+    // left behind. A running coordinator's (this run's own, another's) stay. Returns how many.
     static int RemoveLeftTemporaries(int folderFd, const std::string& rootName);
 
 private:
@@ -81,7 +96,7 @@ private:
     FileResult Fail(FileFailure failure, int error);
     FileResult WriteOut(const unsigned char* data, size_t size);
 
-    int m_nFolder = -1;        // folder descriptor the names are relative to, or AT_FDCWD
+    int m_nFolder = -1; // folder descriptor the names are relative to, or AT_FDCWD
     std::string m_strPath;
     std::string m_strTempPath; // hidden name while writing; empty for an unnamed file
     bool m_bAbsent = false;    // no file had the final name at Open

@@ -168,10 +168,13 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
 std::string BatchTitle(const std::string& title, int exported, int failed, int aborted) {
     if (failed <= 0 && aborted <= 0)
         return title;
-    std::string text = title + " - " + std::to_string(exported) + " exported";
-    if (failed > 0)
-        text += ", " + std::to_string(failed) + " failed";
-    if (aborted > 0)
-        text += ", " + std::to_string(aborted) + " aborted";
-    return text;
+    std::string counts;
+    const auto add = [&counts](int count, const char* what) {
+        if (count > 0)
+            counts += (counts.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(exported, "exported");
+    add(failed, "failed");
+    add(aborted, "aborted");
+    return title + " - " + counts;
 }

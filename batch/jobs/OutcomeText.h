@@ -26,6 +26,6 @@ std::string OutcomeStatus(const ExportOutcome& outcome);
 std::string OutcomeFullText(const ExportOutcome& outcome);
 
 // The main window's title after a batch: title alone when every document exported cleanly, else
-// "TITLE - N exported, M failed, K aborted", leaving out the failed or the aborted part when it
-// is 0 (the exported count is always given). Counts are documents of that batch.
+// "TITLE - N exported, M failed, K aborted", leaving out each part whose count is 0. Counts are
+// documents of that batch.
 std::string BatchTitle(const std::string& title, int exported, int failed, int aborted);

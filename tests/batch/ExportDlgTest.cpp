@@ -483,7 +483,7 @@ TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Aborted", ""}));
     EXPECT_EQ(m_pDlg->m_progressTotal.GetPos(), 0);
     EXPECT_TRUE(IsIdle());
-    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 aborted") << "aborted, not failed";
+    EXPECT_EQ(Title(), "Folinex - 1 aborted") << "aborted, not failed";
     // The images written are shown: the folder is opened.
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
 }
@@ -572,7 +572,7 @@ TEST_F(ExportDlgTest, EmptyJobEndsTheBatchAtOnce) {
     EXPECT_TRUE(IsIdle());
     EXPECT_TRUE(Opened().empty());
     EXPECT_EQ(Statuses(), std::vector<std::string>{"Failed: sub folder could not be created"});
-    EXPECT_EQ(Title(), "Folinex - 0 exported, 1 failed");
+    EXPECT_EQ(Title(), "Folinex - 1 failed");
 }
 
 TEST_F(ExportDlgTest, StatusFollowsItsDocumentWhenTheListChangesUnderTheBatch) {
@@ -757,7 +757,7 @@ TEST_P(StopInsideALongPage, EndsTheDocumentThereAsAborted) {
     if (c.bClose) {
         EXPECT_FALSE(m_pDlg->IsWindowVisible()) << "the close went on once the worker ended";
     } else {
-        EXPECT_EQ(Title(), "Folinex - 0 exported, 1 aborted");
+        EXPECT_EQ(Title(), "Folinex - 1 aborted");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "CEngineStandIn.h"
 #include "FaxFixtures.h"
 #include "FixtureData.h"
+#include "ImageFile.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -16,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -210,8 +213,9 @@ TEST(ExportToolRun, SubFolderThatCannotBeCreatedFailsItsDocumentOnly) {
 // Titles around the 255-byte name limit: every one exports, and exports again over its own files
 // (a replaced file goes through a hidden name, longer than the file's own), flat and in sub
 // folders; long titles that share their first 210 bytes are kept apart by " (2)". A hidden
-// temporary of exactly a root's pattern, left by a killed run, goes when that root is written
-// again; look-alikes stay.
+// temporary of exactly a root's pattern, left by a killed run, and a later share's file of a
+// page-split run whose coordinator was killed, go when that root is written again; look-alikes
+// stay.
 TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
     TempDir tmp;
     ASSERT_EQ(mkdir((tmp / "in").c_str(), 0755), 0);
@@ -250,14 +254,43 @@ TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
     const std::string root = rows[2].name;
     const std::vector<std::string> left = {"." + root + "-000.ppm.4242-7.tmp",
                                            "." + root + "-1234.png.1-0.tmp"};
-    const std::vector<std::string> alike = {"." + root + "-000.ppm.4242-7.tmp.x",
-                                            "." + root + "x-000.ppm.1-2.tmp",
-                                            "." + root + "-00.ppm.1-2.tmp",
-                                            "." + root + "-000.gif.1-2.tmp",
-                                            "." + root + "-000.ppm.-2.tmp",
-                                            "." + root + "-000.ppm.12.tmp",
-                                            "." + root + "-000.ppm.1-2.TMP",
-                                            ".other-000.ppm.1-2.tmp", root + "-000.ppm.1-2.tmp"};
+    std::vector<std::string> alike = {"." + root + "-000.ppm.4242-7.tmp.x",
+                                      "." + root + "x-000.ppm.1-2.tmp",
+                                      "." + root + "-00.ppm.1-2.tmp",
+                                      "." + root + "-000.gif.1-2.tmp",
+                                      "." + root + "-000.ppm.-2.tmp",
+                                      "." + root + "-000.ppm.12.tmp",
+                                      "." + root + "-000.ppm.1-2.TMP",
+                                      ".other-000.ppm.1-2.tmp", root + "-000.ppm.1-2.tmp"};
+    // What a page-split run's coordinator killed outright leaves (its PID no longer runs: past
+    // the largest PID there can be), and names that only look like it. The share roots are named
+    // after the root's first bytes, so that a share's files fit the name limit too.
+    const std::string cut = root.substr(0, ImageFile::kMaxShareRootBytes);
+    EXPECT_EQ(ImageFile::ShareRootName(root, 9999999, SIZE_MAX, INT_MAX).size(),
+              ImageFile::kMaxRootNameBytes);
+    const std::string running = std::to_string(getpid());
+    const std::vector<std::string> leftShares = {
+        "." + cut + "-share-9999999-0-1-000.ppm", "." + cut + "-share-9999998-12-3-1234.png",
+        ImageFile::ShareRootName(root, 9999997, 2, 1) + "-007.jpg"};
+    const std::vector<std::string> alikeShares = {
+        "." + cut + "-share-" + running + "-0-1-000.ppm", // its coordinator runs
+        "." + root + "-share-9999999-0-1-000.ppm",        // the root uncut
+        "." + cut + "-share-99999999-0-1-000.ppm",        // no PID has 8 digits
+        "." + cut + "-share-9999999-0-000.ppm",           // no share number
+        "." + cut + "-share-9999999-0-1-00.ppm",          // two digits
+        "." + cut + "-share-9999999-0-1-000.gif",         // not an extension of ours
+        "." + cut + "-share-9999999-0-1-000.ppm.x",
+        "." + cut + "-share-9999999-x-1-000.ppm",
+        cut + "-share-9999999-0-1-000.ppm", // not hidden
+        ".other-share-9999999-0-1-000.ppm"};
+    for (const std::string& name : leftShares)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "left"));
+    for (const std::string& name : alikeShares)
+        ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "not left"));
+    alike.insert(alike.end(), alikeShares.begin(), alikeShares.end());
+    // A folder of a left file's name is no file to remove.
+    const std::string folderAlike = "." + cut + "-share-9999999-0-2-000.ppm";
+    ASSERT_EQ(mkdir((tmp / ("out/" + folderAlike)).c_str(), 0755), 0);
     for (const std::string& name : left)
         ASSERT_TRUE(WriteFile(tmp / ("out/" + name), "partial"));
     for (const std::string& name : alike)
@@ -266,6 +299,7 @@ TEST(ExportToolRun, LongTitlesFitTheNameLimitAndExportAgain) {
     EXPECT_EQ(again.status, 0) << again.err;
     std::vector<std::string> after = expected;
     after.insert(after.end(), alike.begin(), alike.end());
+    after.push_back(folderAlike);
     std::sort(after.begin(), after.end());
     EXPECT_EQ(ListFolder(tmp / "out"), after);
 

@@ -580,7 +580,8 @@ TEST(ExportToolTest, AWorkerOverTheMemoryLimitFailsOnlyItsDocument) {
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir / "a.pdf", SmallDocument()));
     ASSERT_TRUE(WriteFile(dir / "b.pdf", SmallDocument()));
-    // Every process holds more than 1 MiB: each document's worker is over the limit at once.
+    // Every process holds more than 1 MiB: each document's worker finds itself over the limit
+    // as the document begins, before it writes anything, however late the coordinator's poll.
     const ToolRun run = RunTool(
         {"--json", "--max-memory", "1", "-j", "1", "-o", "out", "a.pdf", "b.pdf"}, dir.path());
     EXPECT_EQ(1, run.status);

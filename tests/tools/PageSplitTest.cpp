@@ -251,7 +251,7 @@ TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
     int status = 0;
     while (!bHidden && waitpid(pid, &status, WNOHANG) == 0) {
         for (const std::string& name : ListFolder(out))
-            bHidden = bHidden || name.rfind(".folinex-share-", 0) == 0;
+            bHidden = bHidden || name.rfind(".doc-share-", 0) == 0;
         if (!bHidden)
             usleep(2000);
     }

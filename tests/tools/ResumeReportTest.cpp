@@ -36,14 +36,15 @@ ImageRecord Image(int number, ImageKind kind, const std::string& file, int64_t b
     return image;
 }
 
-// A line as the tool writes it: two images written, a third that failed.
+// A line as the tool writes it: two images written, a third that failed; name: the document's
+// and its root's.
 std::string WrittenLine(DocumentStatus status = DocumentStatus::Done, bool bListOnly = false,
-                        bool bDigests = false) {
+                        bool bDigests = false, const std::string& name = "a") {
     ExportOutcome outcome;
     outcome.pageCount = outcome.pagesDrawn = 1;
-    outcome.images = {Image(0, ImageKind::Jpeg, "out/a-000.jpg", 100),
-                      Image(1, ImageKind::Ppm, "out/a-001.ppm", 20),
-                      Image(2, ImageKind::Ppm, "out/a-002.ppm", 0)};
+    outcome.images = {Image(0, ImageKind::Jpeg, "out/" + name + "-000.jpg", 100),
+                      Image(1, ImageKind::Ppm, "out/" + name + "-001.ppm", 20),
+                      Image(2, ImageKind::Ppm, "out/" + name + "-002.ppm", 0)};
     outcome.images[2].bWritten = false;
     outcome.images[2].failure = "too large";
     if (bDigests)
@@ -54,7 +55,7 @@ std::string WrittenLine(DocumentStatus status = DocumentStatus::Done, bool bList
     DocumentFacts facts;
     facts.size = 5000;
     facts.mtime = "2026-12-16T22:21:17.123456789Z";
-    return ReportJson("in/a.pdf", "out/a", status, "", &outcome, bListOnly, facts);
+    return ReportJson("in/" + name + ".pdf", "out/" + name, status, "", &outcome, bListOnly, facts);
 }
 
 TEST(ResumeReport, LinesReadBack) {
@@ -110,6 +111,47 @@ TEST(ResumeReport, LinesReadBack) {
     ASSERT_EQ(ParseReportLine(WrittenLine(DocumentStatus::Done, false, true), document),
               ReportLineKind::Document);
     EXPECT_TRUE(document.bAllDigested);
+}
+
+// A name that is not UTF-8 is read back as its exact bytes, from base64 that must be exact too.
+TEST(ResumeReport, NamesThatAreNotUtf8ReadBackByteForByte) {
+    const std::string latin1 = WrittenLine(DocumentStatus::Done, false, false, "\xe9t\xe9");
+    ReportedDocument document;
+    ASSERT_EQ(ParseReportLine(latin1, document), ReportLineKind::Document) << latin1;
+    EXPECT_EQ(document.input, "in/\xe9t\xe9.pdf");
+    EXPECT_EQ(document.root, "out/\xe9t\xe9");
+    const std::vector<std::pair<std::string, int64_t>> files{{"out/\xe9t\xe9-000.jpg", 100},
+                                                             {"out/\xe9t\xe9-001.ppm", 20}};
+    EXPECT_EQ(document.files, files);
+    // The input's base64 replaced: "aW4v" + what follows is "in/" + the rest.
+    const std::regex input(R"("input_bytes":"[^"]*")");
+    const struct {
+        std::string base64;
+        const char* input; // null: the line is unreadable
+        const char* reason;
+    } rows[] = {
+        {"aW4v6Q==", "in/\xe9", "two padding characters"},
+        {"aW4v6XQ=", "in/\xe9t", "one"},
+        {"aW4v6XTp", "in/\xe9t\xe9", "none"},
+        {"aW4v6Q", nullptr, "padding missing"},
+        {"aW4v 6Q==", nullptr, "white space inside"},
+        {" aW4v6Q==", nullptr, "white space before, which the decoder would skip"},
+        {"aW4=6Q==", nullptr, "padding inside"},
+        {"aW4v6===", nullptr, "three padding characters"},
+        {"aW4v6Q-_", nullptr, "the URL alphabet"},
+        {"", nullptr, "no bytes"},
+    };
+    for (const auto& row : rows) {
+        const std::string line =
+            std::regex_replace(latin1, input, "\"input_bytes\":\"" + row.base64 + "\"");
+        ASSERT_NE(line, latin1);
+        EXPECT_EQ(ParseReportLine(line, document),
+                  row.input ? ReportLineKind::Document : ReportLineKind::Unreadable)
+            << row.reason;
+        if (row.input) {
+            EXPECT_EQ(document.input, row.input) << row.reason;
+        }
+    }
 }
 
 TEST(ResumeReport, WhichLinesAreTaken) {
@@ -185,7 +227,6 @@ TEST(ResumeReport, RepeatedLinesAreMarkedOnce) {
     EXPECT_EQ(ResumedLine(R"({"input":"a,\"elapsed\":1"})"),
               R"({"input":"a,\"elapsed\":1","resumed":true})")
         << "a line without elapsed; a key's name inside a string is no key";
-    EXPECT_EQ(AsReported("a\xff.pdf"), "a\xef\xbf\xbd.pdf") << "as the report writes bad bytes";
     EXPECT_EQ(ResumedStatusLine("in/a.pdf", "out/a", DocumentStatus::Problems),
               "Resumed: in/a.pdf -> out/a (done with problems in an earlier run)");
 }
@@ -275,6 +316,7 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         std::vector<std::string> options;           // of the resumed run and the fresh one
         std::set<std::string> resumed;
         const char* reason;
+        std::vector<std::string> more = {}; // inputs below in/ of this row's runs only
     } rows[] = {
         {[](const TempDir&) {}, {}, kAllDone, "nothing changed (broken.pdf failed: tried again)"},
         {[](const TempDir& t) {
@@ -325,6 +367,11 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
          {},
          kAllDone,
          "the report of a resumed run resumes again"},
+        {[](const TempDir&) {},
+         {},
+         {"a.pdf", "b.pdf", "sub/x.pdf", "x.pdf", "\xe8t\xe9.pdf", "\xe9t\xe9.pdf"},
+         "Latin-1 names, alike as the report's text: their exact bytes match, files too",
+         {"\xe9t\xe9.pdf", "\xe8t\xe9.pdf"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason);
@@ -333,7 +380,10 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         ASSERT_EQ(mkdir((tmp / "in/sub").c_str(), 0755), 0);
         int n = 0;
         // x.pdf twice: the second becomes "x (2)" over the whole list, resumed or not.
-        for (const char* file : {"in/a.pdf", "in/b.pdf", "in/x.pdf", "in/sub/x.pdf"}) {
+        std::vector<std::string> inputs{"in/a.pdf", "in/b.pdf", "in/x.pdf", "in/sub/x.pdf"};
+        for (const std::string& more : row.more)
+            inputs.push_back("in/" + more);
+        for (const std::string& file : inputs) {
             PdfWriter pdf;
             for (int page = 0; page <= n % 2; ++page)
                 pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",

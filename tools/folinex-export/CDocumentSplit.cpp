@@ -1,5 +1,7 @@
 #include "CDocumentSplit.h"
 
+#include "ImageFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -131,9 +133,11 @@ std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
     if (share == 0)
         return root;
     const size_t slash = root.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : root.substr(0, slash + 1);
-    return folder + ".folinex-share-" + std::to_string(m_nCoordinator) + "-" + std::to_string(doc) +
-           "-" + std::to_string(share);
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // Named after the root, so that the next export of the root removes what a coordinator
+    // killed outright left.
+    return root.substr(0, start) +
+           ImageFile::ShareRootName(root.substr(start), m_nCoordinator, doc, share);
 }
 
 void CDocumentSplit::Export(size_t index, CExportProgress& progress,

@@ -61,8 +61,8 @@ public:
     bool NextPass(int signal);
 
     // The output root share share of document doc writes under: the document's own for the
-    // first share, a hidden name in its folder, unique to this coordinator process, for the
-    // others.
+    // first share, for the others a hidden name in its folder after the root's name, unique to
+    // this coordinator process (ImageFile::ShareRootName).
     std::string HiddenRoot(size_t doc, int share) const;
 
     void Export(size_t index, CExportProgress& progress,

@@ -18,10 +18,10 @@ public:
     // output itself (already emptied by the shell, or being appended to) is refused.
     bool Open(const std::string& path, std::string& error);
 
-    // Reads the report and matches it against candidates (by reported input, "" for none; of
-    // several lines for one input the last counts): candidate k is resumed when CheckResume allows
-    // it and every file that line names as written is still a regular file of its size. Lines that
-    // cannot be read (a last line cut short) are skipped. Call once, after Open.
+    // Reads the report and matches it against candidates (by input, exact bytes, "" for none;
+    // of several lines for one input the last counts): candidate k is resumed when CheckResume
+    // allows it and every file that line names as written is still a regular file of its size.
+    // Lines that cannot be read (a last line cut short) are skipped. Call once, after Open.
     void Match(const std::vector<ResumeCandidate>& candidates, const ResumeChoices& choices);
 
     // Whether candidate k is resumed.

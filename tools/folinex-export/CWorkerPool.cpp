@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -19,8 +18,9 @@
 
 namespace {
 
-// A report from a worker: kind, job number, payload size, then the payload.
-enum : char { kPages = 'P', kPageDone = 'D', kImage = 'I', kResult = 'R' };
+// A report from a worker: kind, job number, payload size, then the payload. kOverMemory: the
+// worker found itself over the memory limit and waits to be killed for it.
+enum : char { kPages = 'P', kPageDone = 'D', kImage = 'I', kResult = 'R', kOverMemory = 'M' };
 constexpr size_t kHeaderSize = 1 + 8 + 4;
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -54,21 +54,59 @@ std::string IntPayload(int value) {
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// Page reports to the coordinator and the stop check, inside a worker.
+// Resident memory in bytes of the process whose statm file is path; 0 when it cannot be read.
+int64_t ResidentBytes(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    ssize_t n;
+    while ((n = read(fd, text, sizeof text - 1)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    long long size = 0, resident = 0;
+    if (std::sscanf(text, "%lld %lld", &size, &resident) != 2)
+        return 0;
+    return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+int64_t ResidentBytes(pid_t pid) {
+    return ResidentBytes("/proc/" + std::to_string(pid) + "/statm");
+}
+
+// Inside a worker, as a document begins and between its pages: a worker over the memory limit
+// (maxBytes, 0: none) tells the coordinator, which kills it as its poll would have, and waits
+// for that; so a worker already over the limit writes nothing more, however late the poll.
+void CheckOwnMemory(int fd, size_t job, int64_t maxBytes) {
+    if (maxBytes <= 0 || ResidentBytes(std::string("/proc/self/statm")) <= maxBytes)
+        return;
+    SendReport(fd, kOverMemory, job, "");
+    while (true)
+        pause(); // the coordinator's SIGKILL, or its own end (the death signal)
+}
+
+// Page reports to the coordinator, the stop check and the memory check, inside a worker.
 class CWorkerProgress : public CExportProgress {
 public:
-    CWorkerProgress(int fd, size_t job) : m_fd(fd), m_job(job) {}
+    CWorkerProgress(int fd, size_t job, int64_t maxMemoryBytes)
+        : m_fd(fd), m_job(job), m_nMaxMemory(maxMemoryBytes) {}
     void OnDocumentPages(int pageCount) override {
         SendReport(m_fd, kPages, m_job, IntPayload(pageCount));
+        CheckOwnMemory(m_fd, m_job, m_nMaxMemory);
     }
     void OnPageDone(int pageNumber) override {
         SendReport(m_fd, kPageDone, m_job, IntPayload(pageNumber));
+        CheckOwnMemory(m_fd, m_job, m_nMaxMemory);
     }
     bool ShouldStop() override { return CStopSignals::Received() != 0; }
 
 private:
     int m_fd;
     size_t m_job;
+    int64_t m_nMaxMemory;
 };
 
 std::string EndText(int status) {
@@ -81,15 +119,6 @@ std::string EndText(int status) {
         return "its export process ended with status " + std::to_string(WEXITSTATUS(status)) +
                " before it reported";
     return "its export process ended before it reported";
-}
-
-// Resident memory of process pid in bytes; 0 when it cannot be read.
-int64_t ResidentBytes(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    int64_t size = 0, resident = 0;
-    if (!(statm >> size >> resident))
-        return 0;
-    return resident * sysconf(_SC_PAGESIZE);
 }
 
 // What an image's record adds to the outcome its worker is gathering.
@@ -222,7 +251,8 @@ void CWorkerPool::WorkerMain(int jobs, int reports) {
             }
             got += static_cast<size_t>(n);
         }
-        CWorkerProgress progress(reports, job);
+        CheckOwnMemory(reports, job, m_limits.maxMemoryBytes);
+        CWorkerProgress progress(reports, job, m_limits.maxMemoryBytes);
         ExportOutcome outcome;
         const auto onImage = [reports, job](const ImageRecord& record) {
             SendReport(reports, kImage, job, EncodeRecord(record));
@@ -297,6 +327,9 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
                 CountRecord(worker.partial, record);
                 m_client.OnImage(job, record);
             }
+        } else if (kind == kOverMemory) {
+            // Killed whatever it was doing: it waits for that.
+            Kill(worker, DocumentFailure::MemoryLimit, MemoryLimitText());
         } else if (kind == kResult && worker.bBusy && job == worker.job) {
             // What the worker wrote to standard error before its report belongs before it.
             ReadErrors(worker, true);
@@ -360,9 +393,10 @@ int CWorkerPool::EnforceLimits() {
         if (worker.pid <= 0 || !worker.bBusy || worker.killed != DocumentFailure::None)
             continue;
         if (m_limits.timeLimitSeconds > 0) {
-            const auto end = worker.started + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(
-                                                      m_limits.timeLimitSeconds + kGraceSeconds));
+            const auto end =
+                worker.started +
+                std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(m_limits.timeLimitSeconds + kGraceSeconds));
             if (now >= end) {
                 Kill(worker, DocumentFailure::TimeLimit, "time limit reached");
                 continue;
@@ -372,15 +406,17 @@ int CWorkerPool::EnforceLimits() {
         }
         if (m_limits.maxMemoryBytes > 0) {
             if (ResidentBytes(worker.pid) > m_limits.maxMemoryBytes) {
-                Kill(worker, DocumentFailure::MemoryLimit,
-                     "ran out of memory (limit " +
-                         std::to_string(m_limits.maxMemoryBytes >> 20) + " MiB)");
+                Kill(worker, DocumentFailure::MemoryLimit, MemoryLimitText());
                 continue;
             }
             sooner(kMemoryPollMs);
         }
     }
     return timeout;
+}
+
+std::string CWorkerPool::MemoryLimitText() const {
+    return "ran out of memory (limit " + std::to_string(m_limits.maxMemoryBytes >> 20) + " MiB)";
 }
 
 void CWorkerPool::Finish(size_t job, const ExportOutcome* outcome, const std::string& crash) {

@@ -44,7 +44,9 @@ public:
     struct Limits {
         // A worker still on one document this long after it began it is killed (0: never).
         double timeLimitSeconds = 0;
-        // A worker whose resident memory exceeds this is killed (0: no limit).
+        // A worker whose resident memory exceeds this is killed (0: no limit): measured by the
+        // coordinator's poll, and by the worker itself as each document begins and between its
+        // pages (a worker over the limit then writes nothing more, however late the poll).
         int64_t maxMemoryBytes = 0;
     };
     // The time a worker is given past the time limit to stop by itself.
@@ -81,7 +83,7 @@ private:
         bool bBusy = false;
         size_t job = 0;
         std::chrono::steady_clock::time_point started; // of its job
-        ExportOutcome partial;  // its job's outcome as gathered from its reports
+        ExportOutcome partial; // its job's outcome as gathered from its reports
         DocumentFailure killed = DocumentFailure::None; // why this process killed it
         std::string killText;
         std::string reports;   // bytes read, not yet a whole report
@@ -99,6 +101,8 @@ private:
     // Kills the workers past their limits; returns the poll time-out until the next check
     // (-1: none needed).
     int EnforceLimits();
+    // Why a worker over the memory limit failed its document.
+    std::string MemoryLimitText() const;
     static void CloseFd(int& fd);
 
     CClient& m_client;

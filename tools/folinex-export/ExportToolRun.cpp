@@ -408,8 +408,8 @@ private:
         std::vector<ResumeCandidate> candidates(m_plan.size());
         for (size_t k = 0; k < m_plan.size(); ++k)
             if (m_plan[k].failure.empty())
-                candidates[k] = {AsReported(m_plan[k].input), AsReported(m_plan[k].root),
-                                 m_facts[k].size, m_facts[k].mtime};
+                candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size,
+                                 m_facts[k].mtime};
         m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256, m_opt.bNative});
         if (m_resume->UnreadableLines() > 0)
             m_console.ErrLine(std::string(kProgram) + ": " +

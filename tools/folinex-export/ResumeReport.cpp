@@ -1,6 +1,7 @@
 #include "ResumeReport.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <cstring>
 
@@ -19,6 +20,40 @@ bool IsStringOrNull(const json& value) {
     return value.is_string() || value.is_null();
 }
 
+// The bytes of padded base64 text; false when it is not that.
+bool FromBase64(const std::string& text, std::string& bytes) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=')
+        ++padding;
+    // EVP_DecodeBlock would skip white space and decode the padding as zero bytes.
+    if (text.size() % 4 != 0 || text.find_first_not_of(kAlphabet) < text.size() - padding)
+        return false;
+    bytes.assign(text.size() / 4 * 3, '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()),
+                                       static_cast<int>(text.size()));
+    if (length < 0 || static_cast<size_t>(length) != bytes.size())
+        return false;
+    bytes.resize(bytes.size() - padding);
+    return true;
+}
+
+// A path of a report line: the exact bytes of key + "_bytes" when given (a name that is not
+// UTF-8: key's text has U+FFFD for its bad bytes), else key's text ("" for null). False when
+// either is malformed.
+bool ReadPath(const json& object, const std::string& key, std::string& path) {
+    const json& text = object[key];
+    if (!IsStringOrNull(text))
+        return false;
+    path = text.is_null() ? "" : text.get<std::string>();
+    const auto exact = object.find(key + "_bytes");
+    if (exact == object.end())
+        return true;
+    return exact->is_string() && FromBase64(exact->get<std::string>(), path) && !path.empty();
+}
+
 // Reads the image records of a document line into document; false when one is malformed.
 bool ReadImages(const json& images, ReportedDocument& document) {
     for (const json& image : images) {
@@ -35,11 +70,13 @@ bool ReadImages(const json& images, ReportedDocument& document) {
             return false;
         if (!image["written"].get<bool>())
             continue;
-        if (!image.contains("file") || !image["file"].is_string() || !image.contains("bytes") ||
+        std::string file;
+        if (!image.contains("file") || !image["file"].is_string() ||
+            !ReadPath(image, "file", file) || !image.contains("bytes") ||
             !image["bytes"].is_number_integer())
             return false;
         const int64_t bytes = image["bytes"].get<int64_t>();
-        document.files.emplace_back(image["file"].get<std::string>(), bytes);
+        document.files.emplace_back(file, bytes);
         document.bytes += bytes;
         document.kinds |= 1u << kind;
         if (!image.contains("sha256") || !image["sha256"].is_string())
@@ -66,8 +103,8 @@ ReportLineKind ParseReportLine(const std::string& line, ReportedDocument& docume
         !value["images"].is_array() || !value["status"].is_string() ||
         !value["images_written"].is_object())
         return ReportLineKind::Unreadable;
-    document.input = value["input"].get<std::string>();
-    document.root = value["root"].is_null() ? "" : value["root"].get<std::string>();
+    if (!ReadPath(value, "input", document.input) || !ReadPath(value, "root", document.root))
+        return ReportLineKind::Unreadable;
     document.size = value["size"].is_null() ? -1 : value["size"].get<int64_t>();
     document.mtime = value["mtime"].is_null() ? "" : value["mtime"].get<std::string>();
     const std::string status = value["status"].get<std::string>();
@@ -126,11 +163,6 @@ std::string ResumedLine(const std::string& line) {
     const size_t at =
         elapsed == std::string::npos ? line.size() - 1 : line.find_first_of(",}", elapsed + 1);
     return line.substr(0, at) + ",\"resumed\":true" + line.substr(at);
-}
-
-std::string AsReported(const std::string& text) {
-    const std::string dumped = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-    return json::parse(dumped).get<std::string>();
 }
 
 std::string ResumedStatusLine(const std::string& input, const std::string& root,

@@ -16,8 +16,10 @@ enum class ReportLineKind {
 };
 
 // What one document line of a report records, as far as --resume needs it.
+// Paths are the exact bytes: those of "input_bytes", "root_bytes" or "file_bytes" when the line
+// has them (a name that is not UTF-8), else the text.
 struct ReportedDocument {
-    std::string input; // as reported
+    std::string input;
     std::string root;  // "" when null
     int64_t size = -1; // -1: null
     std::string mtime; // "": null
@@ -31,12 +33,13 @@ struct ReportedDocument {
 };
 
 // Reads one line (without its line end) of a --json report. Document lines need input, root,
-// size, mtime, images and status of the types written; anything else is Unreadable.
+// size, mtime, images and status of the types written, and any *_bytes field in base64 (padded);
+// anything else is Unreadable.
 ReportLineKind ParseReportLine(const std::string& line, ReportedDocument& document);
 
 // The document of this run that a report line is matched against.
 struct ResumeCandidate {
-    std::string input; // as this run reports it
+    std::string input; // its exact bytes
     std::string root;
     int64_t size = -1;
     std::string mtime;
@@ -66,10 +69,6 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
 // line with "resumed": true after its "elapsed" (unchanged when it is there already), the rest
 // byte for byte; line must have been read as a Document.
 std::string ResumedLine(const std::string& line);
-
-// text as a --json report writes it (a string that is not valid UTF-8 has U+FFFD for its bad
-// bytes), so that this run's inputs compare with the inputs of a report.
-std::string AsReported(const std::string& text);
 
 // The status line of a resumed document, e.g. "Resumed: in/a.pdf -> out/a (done in an earlier
 // run)" or "... (done with problems in an earlier run)".

@@ -164,9 +164,10 @@ TEST(BatchTitle, NamesWhatDidNotExport) {
         {3, 0, 0, "Folinex", "all exported: the name alone"},
         {0, 0, 0, "Folinex", "an empty batch"},
         {1, 2, 0, "Folinex - 1 exported, 2 failed", "no aborted part when none was"},
-        {0, 1, 0, "Folinex - 0 exported, 1 failed", "the exported count is always given"},
+        {0, 1, 0, "Folinex - 1 failed", "no exported part when none was"},
+        {0, 2, 1, "Folinex - 2 failed, 1 aborted", "failed and aborted, none exported"},
         {2, 0, 1, "Folinex - 2 exported, 1 aborted", "an aborted document has not failed"},
-        {0, 0, 1, "Folinex - 0 exported, 1 aborted", "only the aborted one"},
+        {0, 0, 1, "Folinex - 1 aborted", "only the aborted one"},
         {4, 1, 1, "Folinex - 4 exported, 1 failed, 1 aborted", "all three"},
     };
     for (const Row& row : rows)
