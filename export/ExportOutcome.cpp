@@ -35,3 +35,27 @@ const char* ImageMaskName(ImageMask mask) {
     }
     return "";
 }
+
+void ExportOutcome::CountImage(const ImageRecord& record) {
+    if (record.bRepeat) {
+        ++repeatedDraws;
+        return;
+    }
+    ++imageCount;
+    if (!record.warning.empty())
+        ++warnedImages;
+    if (record.bWritten) {
+        ++written[static_cast<int>(record.kind)];
+        bytesWritten += record.bytes;
+        paddedImages += record.bPadded ? 1 : 0;
+        secondDecoderImages += record.bSecondDecoder ? 1 : 0;
+    } else if (!record.failure.empty()) {
+        ++failedImages;
+        if (firstFailedReason.empty()) {
+            firstFailedFile = record.file;
+            firstFailedReason = record.failure;
+        }
+    } else {
+        ++listed[static_cast<int>(record.kind)];
+    }
+}

@@ -128,4 +128,7 @@ struct ExportOutcome {
         return failure == DocumentFailure::None && damage.empty() && failedPages.empty() &&
                failedImages == 0;
     }
+    // Adds what an image's record tells to the counts, as the device counts as it goes: for an
+    // outcome made again from records (a worker's reports, a cut document's shares).
+    void CountImage(const ImageRecord& record);
 };

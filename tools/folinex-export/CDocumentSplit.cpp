@@ -67,24 +67,6 @@ std::string FileName(const std::string& root, int number, ImageKind kind) {
     return root + "-" + digits + "." + ImageKindExtension(kind);
 }
 
-// What a record adds to its document's outcome (the counts the device keeps as it goes).
-void Count(ExportOutcome& outcome, const ImageRecord& record) {
-    if (record.bRepeat) {
-        ++outcome.repeatedDraws;
-        return;
-    }
-    ++outcome.imageCount;
-    if (!record.warning.empty())
-        ++outcome.warnedImages;
-    if (record.bWritten) {
-        ++outcome.written[static_cast<int>(record.kind)];
-        outcome.bytesWritten += record.bytes;
-        outcome.secondDecoderImages += record.bSecondDecoder ? 1 : 0;
-    } else {
-        ++outcome.listed[static_cast<int>(record.kind)];
-    }
-}
-
 } // namespace
 
 CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<std::string>& roots,
@@ -396,7 +378,7 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
             std::max(outcome.elapsedSeconds, split.shares[k].outcome.elapsedSeconds);
     }
     for (const ImageRecord& record : merged) {
-        Count(outcome, record);
+        outcome.CountImage(record);
         m_inner.OnImage(doc, record);
     }
     for (size_t k = 0; k <= last; ++k)

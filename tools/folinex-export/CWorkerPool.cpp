@@ -121,31 +121,6 @@ std::string EndText(int status) {
     return "its export process ended before it reported";
 }
 
-// What an image's record adds to the outcome its worker is gathering.
-void CountRecord(ExportOutcome& outcome, const ImageRecord& record) {
-    if (record.bRepeat) {
-        ++outcome.repeatedDraws;
-        return;
-    }
-    ++outcome.imageCount;
-    if (!record.warning.empty())
-        ++outcome.warnedImages;
-    if (record.bWritten) {
-        ++outcome.written[static_cast<int>(record.kind)];
-        outcome.bytesWritten += record.bytes;
-        outcome.paddedImages += record.bPadded ? 1 : 0;
-        outcome.secondDecoderImages += record.bSecondDecoder ? 1 : 0;
-    } else if (!record.failure.empty()) {
-        ++outcome.failedImages;
-        if (outcome.firstFailedReason.empty()) {
-            outcome.firstFailedFile = record.file;
-            outcome.firstFailedReason = record.failure;
-        }
-    } else {
-        ++outcome.listed[static_cast<int>(record.kind)];
-    }
-}
-
 } // namespace
 
 CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop, const Limits& limits)
@@ -324,7 +299,7 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
         } else if (kind == kImage && worker.bBusy && job == worker.job) {
             ImageRecord record;
             if (DecodeRecord(payload, record)) {
-                CountRecord(worker.partial, record);
+                worker.partial.CountImage(record);
                 m_client.OnImage(job, record);
             }
         } else if (kind == kOverMemory) {
