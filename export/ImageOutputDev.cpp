@@ -700,19 +700,8 @@ void ImageOutputDev::WritePixels(const Picture& picture, ImageEncoder::Input inp
         if (pZlib)
             pZlib->close();
     }
-    if (pZlib && pZlib->Failed() && failure != Refusal::Stopped && file.Status()) {
-        file.Discard();
-        m_pCurrent->bPadded = false;
-        m_nCurrentPadding = 0;
+    if (EndPixels(file, *encoder, picture, pZlib.get(), failure))
         return WritePixels(picture, input, true);
-    }
-    if (failure == Refusal::None && file.Status()) {
-        if (!encoder->Finish())
-            failure = EncoderFailure(file, *encoder);
-        else if (encoder->DataBytes(picture.width, picture.height) < 0 && IsOverFileSize(file))
-            failure = Refusal::FileTooLarge; // the file's size is only final now
-    }
-    FinishFile(file, failure);
 }
 
 ImageOutputDev::Refusal ImageOutputDev::ReadBilevel(Stream* data,
@@ -765,6 +754,24 @@ ImageOutputDev::Refusal ImageOutputDev::ReadBilevel(Stream* data,
         }
     }
     return failure;
+}
+
+bool ImageOutputDev::EndPixels(ImageFile& file, ImageEncoder& encoder, const Picture& picture,
+                               const pdfobjects::CZlibFlateStream* pZlib, Refusal failure) {
+    if (pZlib && pZlib->Failed() && failure != Refusal::Stopped && file.Status()) {
+        file.Discard();
+        m_pCurrent->bPadded = false;
+        m_nCurrentPadding = 0;
+        return true;
+    }
+    if (failure == Refusal::None && file.Status()) {
+        if (!encoder.Finish())
+            failure = EncoderFailure(file, encoder);
+        else if (encoder.DataBytes(picture.width, picture.height) < 0 && IsOverFileSize(file))
+            failure = Refusal::FileTooLarge; // the file's size is only final now
+    }
+    FinishFile(file, failure);
+    return false;
 }
 
 ImageOutputDev::Refusal ImageOutputDev::CheckRow(unsigned char*& row, bool bEnded,
@@ -979,19 +986,8 @@ void ImageOutputDev::WriteWithAlpha(const Picture& picture, const MaskSource& ma
                                       maskRows);
     if (pZlib)
         pZlib->close();
-    if (pZlib && pZlib->Failed() && failure != Refusal::Stopped && file.Status()) {
-        file.Discard();
-        m_pCurrent->bPadded = false;
-        m_nCurrentPadding = 0;
+    if (EndPixels(file, *encoder, picture, pZlib.get(), failure))
         return WriteWithAlpha(picture, mask, true);
-    }
-    if (failure == Refusal::None && file.Status()) {
-        if (!encoder->Finish())
-            failure = EncoderFailure(file, *encoder);
-        else if (IsOverFileSize(file))
-            failure = Refusal::FileTooLarge;
-    }
-    FinishFile(file, failure);
 }
 
 ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int width, int height,

@@ -247,6 +247,11 @@ private:
 
     // Refuses padding that would take the document's padding past its bound.
     Refusal CheckPadding(int64_t padding);
+    // Ends a file of decoded rows: true when the inflater failed and the image must be written again
+    // through the engine's decoder (the file discarded); else the encoder is finished and the file
+    // committed, or refused for failure.
+    bool EndPixels(ImageFile& file, ImageEncoder& encoder, const Picture& picture,
+                   const pdfobjects::CZlibFlateStream* pZlib, Refusal failure);
     // Checks a row just read from the pixel reader: row becomes null when the inflater failed (the
     // engine's decoder then writes the image again); a row the reader could not hold, or padding
     // beyond the bounds once the data has ended (bEnded: paddingBytes from this row on), is refused.
