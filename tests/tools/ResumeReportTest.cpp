@@ -2,6 +2,7 @@
 // in place of an export, and runs that resume (files, report lines and summary as a fresh run's).
 #include "ExportToolRun.h"
 #include "CRunTotals.h"
+#include "ChildProcess.h"
 #include "OutcomeJson.h"
 #include "PdfWriter.h"
 #include "ResumeReport.h"
@@ -271,14 +272,6 @@ std::map<std::string, std::string> Identities(const std::string& folder) {
                                            std::to_string(st.st_mtim.tv_nsec);
     }
     return files;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The report without what differs between a resumed and a fresh run (times, the resumed
