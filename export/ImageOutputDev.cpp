@@ -885,22 +885,14 @@ std::unique_ptr<Stream> ImageOutputDev::DecodeJbig2Again(const Jbig2Input& input
     return std::make_unique<BytesStream>(std::move(bitmap.rows));
 }
 
-
 void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width,
                                      int height, GfxImageColorMap* colorMap, bool interpolate,
                                      Stream* maskStr, int maskWidth, int maskHeight,
                                      bool maskInvert, bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
-    if (IsRepeat(ref, false) || !TakeImage())
-        return;
-    MaskSource mask;
-    mask.kind = ImageMask::StencilMask;
-    mask.str = maskStr;
-    mask.width = maskWidth;
-    mask.height = maskHeight;
-    mask.bInvert = maskInvert;
-    DrawWithAlpha({str, width, height, colorMap, false}, false, mask);
+    DrawMasked(ref, {str, width, height, colorMap, false},
+               {ImageMask::StencilMask, maskStr, maskWidth, maskHeight, nullptr, maskInvert});
 }
 
 void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width,
@@ -910,15 +902,14 @@ void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* s
                                          bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    DrawMasked(ref, {str, width, height, colorMap, false},
+               {ImageMask::SoftMask, maskStr, maskWidth, maskHeight, maskColorMap});
+}
+
+void ImageOutputDev::DrawMasked(Object* ref, const Picture& picture, const MaskSource& mask) {
     if (IsRepeat(ref, false) || !TakeImage())
         return;
-    MaskSource mask;
-    mask.kind = ImageMask::SoftMask;
-    mask.str = maskStr;
-    mask.width = maskWidth;
-    mask.height = maskHeight;
-    mask.colorMap = maskColorMap;
-    DrawWithAlpha({str, width, height, colorMap, false}, false, mask);
+    DrawWithAlpha(picture, false, mask);
 }
 
 void ImageOutputDev::DrawWithAlpha(const Picture& picture, bool bInline, const MaskSource& mask) {

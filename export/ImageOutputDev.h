@@ -215,6 +215,9 @@ private:
         bool bInvert = false;                 // StencilMask: 1 paints (its Decode is [1 0])
         const int* ranges = nullptr; // ColourKey: minimum and maximum of each colour component
     };
+    // An image drawn with a mask of its own (not inline), unless it is a repeat or no more images
+    // are taken: written with the mask as its alpha channel.
+    void DrawMasked(Object* ref, const Picture& picture, const MaskSource& mask);
     // Begins and writes an image whose mask becomes its alpha channel.
     void DrawWithAlpha(const Picture& picture, bool bInline, const MaskSource& mask);
     // As WritePixels, to a PNG with alpha: grey and alpha for a 1-bit single-component image

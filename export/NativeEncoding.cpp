@@ -78,7 +78,7 @@ Jpeg2000Layout InspectJpeg2000(const unsigned char* data, size_t size) {
         if (length < 8)
             break; // 0 (to the end) or invalid: no code stream box can follow
         if (std::memcmp(type, "jp2h", 4) == 0) {
-            // The header's boxes: image header, colour specification, and the mappings.
+            // The header's boxes: image header, colour ("colr"), and the mappings.
             const size_t end = std::min<size_t>(at + length, size);
             for (size_t inner = content; inner + 8 <= end;) {
                 const uint32_t innerLength = Be32(data + inner);
