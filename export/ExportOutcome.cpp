@@ -1,5 +1,7 @@
 #include "ExportOutcome.h"
 
+#include <cstdio>
+
 const char* ImageKindExtension(ImageKind kind) {
     switch (kind) {
     case ImageKind::Jpeg:
@@ -58,4 +60,10 @@ void ExportOutcome::CountImage(const ImageRecord& record) {
     } else {
         ++listed[static_cast<int>(record.kind)];
     }
+}
+
+std::string ImageFileName(const std::string& root, int number, ImageKind kind) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return root + "-" + digits + "." + ImageKindExtension(kind);
 }

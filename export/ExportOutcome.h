@@ -34,6 +34,8 @@ constexpr int kImageKinds = 7;
 
 // File extension of kind: "jpg", "pbm", "ppm", "png", "jp2", "j2k" or "tif".
 const char* ImageKindExtension(ImageKind kind);
+// The file of image number (from 0) of root: ROOT-NNN.ext, at least three digits.
+std::string ImageFileName(const std::string& root, int number, ImageKind kind);
 
 // The mask that became an image's alpha channel (PNG with alpha, when asked for).
 enum class ImageMask {

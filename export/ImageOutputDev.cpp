@@ -271,12 +271,10 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         m_pCurrent = &m_current;
     }
     ImageRecord& record = *m_pCurrent;
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", m_nImage);
     record.page = m_nPage;
     record.number = m_nImage;
     record.kind = kind;
-    record.file = m_strRoot + "-" + number + "." + ImageKindExtension(kind);
+    record.file = ImageFileName(m_strRoot, m_nImage, kind);
     record.bInline = bInline;
     record.bRescued = m_bRescuing;
     record.mask = mask;

@@ -56,15 +56,8 @@ bool IsStop(DocumentFailure failure) {
 
 // Whether a share that ended leaves the numbering of the shares after it as the whole export's.
 bool EndedClean(bool bOutcome, const ExportOutcome& o) {
-    return bOutcome && o.failure == DocumentFailure::None && o.failedPages.empty() &&
-           o.damage.empty() && !o.bRepaired && o.failedImages == 0 && o.suppressedErrors == 0 &&
+    return bOutcome && o.IsClean() && !o.bRepaired && o.suppressedErrors == 0 &&
            o.rescuedImages == 0 && o.paddedImages == 0;
-}
-
-std::string FileName(const std::string& root, int number, ImageKind kind) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%03d", number);
-    return root + "-" + digits + "." + ImageKindExtension(kind);
 }
 
 } // namespace
@@ -293,7 +286,7 @@ bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
         return false;
     named = record;
     named.number = numbering.next++;
-    named.file = FileName(m_roots[doc], named.number, named.kind);
+    named.file = ImageFileName(m_roots[doc], named.number, named.kind);
     bLink = record.bWritten && share > 0;
     if (m_bUnique && record.objectNumber >= 0)
         numbering.local[{share, record.number}] =
