@@ -113,17 +113,8 @@ bool OpenRootFolder(const std::string& root, const ExportOptions& options, COutp
     const size_t slash = root.rfind('/');
     const std::string rootFolder =
         slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
-    std::string fence = options.fenceFolder;
-    while (fence.size() > 1 && fence.back() == '/')
-        fence.pop_back();
-    const std::string prefix = fence == "/" ? fence : fence + "/";
-    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0) {
-        folder.Open(rootFolder);
-        return true;
-    }
-    const std::string relative =
-        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
-    if (folder.Open(fence, relative, false))
+    bool bFenced = false;
+    if (folder.OpenFolderOfRoot(root, options.fenceFolder, &bFenced) || !bFenced)
         return true;
     outcome.failure = DocumentFailure::OutputFolder;
     outcome.folderFailure = folder.Failure();

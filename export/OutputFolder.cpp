@@ -51,6 +51,21 @@ bool COutputFolder::IsWritable() const {
     return m_fd >= 0 && faccessat(m_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool COutputFolder::OpenFolderOfRoot(const std::string& root, std::string fence, bool* bFenced) {
+    const size_t slash = root.rfind('/');
+    while (fence.size() > 1 && fence.back() == '/')
+        fence.pop_back();
+    const std::string prefix = fence == "/" ? fence : fence + "/";
+    const bool bBelow = !fence.empty() && root.compare(0, prefix.size(), prefix) == 0;
+    if (bFenced)
+        *bFenced = bBelow;
+    if (!bBelow)
+        return Open(slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash));
+    const std::string relative =
+        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
+    return Open(fence, relative, false);
+}
+
 bool COutputFolder::Open(const std::string& base, const std::string& relative, bool bCreate) {
     Close();
     m_nError = 0;

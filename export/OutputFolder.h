@@ -24,6 +24,10 @@ public:
     bool Open(const std::string& base, const std::string& relative, bool bCreate);
     // Opens folder as named, links followed. False with Failure(), Reason() and Error() set.
     bool Open(const std::string& folder) { return Open(folder, "", false); }
+    // Opens the folder of root (a path whose last name is its files' root): level by level below
+    // fence, as Open(fence, relative, false), when root lies below a non-empty fence; else as
+    // named. bFenced (may be null) tells which way. False as Open.
+    bool OpenFolderOfRoot(const std::string& root, std::string fence, bool* bFenced = nullptr);
 
     // The descriptor (for the *at calls), -1 when not open.
     int Fd() const { return m_fd; }

@@ -19,27 +19,10 @@ namespace {
 // own bound): a split document whose shares printed more is exported again whole.
 constexpr size_t kErrorLinesPerDocument = 100;
 
-// The folder part of a path ("." when none) and its last name.
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+// The last name of a path.
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Opens root's folder as the export does: through the fence folder when root lies below it.
-bool OpenFolderOf(const std::string& root, std::string fence, COutputFolder& folder) {
-    while (fence.size() > 1 && fence.back() == '/')
-        fence.pop_back();
-    const std::string prefix = fence == "/" ? fence : fence + "/";
-    const size_t slash = root.rfind('/');
-    if (fence.empty() || root.compare(0, prefix.size(), prefix) != 0)
-        return folder.Open(FolderOf(root));
-    const std::string relative =
-        slash + 1 > prefix.size() ? root.substr(prefix.size(), slash - prefix.size()) : "";
-    return folder.Open(fence, relative, false);
 }
 
 // A verbose run's page announcement ("Page 12:"), which is no error line.
@@ -213,7 +196,7 @@ bool CDocumentSplit::LinkIn(size_t doc, Split& split, const std::string& hidden,
         return true;
     if (!split.bFolderTried) {
         split.bFolderTried = true;
-        OpenFolderOf(m_roots[doc], m_strFence, split.folder);
+        split.folder.OpenFolderOfRoot(m_roots[doc], m_strFence);
     }
     if (split.folder.Fd() < 0 || renameat(split.folder.Fd(), NameOf(hidden).c_str(),
                                           split.folder.Fd(), NameOf(named).c_str()) != 0)
