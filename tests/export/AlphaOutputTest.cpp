@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
-
 // The values of bytes, for messages that show each.
 std::vector<int> Values(const std::string& bytes) {
     return std::vector<int>(reinterpret_cast<const unsigned char*>(bytes.data()),

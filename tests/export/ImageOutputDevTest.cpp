@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
-
 // Every byte value 0..count-1, repeated over size bytes.
 std::string Ramp(size_t size) {
     std::string out(size, '\0');

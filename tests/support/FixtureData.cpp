@@ -160,3 +160,10 @@ std::string EncodeJpx(int width, int height, int components, const std::string& 
     opj_image_destroy(image);
     return bOk ? out.bytes : std::string();
 }
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}

@@ -1,6 +1,10 @@
 #pragma once
 // Encoded data for PDF fixtures: Flate, ASCII85 and JPEG streams built from plain bytes.
+#include <initializer_list>
 #include <string>
+
+// The bytes of values (each 0..255), for image data written out sample by sample.
+std::string Bytes(std::initializer_list<int> values);
 
 // zlib-compressed bytes (for /FlateDecode).
 std::string DeflateBytes(const std::string& data);
