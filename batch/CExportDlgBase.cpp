@@ -1,15 +1,18 @@
 #include "CExportDlgBase.h"
 
 #include "AfxGuiThread.h"
-#include "CExportProgress.h"
-#include "ExportDocumentImages.h"
+#include "CWorkerPool.h"
 #include "FileSystem.h"
+#include "InstallLayout.h"
 #include "JobRules.h"
 #include "OutcomeText.h"
 #include "PathHelpers.h"
+#include "SettingsStore.h"
 #include "Shell.h"
+#include "WorkerWire.h"
 
 #include <locale.h>
+#include <cstdio>
 #include <cstdlib>
 #include <stdlib.h>
 #include <set>
@@ -43,23 +46,63 @@ CString HomeFolder() {
     return CString(home);
 }
 
-// Moves the "Current" bar along the pages of the document being exported (worker thread; each
-// call runs on the dialog's thread), and lets Abort stop the document inside a page.
-class CPageProgress : public CExportProgress {
+// One document of the batch in a worker process, for the pool on the worker thread: moves the
+// "Current" bar along its pages (each call runs on the dialog's thread) and keeps its outcome.
+class CDocumentJob : public CWorkerPool::CClient {
 public:
-    explicit CPageProgress(CProgressCtrl& bar) : m_bar(bar) {}
-    void OnDocumentPages(int pageCount) override {
+    CDocumentJob(CProgressCtrl& bar, const WorkerJob& job) : m_bar(bar), m_job(job) {}
+
+    void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                ExportOutcome& outcome) override {
+        // Only a worker program exports: this process is never forked.
+        outcome.failure = DocumentFailure::ProcessEnded;
+    }
+    std::string JobPayload(size_t) override { return EncodeWorkerJob(m_job); }
+    void OnPages(size_t, int pageCount) override {
         m_bar.SetRange32(0, pageCount);
         m_bar.SetPos(0);
     }
-    void OnPageDone(int pageNumber) override { m_bar.SetPos(pageNumber); }
-    bool ShouldStop() override { return !g_bKeepConverting; }
+    void OnPageDone(size_t, int page) override { m_bar.SetPos(page); }
+    void OnImage(size_t, const ImageRecord&) override {}
+    void OnWorkerLine(size_t, const std::string& line) override {
+        // The engine's diagnostics, where an export in this process would have written them.
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void OnFinished(size_t, const ExportOutcome* outcome, const std::string& crash) override {
+        m_bFinished = true;
+        if (outcome) {
+            m_outcome = *outcome;
+        } else {
+            m_outcome.failure = DocumentFailure::ProcessEnded;
+            m_outcome.failureText = crash;
+        }
+    }
+
+    // The document's outcome; stopped on request when its worker never began it.
+    ExportOutcome Outcome() const {
+        if (m_bFinished)
+            return m_outcome;
+        ExportOutcome stopped;
+        stopped.failure = DocumentFailure::Aborted;
+        stopped.failureText = "aborted";
+        return stopped;
+    }
 
 private:
     CProgressCtrl& m_bar;
+    WorkerJob m_job;
+    bool m_bFinished = false;
+    ExportOutcome m_outcome;
 };
 
 } // namespace
+
+int DialogMemoryLimitMiB(const CString& text) {
+    const std::string value = text.str();
+    if (value.empty() || value.size() > 7 || value.find_first_not_of("0123456789") != std::string::npos)
+        return kDefaultDialogMemoryMiB;
+    return std::atoi(value.c_str());
+}
 
 CString ResolveTypedOutputFolder(const CString& text) {
     return ResolveOutputFolder(text, HomeFolder());
@@ -167,6 +210,11 @@ void CExportDlgBase::OnExport() {
     }
     m_arrJobFailed.assign(m_arrJobRows.size(), false);
 
+    m_nMaxMemoryMiB = DialogMemoryLimitMiB(ReadSetting(kMaxMemorySetting));
+    if (m_strExportProgram.IsEmpty())
+        m_strExportProgram = FindExportProgram(ExecutableFolder());
+    m_stop.Reset();
+
     m_bBatchRunning = TRUE;
     m_bStopping = FALSE;
     m_nConvertingJob = -1;
@@ -195,12 +243,7 @@ void CExportDlgBase::RunBatch() {
             SetJobStatus(i, kStatusConverting, "");
         });
         m_progressCurrent.SetPos(0);
-        CPageProgress progress(m_progressCurrent);
-        ExportOptions options;
-        options.progress = &progress;
-        options.fenceFolder = m_strOutputFolder.str();
-        ExportOutcome outcome;
-        ExportDocumentImages(src, root, options, outcome);
+        const ExportOutcome outcome = ExportInWorker(src, root);
         AfxCallOnGuiThread([&] {
             m_nConvertingJob = -1;
             SetJobStatus(i, OutcomeStatus(outcome).c_str(), OutcomeFullText(outcome));
@@ -244,6 +287,29 @@ void CExportDlgBase::RunBatch() {
         ShellExecuteA(hOwner, "open", openFolder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+ExportOutcome CExportDlgBase::ExportInWorker(const CString& src, const CString& root) {
+    if (m_strExportProgram.IsEmpty()) {
+        // Never an export in this process: an engine crash would take the dialog with it.
+        ExportOutcome outcome;
+        outcome.failure = DocumentFailure::ProcessEnded;
+        outcome.failureText =
+            "cannot start an export process: folinex-export is not installed beside the dialog";
+        return outcome;
+    }
+    // The options are folinex-export's defaults, so the files are the ones it writes.
+    WorkerJob job;
+    job.input = src.str();
+    job.root = root.str();
+    job.fenceFolder = m_strOutputFolder.str();
+    CDocumentJob document(m_progressCurrent, job);
+    CWorkerPool::Limits limits;
+    limits.maxMemoryBytes = static_cast<int64_t>(m_nMaxMemoryMiB) << 20;
+    CWorkerPool pool(document, 1, m_stop, limits);
+    pool.SetWorkerProgram(m_strExportProgram.str());
+    pool.Run(1);
+    return document.Outcome();
+}
+
 int CExportDlgBase::FindJobRow(int nJob) const {
     const CString& path = m_arrSrcFiles[nJob];
     const int nRows = m_listFiles.GetItemCount();
@@ -273,6 +339,7 @@ void CExportDlgBase::RequestStop() {
     if (!m_bBatchRunning)
         return;
     g_bKeepConverting = 0;
+    m_stop.Request();
     if (m_nConvertingJob >= 0)
         SetJobStatus(m_nConvertingJob, kStatusStopping, "");
 }
@@ -307,6 +374,7 @@ INT_PTR CExportDlgBase::DoModal() {
     if (m_bBatchRunning) {
         m_bStopping = TRUE;
         g_bKeepConverting = 0;
+        m_stop.Request();
     }
     AfxWaitForWorkerThreads(INFINITE);
     m_bStopping = FALSE;

@@ -4,6 +4,8 @@
 // derives from it and binds every control in its DoDataExchange; the batch code depends on this
 // class only.
 #include "Afx.h"
+#include "CStopFlag.h"
+#include "ExportOutcome.h"
 
 #include <atomic>
 #include <string>
@@ -16,6 +18,15 @@ extern std::atomic<BOOL> g_bKeepConverting;
 // The conversion worker's thread procedure (started by OnExport); pParam is the
 // CExportDlgBase. Runs the dialog's job and always returns 0.
 UINT ConvertThreadProc(LPVOID pParam);
+
+// The settings key of the memory a document's export process may hold, in MiB ("0": no limit);
+// a missing or unreadable value means kDefaultDialogMemoryMiB. Abort is the dialog's time limit.
+constexpr char kMaxMemorySetting[] = "MaxMemoryMiB";
+// Half of a desktop of 4 GiB: a document that takes more fails ("out of memory") and the desktop
+// stays usable.
+constexpr int kDefaultDialogMemoryMiB = 2048;
+// The limit that the text of kMaxMemorySetting gives: digits only, else the default.
+int DialogMemoryLimitMiB(const CString& text);
 
 // The folder that a typed output folder text names: ResolveOutputFolder against the user's home
 // folder ("~" and relative texts below it). Does not touch the file system.
@@ -59,6 +70,9 @@ public:
     CStringArray m_arrDstRoots;    // output roots, entry k belonging to entry k of m_arrSrcFiles
     std::vector<int> m_arrJobRows; // list row that entry k came from
     CString m_strOutputFolder;     // the output folder as read at the last export
+    // The export program each document runs in; empty: found beside the dialog at the next
+    // Export (FindExportProgram). A test sets a stand-in.
+    CString m_strExportProgram;
 
 protected:
     // Asks a running batch to stop: no further document is begun, and the current one stops at
@@ -73,6 +87,9 @@ private:
     friend UINT ConvertThreadProc(LPVOID pParam);
     // The worker's body (worker thread): the job, then the end of the batch.
     void RunBatch();
+    // Exports one document in an export process (worker thread) and returns its outcome; the
+    // process is ended within a second and a half of a stop (m_stop).
+    ExportOutcome ExportInWorker(const CString& src, const CString& root);
     // The row that job nJob came from; found again by its path when the list changed under the
     // batch; -1 when the path is no longer listed. Dialog's thread.
     int FindJobRow(int nJob) const;
@@ -89,6 +106,8 @@ private:
     int m_nExported = 0;       // documents of this batch exported cleanly
     int m_nFailed = 0;         // documents of this batch that failed or were dropped
     int m_nAborted = 0;        // documents of this batch stopped on request inside
+    int m_nMaxMemoryMiB = kDefaultDialogMemoryMiB; // of this batch's export processes
+    CStopFlag m_stop;          // Abort and close: asked on the dialog's thread, read by the pool
     CString m_strTitle;        // the window's own title, without a batch's counts
     // Per job of the batch: its export was not clean, so its mark stays after the batch.
     std::vector<bool> m_arrJobFailed;

@@ -141,7 +141,17 @@ void NoteStop(const StopCheck& stop, const ImageOutputDev& dev, ExportOutcome& o
     case DocumentFailure::TimeLimit:
         outcome.failureText = "time limit reached";
         break;
-    default:
+    case DocumentFailure::None:
+    case DocumentFailure::CannotOpen:
+    case DocumentFailure::Damaged:
+    case DocumentFailure::NeedsPassword:
+    case DocumentFailure::EngineNotStarted:
+    case DocumentFailure::Aborted:
+    case DocumentFailure::BadPageRange:
+    case DocumentFailure::ProcessEnded:
+    case DocumentFailure::MemoryLimit:
+    case DocumentFailure::OutputFolder:
+    case DocumentFailure::EngineCrash:
         outcome.failureText = "aborted";
         break;
     }
@@ -317,7 +327,14 @@ void ExportDocumentImages(const char* inputPath, const char* outputRoot,
     case DocumentFailure::TimeLimit:
     case DocumentFailure::OutputFull:
         break;
-    default:
+    case DocumentFailure::CannotOpen:
+    case DocumentFailure::Damaged:
+    case DocumentFailure::NeedsPassword:
+    case DocumentFailure::BadPageRange:
+    case DocumentFailure::ProcessEnded:
+    case DocumentFailure::MemoryLimit:
+    case DocumentFailure::OutputFolder:
+    case DocumentFailure::EngineCrash:
         if (options.announcements)
             std::fprintf(options.announcements, "exception - %s", outcome.failureText.c_str());
         break;

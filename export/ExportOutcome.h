@@ -23,6 +23,8 @@ enum class DocumentFailure {
     MemoryLimit,      // its export process went over the memory limit and was ended
     OutputFolder,     // its folder below the chosen output folder cannot be used (another
                       // user's link on the way, or it cannot be opened)
+    EngineCrash,      // the PDF engine crashed in its export process (SIGSEGV, SIGBUS, SIGABRT,
+                      // SIGILL or SIGFPE); failureText says by which signal
 };
 
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of

@@ -43,3 +43,17 @@ bool IsInstalledExecutableFolder(const CString& exeFolder) {
     CString desktopEntry = exeFolder + "../share/applications/folinex.desktop";
     return stat(desktopEntry, &st) == 0 && S_ISREG(st.st_mode);
 }
+
+CString FindExportProgram(const CString& exeFolder) {
+    if (exeFolder.IsEmpty())
+        return CString();
+    for (const char* relative : {"folinex-export", "../tools/folinex-export"}) {
+        const CString candidate = exeFolder + relative;
+        struct stat st {};
+        char resolved[PATH_MAX];
+        if (stat(candidate, &st) == 0 && S_ISREG(st.st_mode) && access(candidate, X_OK) == 0 &&
+            realpath(candidate, resolved))
+            return CString(resolved);
+    }
+    return CString();
+}

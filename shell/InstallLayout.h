@@ -17,3 +17,10 @@ CString FindReadme(const CString& exeFolder);
 // True when exeFolder (ending in a separator) is the bin folder of an installed Folinex: its
 // ../share/applications holds folinex.desktop.
 bool IsInstalledExecutableFolder(const CString& exeFolder);
+
+// The export program (folinex-export) that a dialog in exeFolder (ending in a separator) runs
+// its documents in: exeFolder/folinex-export (an installed bin folder), else
+// exeFolder/../tools/folinex-export (the build folder's layout); the first that is an executable
+// regular file, as an absolute path without symbolic links or "." and ".." parts. Empty when
+// neither is, or exeFolder is empty.
+CString FindExportProgram(const CString& exeFolder);

@@ -2,6 +2,7 @@
 
 #include "CExportProgress.h"
 #include "CStopSignals.h"
+#include "CStopSource.h"
 #include "WorkerWire.h"
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -121,13 +125,39 @@ std::string EndText(int status) {
     return "its export process ended before it reported";
 }
 
+// A signal by which the engine itself ends a process: a fault in its code, not a kill from
+// outside.
+bool IsCrashSignal(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGABRT || signal == SIGILL ||
+           signal == SIGFPE;
+}
+
+bool ReadAll(int fd, char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, data + got, size - got);
+        if (n == 0)
+            return false;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A job on the jobs pipe: its number, the payload's size, then the payload.
+constexpr size_t kJobHeaderSize = 8 + 4;
+
 } // namespace
 
-CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop, const Limits& limits)
+CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSource& stop, const Limits& limits)
     : m_client(client), m_nWorkers(std::max(workers, 1)), m_stop(stop), m_limits(limits),
       m_coordinator(getpid()) {}
 
-CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSignals& stop)
+CWorkerPool::CWorkerPool(CClient& client, int workers, CStopSource& stop)
     : CWorkerPool(client, workers, stop, Limits()) {}
 
 CWorkerPool::~CWorkerPool() {
@@ -161,8 +191,8 @@ bool CWorkerPool::Spawn(Worker& worker) {
         return false;
     }
     std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const pid_t pid = m_program.empty() ? fork() : SpawnProgram(jobs[0], reports[1], errors[1]);
+    if (pid == 0 && m_program.empty()) {
         // A worker dies with its coordinator, however the coordinator ends; one that it
         // outlived already (before the request took effect) ends at once.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -206,36 +236,100 @@ bool CWorkerPool::Spawn(Worker& worker) {
     return true;
 }
 
+pid_t CWorkerPool::SpawnProgram(int jobs, int reports, int errors) {
+    // The child's ends, above the numbers they take in the child, so that each dup2 below
+    // makes a copy without close-on-exec.
+    int high[3] = {-1, -1, -1};
+    const int ends[3] = {jobs, reports, errors};
+    pid_t pid = -1;
+    int error = 0;
+    for (int i = 0; i < 3; ++i)
+        if ((high[i] = fcntl(ends[i], F_DUPFD_CLOEXEC, 10)) < 0)
+            error = errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (error == 0 && posix_spawn_file_actions_init(&actions) == 0) {
+        if (posix_spawnattr_init(&attributes) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, high[0], STDIN_FILENO);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, high[2], STDERR_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, high[1], kReportsFd);
+            // The worker starts with no signal blocked or ignored that the caller's thread had.
+            sigset_t none, all;
+            sigemptyset(&none);
+            sigfillset(&all);
+            posix_spawnattr_setsigmask(&attributes, &none);
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            for (int signal : {SIGINT, SIGTERM, SIGPIPE, SIGCHLD})
+                sigaddset(&defaults, signal);
+            posix_spawnattr_setsigdefault(&attributes, &defaults);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            const std::string limit = std::to_string(m_limits.maxMemoryBytes);
+            const std::string parent = std::to_string(getpid());
+            const char* const argv[] = {m_program.c_str(), "--worker", limit.c_str(),
+                                        parent.c_str(), nullptr};
+            error = posix_spawn(&pid, m_program.c_str(), &actions, &attributes,
+                                const_cast<char* const*>(argv), environ);
+            if (error != 0)
+                pid = -1;
+            posix_spawnattr_destroy(&attributes);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    for (int fd : high)
+        if (fd >= 0)
+            close(fd);
+    errno = error;
+    return pid;
+}
+
 void CWorkerPool::WorkerMain(int jobs, int reports) {
-    std::signal(SIGPIPE, SIG_IGN);
     m_stop.CloseInChild();
+    ServeJobs(jobs, reports, m_limits.maxMemoryBytes,
+              [this](size_t job, const std::string&, CExportProgress& progress,
+                     const std::function<void(const ImageRecord&)>& onImage,
+                     ExportOutcome& outcome) { m_client.Export(job, progress, onImage, outcome); });
+}
+
+void CWorkerPool::ServeJobs(int jobs, int reports, int64_t maxMemoryBytes,
+                            const WorkerExport& exportJob) {
+    std::signal(SIGPIPE, SIG_IGN);
     while (true) {
         // A signal sent to this worker alone stopped its last document only; one that comes
         // while it waits for the next stops that one.
         CStopSignals::Clear();
+        char header[kJobHeaderSize];
+        if (!ReadAll(jobs, header, sizeof header))
+            _exit(0); // no more jobs, or no coordinator
         uint64_t job = 0;
-        size_t got = 0;
-        while (got < sizeof job) {
-            const ssize_t n = read(jobs, reinterpret_cast<char*>(&job) + got, sizeof job - got);
-            if (n == 0)
-                _exit(0); // no more jobs
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                _exit(1);
-            }
-            got += static_cast<size_t>(n);
-        }
-        CheckOwnMemory(reports, job, m_limits.maxMemoryBytes);
-        CWorkerProgress progress(reports, job, m_limits.maxMemoryBytes);
+        uint32_t size = 0;
+        std::memcpy(&job, header, 8);
+        std::memcpy(&size, header + 8, 4);
+        std::string payload(size, '\0');
+        if (size > 0 && !ReadAll(jobs, &payload[0], size))
+            _exit(1);
+        CheckOwnMemory(reports, job, maxMemoryBytes);
+        CWorkerProgress progress(reports, job, maxMemoryBytes);
         ExportOutcome outcome;
         const auto onImage = [reports, job](const ImageRecord& record) {
             SendReport(reports, kImage, job, EncodeRecord(record));
         };
-        m_client.Export(job, progress, onImage, outcome);
+        exportJob(job, payload, progress, onImage, outcome);
         std::fflush(stderr);
         SendReport(reports, kResult, job, EncodeOutcome(outcome));
     }
+}
+
+bool CWorkerPool::SendJob(Worker& worker, size_t job) {
+    const std::string payload = m_program.empty() ? std::string() : m_client.JobPayload(job);
+    std::string frame(kJobHeaderSize, '\0');
+    const uint64_t number = job;
+    const uint32_t size = static_cast<uint32_t>(payload.size());
+    std::memcpy(&frame[0], &number, 8);
+    std::memcpy(&frame[8], &size, 4);
+    frame += payload;
+    return WriteAll(worker.toWorker, frame.data(), frame.size());
 }
 
 void CWorkerPool::ReadErrors(Worker& worker, bool bFlush) {
@@ -251,7 +345,14 @@ void CWorkerPool::ReadErrors(Worker& worker, bool bFlush) {
         }
         worker.errorText.append(buffer, static_cast<size_t>(n));
         size_t start = 0, end;
-        while ((end = worker.errorText.find('\n', start)) != std::string::npos) {
+        while ((end = worker.errorText.find('\n', start)) != std::string::npos ||
+               worker.errorText.size() - start >= kMaxLineBytes) {
+            // A line without an end for too long goes out in pieces: nothing here grows with it.
+            if (end == std::string::npos || end - start > kMaxLineBytes) {
+                m_client.OnWorkerLine(worker.job, worker.errorText.substr(start, kMaxLineBytes));
+                start += kMaxLineBytes;
+                continue;
+            }
             // Empty lines only separate the export's announcements.
             if (end > start)
                 m_client.OnWorkerLine(worker.job, worker.errorText.substr(start, end - start));
@@ -267,7 +368,9 @@ void CWorkerPool::ReadErrors(Worker& worker, bool bFlush) {
 
 void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
     char buffer[65536];
-    while (true) {
+    // Read a chunk, take the whole reports in it: what is held stays below one report's bound
+    // however fast the worker writes.
+    while (worker.fromWorker >= 0) {
         const ssize_t n = read(worker.fromWorker, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -276,17 +379,32 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
         if (n <= 0)
             break;
         worker.reports.append(buffer, static_cast<size_t>(n));
+        if (!TakeReports(worker))
+            return;
     }
-    while (worker.reports.size() >= kHeaderSize) {
+}
+
+bool CWorkerPool::TakeReports(Worker& worker) {
+    size_t at = 0;
+    while (worker.reports.size() - at >= kHeaderSize) {
         uint64_t job;
         uint32_t size;
-        std::memcpy(&job, &worker.reports[1], 8);
-        std::memcpy(&size, &worker.reports[9], 4);
-        if (worker.reports.size() < kHeaderSize + size)
+        std::memcpy(&job, &worker.reports[at + 1], 8);
+        std::memcpy(&size, &worker.reports[at + 9], 4);
+        const char kind = worker.reports[at];
+        const bool bKnown = kind == kPages || kind == kPageDone || kind == kImage ||
+                            kind == kResult || kind == kOverMemory;
+        // Only its own job, a known kind and a bounded length: anything else is a broken
+        // worker, and waiting for the rest of a huge length would only hold memory.
+        if (!bKnown || size > kMaxReportBytes || !worker.bBusy || job != worker.job ||
+            ((kind == kPages || kind == kPageDone) && size != sizeof(int))) {
+            Malformed(worker, "its export process sent a malformed report");
+            return false;
+        }
+        if (worker.reports.size() - at < kHeaderSize + size)
             break;
-        const char kind = worker.reports[0];
-        const std::string payload = worker.reports.substr(kHeaderSize, size);
-        worker.reports.erase(0, kHeaderSize + size);
+        const std::string payload = worker.reports.substr(at + kHeaderSize, size);
+        at += kHeaderSize + size;
         int value = 0;
         if (kind != kResult && payload.size() == sizeof value)
             std::memcpy(&value, payload.data(), sizeof value);
@@ -296,26 +414,45 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
         } else if (kind == kPageDone) {
             ++worker.partial.pagesDrawn;
             m_client.OnPageDone(job, value);
-        } else if (kind == kImage && worker.bBusy && job == worker.job) {
+        } else if (kind == kImage) {
             ImageRecord record;
-            if (DecodeRecord(payload, record)) {
-                worker.partial.CountImage(record);
-                m_client.OnImage(job, record);
+            if (!DecodeRecord(payload, record)) {
+                Malformed(worker, "its export process sent a malformed image record");
+                return false;
             }
+            worker.partial.CountImage(record);
+            m_client.OnImage(job, record);
         } else if (kind == kOverMemory) {
             // Killed whatever it was doing: it waits for that.
             Kill(worker, DocumentFailure::MemoryLimit, MemoryLimitText());
-        } else if (kind == kResult && worker.bBusy && job == worker.job) {
+        } else if (kind == kResult) {
+            ExportOutcome outcome;
+            if (!DecodeOutcome(payload, outcome)) {
+                Malformed(worker, "its export process sent a malformed report");
+                return false;
+            }
             // What the worker wrote to standard error before its report belongs before it.
             ReadErrors(worker, true);
             worker.bBusy = false;
-            ExportOutcome outcome;
-            if (DecodeOutcome(payload, outcome))
-                Finish(job, &outcome, "");
-            else
-                Finish(job, nullptr, "its export process sent a malformed report");
+            Finish(job, &outcome, "");
         }
     }
+    worker.reports.erase(0, at);
+    return true;
+}
+
+void CWorkerPool::Malformed(Worker& worker, const std::string& text) {
+    worker.reports.clear();
+    if (worker.bBusy) {
+        Kill(worker, DocumentFailure::ProcessEnded, text);
+    } else if (worker.pid > 0) {
+        // Between jobs it has no document to fail; it is only ended.
+        worker.killed = DocumentFailure::ProcessEnded;
+        kill(worker.pid, SIGKILL);
+    }
+    // Nothing more is read from it: its end is taken at once.
+    CloseFd(worker.fromWorker);
+    EndWorker(worker, text);
 }
 
 void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
@@ -343,6 +480,13 @@ void CWorkerPool::EndWorker(Worker& worker, const std::string& crash) {
         if (worker.killed != DocumentFailure::None) {
             outcome.failure = worker.killed;
             outcome.failureText = worker.killText;
+        } else if (worker.bStopSent) {
+            // Ended by the stop signal before it could report: stopped on request.
+            outcome.failure = DocumentFailure::Aborted;
+            outcome.failureText = "aborted";
+        } else if (crash.empty() && WIFSIGNALED(status) && IsCrashSignal(WTERMSIG(status))) {
+            outcome.failure = DocumentFailure::EngineCrash;
+            outcome.failureText = "the PDF engine crashed: " + EndText(status);
         } else {
             outcome.failure = DocumentFailure::ProcessEnded;
             outcome.failureText = crash.empty() ? EndText(status) : crash;
@@ -367,6 +511,17 @@ int CWorkerPool::EnforceLimits() {
     for (Worker& worker : m_workers) {
         if (worker.pid <= 0 || !worker.bBusy || worker.killed != DocumentFailure::None)
             continue;
+        if (m_bStopping) {
+            // Asked to stop: the grace, then the kill.
+            const auto end = m_stopAt + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(kStopGraceSeconds));
+            if (now >= end) {
+                Kill(worker, DocumentFailure::Aborted, "aborted");
+                continue;
+            }
+            sooner(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1));
+        }
         if (m_limits.timeLimitSeconds > 0) {
             const auto end =
                 worker.started +
@@ -410,24 +565,29 @@ int CWorkerPool::Run(size_t count) {
     size_t next = 0; // the next job to start
     int stopSignal = 0;
     std::string spawnError;
+    m_bStopping = false;
 
     bool bKilledAll = false;
     while (true) {
-        if (!bKilledAll && CStopSignals::Count() >= 2) {
+        if (!bKilledAll && m_stop.StopCount() >= 2) {
             // Asked twice: the running documents end now.
             bKilledAll = true;
             for (Worker& worker : m_workers)
                 if (worker.bBusy)
                     Kill(worker, DocumentFailure::Aborted, "aborted");
         }
-        if (stopSignal == 0 && CStopSignals::Received() != 0) {
-            stopSignal = CStopSignals::Received();
+        if (stopSignal == 0 && m_stop.StopRequested() != 0) {
+            stopSignal = m_stop.StopRequested();
+            m_bStopping = true;
+            m_stopAt = std::chrono::steady_clock::now();
             // Sent again in case the signal came to this process only (kill PID).
             for (Worker& worker : m_workers) {
-                if (worker.pid > 0 && worker.bBusy)
+                if (worker.pid > 0 && worker.bBusy) {
+                    worker.bStopSent = true;
                     kill(worker.pid, stopSignal);
-                else
+                } else {
                     CloseFd(worker.toWorker);
+                }
             }
         }
         const bool bMoreToStart = stopSignal == 0 && next < count;
@@ -444,13 +604,13 @@ int CWorkerPool::Run(size_t count) {
             ++alive;
             if (!worker.bBusy && worker.toWorker >= 0 && next < count && stopSignal == 0 &&
                 next < m_firstOpen + window) {
-                const uint64_t job = next;
-                if (WriteAll(worker.toWorker, reinterpret_cast<const char*>(&job), sizeof job)) {
+                if (SendJob(worker, next)) {
                     worker.bBusy = true;
                     worker.job = next++;
                     worker.started = std::chrono::steady_clock::now();
                     worker.partial = ExportOutcome();
                     worker.killed = DocumentFailure::None;
+                    worker.bStopSent = false;
                 } else {
                     CloseFd(worker.toWorker); // its end shows as the end of its reports
                 }

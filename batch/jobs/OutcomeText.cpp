@@ -36,6 +36,8 @@ const char* FailureSentence(DocumentFailure failure) {
         return "The export process went over the memory limit";
     case DocumentFailure::OutputFolder:
         return "Its output folder cannot be used";
+    case DocumentFailure::EngineCrash:
+        return "The PDF engine crashed on the document";
     }
     return "";
 }
@@ -51,10 +53,16 @@ bool SaysMore(DocumentFailure failure) {
     case DocumentFailure::ProcessEnded:
     case DocumentFailure::MemoryLimit:
     case DocumentFailure::OutputFolder:
+    case DocumentFailure::EngineCrash:
         return true;
-    default:
-        return false;
+    case DocumentFailure::None:
+    case DocumentFailure::NeedsPassword:
+    case DocumentFailure::EngineNotStarted:
+    case DocumentFailure::Aborted:
+    case DocumentFailure::TimeLimit:
+        break;
     }
+    return false;
 }
 
 } // namespace
@@ -85,6 +93,8 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
         return "out of memory";
     case DocumentFailure::OutputFolder:
         return "output folder refused";
+    case DocumentFailure::EngineCrash:
+        return "engine crashed";
     }
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)

@@ -62,6 +62,7 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
     case DocumentFailure::ProcessEnded:
     case DocumentFailure::MemoryLimit:
     case DocumentFailure::OutputFolder:
+    case DocumentFailure::EngineCrash:
         return outcome.failureText;
     }
     return outcome.failureText;
@@ -135,6 +136,8 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
     case DocumentFailure::OutputFolder:
         return outcome.folderFailure == FolderFailure::ForeignLink ? kReasonForeignLink
                                                                    : kReasonCannotWrite;
+    case DocumentFailure::EngineCrash:
+        return kReasonEngineCrash;
     }
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;

@@ -34,6 +34,7 @@ constexpr char kReasonInterrupted[] = "interrupted";      // stopped by SIGINT o
 constexpr char kReasonEngine[] = "engine";                // the PDF engine could not start
 constexpr char kReasonProcessEnded[] = "process_ended";   // its export process ended early
 constexpr char kReasonOutOfMemory[] = "out_of_memory";    // ... over the memory limit
+constexpr char kReasonEngineCrash[] = "engine_crash";     // the PDF engine crashed on it
 constexpr char kReasonImagesFailed[] = "images_failed";   // image files not written (other why)
 constexpr char kReasonPagesFailed[] = "pages_failed";     // pages failed; the rest was exported
 constexpr char kReasonNoPdfFiles[] = "no_pdf_files";      // a folder input holds no PDF file

@@ -17,7 +17,22 @@ namespace {
 template <class F, class R>
 void Fields(F& fields, R& r) {
     using Record = std::remove_const_t<R>;
-    if constexpr (std::is_same_v<Record, PageFailure>) {
+    if constexpr (std::is_same_v<Record, PageRange>) {
+        fields("first", r.first);
+        fields("last", r.last);
+    } else if constexpr (std::is_same_v<Record, WorkerJob>) {
+        fields("input", r.input);
+        fields("root", r.root);
+        fields("fence_folder", r.fenceFolder);
+        fields("pages", r.pages);
+        fields("password", r.password);
+        fields("time_limit", r.timeLimitSeconds);
+        fields("png_level", r.pngLevel);
+        fields("alpha", r.bAlpha);
+        fields("native", r.bNative);
+        fields("unique", r.bUniqueImages);
+        fields("rescue", r.bRescue);
+    } else if constexpr (std::is_same_v<Record, PageFailure>) {
         fields("page", r.page);
         fields("reason", r.reason);
     } else if constexpr (std::is_same_v<Record, ImageRecord>) {
@@ -192,6 +207,16 @@ std::string EncodeOutcome(const ExportOutcome& outcome) {
 }
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
-    return Decode(bytes, outcome) &&
+    // A failure read as a number must name one: every switch over it covers exactly those.
+    return Decode(bytes, outcome) && static_cast<int>(outcome.failure) >= 0 &&
+           static_cast<int>(outcome.failure) <= static_cast<int>(DocumentFailure::EngineCrash) &&
            std::all_of(outcome.images.begin(), outcome.images.end(), IsKnownKind);
+}
+
+std::string EncodeWorkerJob(const WorkerJob& job) {
+    return Encode(job);
+}
+
+bool DecodeWorkerJob(const std::string& bytes, WorkerJob& job) {
+    return Decode(bytes, job);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The encoding that carries image records and outcomes from a worker process to the coordinator.
+#include "ExportOptions.h"
 #include "ExportOutcome.h"
 
 #include <string>
@@ -13,3 +14,24 @@ bool DecodeRecord(const std::string& bytes, ImageRecord& record);
 // back; DecodeOutcome is false on malformed bytes, a missing field or an unknown image kind.
 std::string EncodeOutcome(const ExportOutcome& outcome);
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);
+
+// One document for a worker program, which knows nothing of the coordinator's plan: where it
+// reads and writes, and the export options that change what it writes.
+struct WorkerJob {
+    std::string input;
+    std::string root;
+    std::string fenceFolder; // ExportOptions::fenceFolder
+    std::vector<PageRange> pages;
+    std::string password; // never printed or stored; the pipe is the worker's alone
+    double timeLimitSeconds = 0;
+    int pngLevel = -1;
+    bool bAlpha = false;
+    bool bNative = false;
+    bool bUniqueImages = false;
+    bool bRescue = true;
+};
+
+// A worker job as bytes (CBOR), and back; DecodeWorkerJob is false on malformed bytes or a
+// missing field.
+std::string EncodeWorkerJob(const WorkerJob& job);
+bool DecodeWorkerJob(const std::string& bytes, WorkerJob& job);

@@ -105,3 +105,38 @@ TEST(InstallLayout, AnInstalledExecutableHasItsDesktopEntryUnderItsPrefix) {
     }
     EXPECT_FALSE(IsInstalledExecutableFolder(""));
 }
+
+TEST(InstallLayout, FindsTheExportProgramBesideTheDialogOrInTheBuildFolder) {
+    struct Row {
+        std::vector<std::string> programs; // executable files, relative to the tree's root
+        std::vector<std::string> plain;    // files that are not executable
+        const char* exeFolder;
+        const char* expected; // "" when none is found
+        const char* reason;
+    } rows[] = {
+        {{"usr/bin/folinex-export"}, {}, "usr/bin/", "usr/bin/folinex-export", "installed"},
+        {{"build/tools/folinex-export"}, {}, "build/app/", "build/tools/folinex-export",
+         "the build folder"},
+        {{"b/app/folinex-export", "b/tools/folinex-export"}, {}, "b/app/", "b/app/folinex-export",
+         "the one beside the dialog first"},
+        {{}, {"c/bin/folinex-export"}, "c/bin/", "", "a file that cannot be run is none"},
+        {{}, {}, "d/bin/", "", "none at all"},
+    };
+    for (const Row& row : rows) {
+        TempDir tmp;
+        for (const std::string& file : row.programs) {
+            Put(tmp / file, "#!/bin/sh\n");
+            ASSERT_EQ(chmod((tmp / file).c_str(), 0755), 0);
+        }
+        for (const std::string& file : row.plain)
+            Put(tmp / file);
+        std::filesystem::create_directories(tmp / row.exeFolder);
+        char root[PATH_MAX];
+        ASSERT_TRUE(realpath(tmp.path().c_str(), root));
+        const std::string expected =
+            *row.expected ? std::string(root) + "/" + row.expected : std::string();
+        EXPECT_EQ(FindExportProgram((tmp / row.exeFolder).c_str()), expected.c_str())
+            << row.reason;
+    }
+    EXPECT_EQ(FindExportProgram(""), "");
+}
