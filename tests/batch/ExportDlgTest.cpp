@@ -6,6 +6,7 @@
 #include "AfxGuiThread.h"
 #include "AfxSeams.h"
 #include "CDesktopStandIn.h"
+#include "ChildProcess.h"
 #include "DialogTestSupport.h"
 #include "MessageBox.h"
 #include "SettingsStore.h"
@@ -93,6 +94,7 @@ protected:
     // The dialog, created modeless, listing paths, with the output folder text output.
     CDodUzUzeDlg& OpenDialog(const std::vector<std::string>& paths, const std::string& output) {
         m_pDlg = std::make_unique<CDodUzUzeDlg>();
+        m_pDlg->m_strExportProgram = FOLINEX_EXPORT_TOOL;
         EXPECT_TRUE(m_pDlg->Create(IDD_FOLINEX_DIALOG));
         g_testApp.m_pMainWnd = m_pDlg.get();
         Fill(paths, output);
@@ -454,15 +456,16 @@ TEST_F(ExportDlgTest, WholeBatchShowsMarksAndBothBars) {
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/"}}));
 }
 
-TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
-    WritePdf(m_tmp / "a.pdf", 3);
+TEST_F(ExportDlgTest, AbortEndsAWorkerStuckInsideItsDocumentAndKeepsItsImages) {
+    // The stand-in draws page 1 of block.pdf, then sits in a step that no signal stops, as the
+    // engine can: only the kill after the grace ends it.
     WritePdf(m_tmp / "b.pdf");
-    OpenDialog({m_tmp / "a.pdf", m_tmp / "b.pdf"}, m_out);
+    OpenDialog({m_tmp / "block.pdf", m_tmp / "b.pdf"}, m_out);
+    m_pDlg->m_strExportProgram = FOLINEX_STAND_IN_WORKER;
     m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
     bool bAbortEnabledAfter = true;
     std::vector<std::string> statusesAfter;
     m_onEvent = [&](const std::string& event) {
-        // The worker waits in its first page's progress call while Abort is handled.
         if (event == "current pos 1" && !Saw("row 0 Stopping...")) {
             ClickAbort();
             bAbortEnabledAfter = m_pDlg->GetDlgItem(IDC_BTN_ABORT)->IsWindowEnabled();
@@ -473,8 +476,8 @@ TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
     // "Stopping..." at once, and Abort cannot be pressed again until the batch has stopped.
     EXPECT_EQ(statusesAfter, (std::vector<std::string>{"Stopping...", ""}));
     EXPECT_FALSE(bAbortEnabledAfter);
-    // Page 1's image stays; the document stopped before page 2.
-    EXPECT_EQ(ListFolder(m_out + "/a"), std::vector<std::string>{"a-000.ppm"});
+    // Page 1's image stays; nothing of page 2 came.
+    EXPECT_EQ(ListFolder(m_out + "/block"), std::vector<std::string>{"block-000.ppm"});
     EXPECT_FALSE(Saw("current pos 2"));
     EXPECT_TRUE(Saw("row 0 Aborted"));
     EXPECT_FALSE(Saw("row 1 Converting"));
@@ -485,7 +488,74 @@ TEST_F(ExportDlgTest, AbortStopsInsideTheRunningDocumentAndKeepsItsImages) {
     EXPECT_TRUE(IsIdle());
     EXPECT_EQ(Title(), "Folinex - 1 aborted") << "aborted, not failed";
     // The images written are shown: the folder is opened.
-    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/a/"}}));
+    EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", m_out + "/block/"}}));
+}
+
+TEST_F(ExportDlgTest, AWorkerThatDiesFailsItsRowOnlyWithItsReason) {
+    // A crash of the engine, and the memory fence of the settings (the stand-in takes 16 MiB a
+    // page): each fails its own row, and the documents after them export.
+    ASSERT_TRUE(WriteSetting(kMaxMemorySetting, "64"));
+    WritePdf(m_tmp / "a.pdf");
+    WritePdf(m_tmp / "b.pdf");
+    OpenDialog({m_tmp / "crash.pdf", m_tmp / "a.pdf", m_tmp / "hog.pdf", m_tmp / "b.pdf"}, m_out);
+    m_pDlg->m_strExportProgram = FOLINEX_STAND_IN_WORKER;
+    Export();
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Failed: engine crashed", "",
+                                                    "Failed: out of memory", ""}));
+    const std::string crashTip = m_pDlg->m_listFiles.GetItemToolTip(0).str();
+    EXPECT_NE(crashTip.find("The PDF engine crashed on the document"), std::string::npos)
+        << crashTip;
+    EXPECT_NE(crashTip.find("signal 11"), std::string::npos) << crashTip;
+    const std::string hogTip = m_pDlg->m_listFiles.GetItemToolTip(2).str();
+    EXPECT_NE(hogTip.find("limit 64 MiB"), std::string::npos) << hogTip;
+    EXPECT_EQ(ListFolder(m_out), (std::vector<std::string>{"a-000.ppm", "b-000.ppm"}));
+    EXPECT_EQ(Title(), "Folinex - 2 exported, 2 failed");
+    EXPECT_TRUE(IsIdle());
+}
+
+TEST_F(ExportDlgTest, WithoutAnExportProgramEveryRowFailsAndNothingRunsHere) {
+    WritePdf(m_tmp / "a.pdf");
+    OpenDialog({m_tmp / "a.pdf"}, m_out);
+    m_pDlg->m_strExportProgram = "";
+    // The test's own folder holds no folinex-export.
+    Export();
+    EXPECT_EQ(Statuses(), std::vector<std::string>{"Failed: process ended"});
+    EXPECT_NE(m_pDlg->m_listFiles.GetItemToolTip(0).str().find("folinex-export"),
+              std::string::npos);
+    EXPECT_TRUE(ListFolder(m_out).empty());
+}
+
+TEST_F(ExportDlgTest, TheDialogWritesTheFilesOfTheExportProgram) {
+    WriteNestedFormsPdf(m_tmp / "forms.pdf", 2);
+    WritePdf(m_tmp / "pages.pdf", 3);
+    OpenDialog({m_tmp / "forms.pdf", m_tmp / "pages.pdf"}, m_out);
+    Export();
+    const std::string cli = m_tmp / "cli";
+    const ChildRun run = RunChild({FOLINEX_EXPORT_TOOL, "-o", cli, m_tmp / "forms.pdf",
+                                   m_tmp / "pages.pdf"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> files = ListFolder(m_out);
+    ASSERT_EQ(files, ListFolder(cli));
+    ASSERT_FALSE(files.empty());
+    for (const std::string& name : files)
+        EXPECT_EQ(ReadFile(m_out + "/" + name), ReadFile(cli + "/" + name)) << name;
+}
+
+TEST(DialogMemoryLimit, SettingTextGivesTheLimit) {
+    const struct {
+        const char* text;
+        int expected;
+        const char* reason;
+    } rows[] = {
+        {"", kDefaultDialogMemoryMiB, "missing: the default"},
+        {"512", 512, "MiB as written"},
+        {"0", 0, "0: no limit"},
+        {"-5", kDefaultDialogMemoryMiB, "no sign"},
+        {"1e3", kDefaultDialogMemoryMiB, "digits only"},
+        {"99999999", kDefaultDialogMemoryMiB, "too long to be meant"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DialogMemoryLimitMiB(row.text), row.expected) << row.reason;
 }
 
 TEST_F(ExportDlgTest, AbortBeforeTheFirstTestConvertsNothing) {
@@ -667,6 +737,7 @@ TEST_F(ExportDlgTest, ClosingDuringABatchStopsAndWaitsForTheWorker) {
     WritePdf(m_tmp / "a.pdf", 40);
     WritePdf(m_tmp / "b.pdf");
     CDodUzUzeDlg dlg;
+    dlg.m_strExportProgram = FOLINEX_EXPORT_TOOL;
     bool bVisibleWhenDone = false;
     bool bAbortEnabledWhenStopping = true;
     int closes = 0;
