@@ -18,7 +18,7 @@
 #include "OutcomeJson.h"
 #include "ResumeReport.h"
 #include "StatusLine.h"
-#include "ToolCommandLine.h"
+#include "JobOptions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -632,22 +632,9 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
 
 } // namespace
 
-int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams) {
-    const auto start = std::chrono::steady_clock::now();
-    ToolOptions opt;
+int RunExportJob(ToolOptions opt, const ToolStreams& streams,
+                 std::chrono::steady_clock::time_point start) {
     std::string error;
-    switch (ParseToolCommandLine(argc, argv, opt, error)) {
-    case CommandLineAction::BadUsage:
-        return UsageError(streams.err, error);
-    case CommandLineAction::Help:
-        streams.out << ToolUsage() << std::flush;
-        return kExitDone;
-    case CommandLineAction::Version:
-        streams.out << ToolVersion() << "\n" << std::flush;
-        return kExitDone;
-    case CommandLineAction::Run:
-        break;
-    }
     if (!opt.passwordFile.empty() && !ReadPasswordFile(opt.passwordFile, opt.password, error))
         return UsageError(streams.err,
                           "cannot read the password file " + opt.passwordFile + ": " + error);

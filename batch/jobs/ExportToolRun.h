@@ -3,6 +3,9 @@
 //   folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...     the batch, in worker processes
 //   folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf    one document, in this process
 // with the dialog's job rules (titles, names made unique within the run, sub folders).
+#include "JobOptions.h"
+
+#include <chrono>
 #include <ostream>
 
 class CEngineStarter;
@@ -24,9 +27,13 @@ enum ToolExit {
     kExitNoEngine = 3, // the PDF engine could not start
 };
 
-// Runs the command line argv[1..argc-1] (see ToolUsage()). Ignores SIGPIPE for the rest of the
-// process, so a reader that goes away costs only the output; SIGINT and SIGTERM are handled
-// while it runs (the image in progress is removed, then "Interrupted", exit 128 + signal).
-// Batch documents are exported in forked worker processes. Call on one thread at a time, and not
-// while another export runs in this process. Returns the exit status (ToolExit or 130/143).
-int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams);
+// Runs the job that the parsed options opt describe (start: when the run began, for its
+// summary): reads the password file and the --resume report, then the single-document form or
+// the batch. Ignores SIGPIPE for the rest of the process, so a reader that goes away costs only
+// the output; SIGINT and SIGTERM are handled while it runs (the image in progress is removed,
+// then "Interrupted", exit 128 + signal; a worker still inside the engine after the grace is
+// killed). Batch documents are exported in forked worker processes. Call on one thread at a
+// time, and not while another export runs in this process. Returns the exit status (ToolExit
+// or 130/143).
+int RunExportJob(ToolOptions opt, const ToolStreams& streams,
+                 std::chrono::steady_clock::time_point start);

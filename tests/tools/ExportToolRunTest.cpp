@@ -1,7 +1,7 @@
 // The folinex-export run in this process (its workers forked from it): inputs, output roots with
 // the collision rule, status lines from the outcome records, the JSON report and the listing,
 // page selection, passwords, parallel jobs and exit statuses.
-#include "ExportToolRun.h"
+#include "ExportToolFront.h"
 
 #include "Base64Text.h"
 #include "ChildProcess.h"

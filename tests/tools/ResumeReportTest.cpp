@@ -1,6 +1,6 @@
 // --resume: the lines of an earlier report read back, the rule for which of them a run may take
 // in place of an export, and runs that resume (files, report lines and summary as a fresh run's).
-#include "ExportToolRun.h"
+#include "ExportToolFront.h"
 #include "CRunTotals.h"
 #include "ChildProcess.h"
 #include "OutcomeJson.h"

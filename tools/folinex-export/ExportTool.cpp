@@ -1,5 +1,5 @@
 // folinex-export: the headless export, for scripts, servers, schedulers and benchmarks.
-#include "ExportToolRun.h"
+#include "ExportToolFront.h"
 #include "WorkerProgram.h"
 
 #include <iostream>

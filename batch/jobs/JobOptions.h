@@ -1,0 +1,53 @@
+#pragma once
+// The options of one export job, as the command line fills them (tools/folinex-export's option
+// table); the job library runs them. Pure data.
+#include "ExportOptions.h"
+
+#include <string>
+#include <vector>
+
+// The memory a worker may hold, in MiB (the largest documents we measured take a few hundred).
+constexpr int kDefaultMaxMemoryMiB = 4096;
+
+struct JobOptions {
+    // The single-document form "--root ROOT INPUT": root set, exactly one input.
+    bool bRootForm = false;
+    std::string root;
+    std::string outputFolder = "."; // -o
+    bool bSubFolders = false;
+    bool bClean = false; // --clean: remove an earlier run's image files that this run did not write
+    std::string resumeReport; // --resume: the earlier --json report; "": none
+    bool bMirror = false;
+    bool bRecursive = false;
+    bool bFilesFromGiven = false;
+    std::string filesFrom;       // --files-from; "-" is standard input
+    bool bNullSeparated = false; // -0
+    std::vector<PageRange> pages;
+    bool bPasswordGiven = false; // --password or --password-file
+    std::string password;        // --password; never printed
+    std::string passwordFile;
+    double timeoutSeconds = 0;
+    int maxMemoryMiB = kDefaultMaxMemoryMiB; // --max-memory; 0: no limit
+    int pngLevel = -1;    // --png (level kDefaultPngLevel) or --png-level N; -1: PBM and PPM
+    bool bUnique = false; // --unique
+    bool bAlpha = false;  // --alpha (sets pngLevel as --png does)
+    bool bNative = false; // --native
+    bool bRescue = true;  // off with --no-rescue
+    bool bList = false;
+    bool bJson = false;
+    bool bSha256 = false; // --sha256: each written file's SHA-256 in the --json report
+    int jobs = 0; // 0: one per processor
+    int shard = 0;      // --shard K/N: K
+    int shardCount = 0; // N; 0: no sharding
+    bool bQuiet = false;
+    bool bVerbose = false;
+    std::string title = "stdin"; // --title: the title of the document read from "-"
+    bool bTitleGiven = false;
+    std::vector<std::string> inputs;
+};
+
+// The zlib level of --png: fast, and still far smaller than PPM on photographs and scans.
+constexpr int kDefaultPngLevel = 1;
+
+// The name the command line and its tests know the options by.
+using ToolOptions = JobOptions;
