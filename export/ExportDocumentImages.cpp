@@ -23,8 +23,6 @@
 #include <string>
 
 namespace {
-// Engine error lines printed per document; the rest are counted in one closing line.
-constexpr int kErrorLinesPerDocument = 100;
 
 // A write to a closed pipe or past the file size limit must fail with an error the export
 // reports, not end the process.

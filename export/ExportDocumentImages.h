@@ -5,6 +5,9 @@
 
 class CExportProgress;
 
+// Engine error lines the export prints per document; the rest are counted in one closing line.
+constexpr int kErrorLinesPerDocument = 100;
+
 // Opens inputPath read-only and draws every page (or options.pages) into one ImageOutputDev.
 // Prints "\nPage n:" per page and "exception - <text>" for a document failure to
 // options.announcements (not flushed). A page that cannot be drawn is recorded and the next one

@@ -1,5 +1,6 @@
 #include "CDocumentSplit.h"
 
+#include "ExportDocumentImages.h"
 #include "ImageFile.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@
 #include <utility>
 
 namespace {
-
-// Engine error lines the export prints per document before it only counts them (the export's
-// own bound): a split document whose shares printed more is exported again whole.
-constexpr size_t kErrorLinesPerDocument = 100;
 
 // The last name of a path.
 std::string NameOf(const std::string& path) {
@@ -321,7 +318,8 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
         for (const std::string& line : share.lines)
             errorLines += IsPageAnnouncement(line) ? 0 : 1;
     }
-    if (errorLines > kErrorLinesPerDocument)
+    // More engine error lines than one export prints: the document is exported again whole.
+    if (errorLines > static_cast<size_t>(kErrorLinesPerDocument))
         return false;
 
     // Numbers and first draws in page order, as one export would have made them.
