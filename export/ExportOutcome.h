@@ -27,6 +27,40 @@ enum class DocumentFailure {
                       // SIGILL or SIGFPE); failureText says by which signal
 };
 
+// The reason codes: one fixed word per kind of failure, the "reason_code" of --json. They are
+// part of the tool's interface (README, man page): never renamed, only added to.
+constexpr char kReasonCannotOpen[] = "cannot_open";       // the input cannot be opened or read
+constexpr char kReasonDamaged[] = "damaged";              // not a PDF, or damaged beyond repair
+constexpr char kReasonNeedsPassword[] = "needs_password"; // encrypted, no password given
+constexpr char kReasonWrongPassword[] = "wrong_password"; // the password given does not open it
+constexpr char kReasonOutputFull[] = "output_full";       // file system, quota or size limit full
+constexpr char kReasonTimeLimit[] = "time_limit";         // --timeout reached
+constexpr char kReasonBadPageRange[] = "bad_page_range";  // --pages asks for missing pages
+constexpr char kReasonInterrupted[] = "interrupted";      // stopped by SIGINT or SIGTERM
+constexpr char kReasonEngine[] = "engine";                // the PDF engine could not start
+constexpr char kReasonProcessEnded[] = "process_ended";   // its export process ended early
+constexpr char kReasonOutOfMemory[] = "out_of_memory";    // ... over the memory limit
+constexpr char kReasonEngineCrash[] = "engine_crash";     // the PDF engine crashed on it
+constexpr char kReasonImagesFailed[] = "images_failed";   // image files not written (other why)
+constexpr char kReasonPagesFailed[] = "pages_failed";     // pages failed; the rest was exported
+constexpr char kReasonNoPdfFiles[] = "no_pdf_files";      // a folder input holds no PDF file
+constexpr char kReasonCannotWrite[] = "cannot_write";     // its output folder cannot be made
+constexpr char kReasonForeignLink[] = "foreign_link";     // its sub folder is another user's link
+
+// The words of each failure, in one table (FailureWords, a switch without default, so that a new
+// failure is named here first): its reason code (NeedsPassword and OutputFolder have a second
+// one, kReasonWrongPassword and kReasonForeignLink, by the outcome's detail), the few words of a
+// dialog row ("Failed: WORDS"), the sentence that opens its full account, and whether its
+// failureText says more than that sentence (the others only repeat it: "aborted").
+struct DocumentFailureWords {
+    const char* reasonCode;
+    const char* shortReason;
+    const char* sentence;
+    bool bTextSaysMore;
+};
+// All "" (and false) for None.
+DocumentFailureWords FailureWords(DocumentFailure failure);
+
 // What an image's file is: JPEG data as stored, 1-bit PBM, 8-bit RGB PPM, or PNG in place of
 // PBM or PPM when PNG output is asked for (same pixels: 1-bit grey or 8-bit RGB), or with the
 // alpha of its mask (ImageRecord::mask); with native encodings asked for, JPEG 2000 data as

@@ -9,93 +9,11 @@ std::string Count(int n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// The sentence for a document failure, without the engine's or the system's text.
-const char* FailureSentence(DocumentFailure failure) {
-    switch (failure) {
-    case DocumentFailure::None:
-        break;
-    case DocumentFailure::CannotOpen:
-        return "The document cannot be opened";
-    case DocumentFailure::Damaged:
-        return "The document is not a PDF, or is damaged beyond repair";
-    case DocumentFailure::NeedsPassword:
-        return "The document is encrypted and needs a password";
-    case DocumentFailure::EngineNotStarted:
-        return "The PDF engine could not be started";
-    case DocumentFailure::OutputFull:
-        return "The output folder's disk is full";
-    case DocumentFailure::Aborted:
-        return "Stopped on request";
-    case DocumentFailure::TimeLimit:
-        return "Stopped by the time limit";
-    case DocumentFailure::BadPageRange:
-        return "The pages asked for are not in the document";
-    case DocumentFailure::ProcessEnded:
-        return "The export process ended early";
-    case DocumentFailure::MemoryLimit:
-        return "The export process went over the memory limit";
-    case DocumentFailure::OutputFolder:
-        return "Its output folder cannot be used";
-    case DocumentFailure::EngineCrash:
-        return "The PDF engine crashed on the document";
-    }
-    return "";
-}
-
-// Whether the failure text of this category says more than its sentence (the others only
-// repeat it: "aborted", "time limit reached", "Encryption credentials required").
-bool SaysMore(DocumentFailure failure) {
-    switch (failure) {
-    case DocumentFailure::CannotOpen:
-    case DocumentFailure::Damaged:
-    case DocumentFailure::OutputFull:
-    case DocumentFailure::BadPageRange:
-    case DocumentFailure::ProcessEnded:
-    case DocumentFailure::MemoryLimit:
-    case DocumentFailure::OutputFolder:
-    case DocumentFailure::EngineCrash:
-        return true;
-    case DocumentFailure::None:
-    case DocumentFailure::NeedsPassword:
-    case DocumentFailure::EngineNotStarted:
-    case DocumentFailure::Aborted:
-    case DocumentFailure::TimeLimit:
-        break;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string OutcomeShortReason(const ExportOutcome& outcome) {
-    switch (outcome.failure) {
-    case DocumentFailure::None:
-        break;
-    case DocumentFailure::CannotOpen:
-        return "cannot be opened";
-    case DocumentFailure::Damaged:
-        return "damaged";
-    case DocumentFailure::NeedsPassword:
-        return "needs a password";
-    case DocumentFailure::EngineNotStarted:
-        return "PDF engine not started";
-    case DocumentFailure::OutputFull:
-        return "disk full";
-    case DocumentFailure::Aborted:
-        return "aborted";
-    case DocumentFailure::TimeLimit:
-        return "time limit";
-    case DocumentFailure::BadPageRange:
-        return "no such pages";
-    case DocumentFailure::ProcessEnded:
-        return "process ended";
-    case DocumentFailure::MemoryLimit:
-        return "out of memory";
-    case DocumentFailure::OutputFolder:
-        return "output folder refused";
-    case DocumentFailure::EngineCrash:
-        return "engine crashed";
-    }
+    if (outcome.failure != DocumentFailure::None)
+        return FailureWords(outcome.failure).shortReason;
     // Lost images weigh more than pages drawn only in part.
     if (outcome.failedImages > 0)
         return "images not written";
@@ -141,13 +59,13 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
         return "";
     std::ostringstream text;
     if (outcome.failure != DocumentFailure::None) {
-        text << FailureSentence(outcome.failure);
+        text << FailureWords(outcome.failure).sentence;
         // The engine's or the system's own words, where they add to the sentence.
         std::string own =
             outcome.failureDetail.empty() ? outcome.failureText : outcome.failureDetail;
         while (!own.empty() && (own.back() == '.' || own.back() == '\n'))
             own.pop_back();
-        if (!own.empty() && SaysMore(outcome.failure))
+        if (!own.empty() && FailureWords(outcome.failure).bTextSaysMore)
             text << ": " << own;
         text << ".\n";
     }

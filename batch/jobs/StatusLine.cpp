@@ -110,35 +110,13 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
 }
 
 std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
-    switch (outcome.failure) {
-    case DocumentFailure::None:
-        break;
-    case DocumentFailure::CannotOpen:
-        return kReasonCannotOpen;
-    case DocumentFailure::Damaged:
-        return kReasonDamaged;
-    case DocumentFailure::NeedsPassword:
-        return bPasswordGiven ? kReasonWrongPassword : kReasonNeedsPassword;
-    case DocumentFailure::EngineNotStarted:
-        return kReasonEngine;
-    case DocumentFailure::OutputFull:
-        return kReasonOutputFull;
-    case DocumentFailure::Aborted:
-        return kReasonInterrupted;
-    case DocumentFailure::TimeLimit:
-        return kReasonTimeLimit;
-    case DocumentFailure::BadPageRange:
-        return kReasonBadPageRange;
-    case DocumentFailure::ProcessEnded:
-        return kReasonProcessEnded;
-    case DocumentFailure::MemoryLimit:
-        return kReasonOutOfMemory;
-    case DocumentFailure::OutputFolder:
-        return outcome.folderFailure == FolderFailure::ForeignLink ? kReasonForeignLink
-                                                                   : kReasonCannotWrite;
-    case DocumentFailure::EngineCrash:
-        return kReasonEngineCrash;
-    }
+    if (outcome.failure == DocumentFailure::NeedsPassword && bPasswordGiven)
+        return kReasonWrongPassword;
+    if (outcome.failure == DocumentFailure::OutputFolder &&
+        outcome.folderFailure == FolderFailure::ForeignLink)
+        return kReasonForeignLink;
+    if (outcome.failure != DocumentFailure::None)
+        return FailureWords(outcome.failure).reasonCode;
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;
     if (!outcome.failedPages.empty())

@@ -21,25 +21,7 @@ const char* StatusName(DocumentStatus status);
 // "3 of 40 images not written (out/a-017.ppm: No space left on device)", "page 2 failed: ...".
 std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven);
 
-// The reason codes: one fixed word per kind of failure, the "reason_code" of --json. They are
-// part of the tool's interface (README, man page): never renamed, only added to.
-constexpr char kReasonCannotOpen[] = "cannot_open";       // the input cannot be opened or read
-constexpr char kReasonDamaged[] = "damaged";              // not a PDF, or damaged beyond repair
-constexpr char kReasonNeedsPassword[] = "needs_password"; // encrypted, no password given
-constexpr char kReasonWrongPassword[] = "wrong_password"; // the password given does not open it
-constexpr char kReasonOutputFull[] = "output_full";       // file system, quota or size limit full
-constexpr char kReasonTimeLimit[] = "time_limit";         // --timeout reached
-constexpr char kReasonBadPageRange[] = "bad_page_range";  // --pages asks for missing pages
-constexpr char kReasonInterrupted[] = "interrupted";      // stopped by SIGINT or SIGTERM
-constexpr char kReasonEngine[] = "engine";                // the PDF engine could not start
-constexpr char kReasonProcessEnded[] = "process_ended";   // its export process ended early
-constexpr char kReasonOutOfMemory[] = "out_of_memory";    // ... over the memory limit
-constexpr char kReasonEngineCrash[] = "engine_crash";     // the PDF engine crashed on it
-constexpr char kReasonImagesFailed[] = "images_failed";   // image files not written (other why)
-constexpr char kReasonPagesFailed[] = "pages_failed";     // pages failed; the rest was exported
-constexpr char kReasonNoPdfFiles[] = "no_pdf_files";      // a folder input holds no PDF file
-constexpr char kReasonCannotWrite[] = "cannot_write";     // its output folder cannot be made
-constexpr char kReasonForeignLink[] = "foreign_link";     // its sub folder is another user's link
+// The reason codes (kReason...) are declared beside DocumentFailure (ExportOutcome.h).
 
 // The reason code of outcome: the document's failure first, then failed images, then failed
 // pages; "" when clean. bPasswordGiven tells a wrong password from a missing one.
