@@ -207,9 +207,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.SetInflateWitness(options.inflateWitness);
     StopCheck stop(options, dev);
     dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
-    dev.SetOutput(options.bAlpha && options.pngLevel < 0 ? 1 : options.pngLevel,
-                  options.bUniqueImages, options.bNative);
-    dev.SetAlpha(options.bAlpha);
+    dev.SetOutput(options.format.DeviceLevel(), options.bUniqueImages, options.format.bNative);
+    dev.SetAlpha(options.format.bAlpha);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

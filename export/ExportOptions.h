@@ -3,6 +3,7 @@
 // and who is told of progress. Defaults export every page as the dialog does.
 #include "ExportOutcome.h"
 #include "ExportLimits.h"
+#include "OutputFormat.h"
 
 #include <cstdio>
 #include <functional>
@@ -40,15 +41,8 @@ struct ExportOptions {
     bool bListOnly = false;
     // Stop the document after this many seconds (0: no limit).
     double timeLimitSeconds = 0;
-    // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
-    int pngLevel = -1;
-    // An image drawn with a soft mask, an image mask or colour-key ranges is written as one PNG
-    // with an alpha channel (the mask is no file of its own); PNG output at level 1 when
-    // pngLevel is -1.
-    bool bAlpha = false;
-    // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
-    // show the picture the export would otherwise write (see NativeEncoding.h).
-    bool bNative = false;
+    // The kind of file each image becomes (PBM and PPM, PNG, alpha, native encodings).
+    OutputFormat format;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

@@ -144,7 +144,7 @@ void CBatchRun::MatchResumed() {
     for (size_t k = 0; k < m_plan.size(); ++k)
         if (m_plan[k].failure.empty())
             candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size, m_facts[k].mtime};
-    m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256, m_opt.bNative});
+    m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative});
     if (m_resume->UnreadableLines() > 0)
         m_console.ErrLine("folinex-export: " + std::to_string(m_resume->UnreadableLines()) +
                           " unreadable lines of the earlier report skipped (a line cut "

@@ -92,10 +92,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.timeLimitSeconds = opt.timeoutSeconds;
     if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
         options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
-    options.pngLevel = opt.pngLevel;
+    options.format = opt.format;
     options.bUniqueImages = opt.bUnique;
-    options.bAlpha = opt.bAlpha;
-    options.bNative = opt.bNative;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;

@@ -28,10 +28,8 @@ struct JobOptions {
     std::string passwordFile;
     double timeoutSeconds = 0;
     int maxMemoryMiB = kDefaultMaxMemoryMiB; // --max-memory; 0: no limit
-    int pngLevel = -1;    // --png (level kDefaultPngLevel) or --png-level N; -1: PBM and PPM
+    OutputFormat format;  // --png, --png-level, --alpha, --native
     bool bUnique = false; // --unique
-    bool bAlpha = false;  // --alpha (sets pngLevel as --png does)
-    bool bNative = false; // --native
     bool bRescue = true;  // off with --no-rescue
     bool bList = false;
     bool bJson = false;
@@ -46,8 +44,6 @@ struct JobOptions {
     std::vector<std::string> inputs;
 };
 
-// The zlib level of --png: fast, and still far smaller than PPM on photographs and scans.
-constexpr int kDefaultPngLevel = 1;
 
 // The name the command line and its tests know the options by.
 using ToolOptions = JobOptions;

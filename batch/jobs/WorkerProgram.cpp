@@ -39,9 +39,7 @@ void ExportWorkerJob(const WorkerJob& job, CEngineStarter* engine, CExportProgre
     options.pages = job.pages;
     options.password = job.password;
     options.timeLimitSeconds = job.timeLimitSeconds;
-    options.pngLevel = job.pngLevel;
-    options.bAlpha = job.bAlpha;
-    options.bNative = job.bNative;
+    options.format = job.format;
     options.bUniqueImages = job.bUniqueImages;
     options.bRescue = job.bRescue;
     options.fenceFolder = job.fenceFolder;

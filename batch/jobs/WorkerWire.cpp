@@ -27,9 +27,10 @@ void Fields(F& fields, R& r) {
         fields("pages", r.pages);
         fields("password", r.password);
         fields("time_limit", r.timeLimitSeconds);
-        fields("png_level", r.pngLevel);
-        fields("alpha", r.bAlpha);
-        fields("native", r.bNative);
+        fields("pixels", r.format.pixels);
+        fields("png_level", r.format.pngLevel);
+        fields("alpha", r.format.bAlpha);
+        fields("native", r.format.bNative);
         fields("unique", r.bUniqueImages);
         fields("rescue", r.bRescue);
     } else if constexpr (std::is_same_v<Record, PageFailure>) {

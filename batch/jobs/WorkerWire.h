@@ -24,9 +24,7 @@ struct WorkerJob {
     std::vector<PageRange> pages;
     std::string password; // never printed or stored; the pipe is the worker's alone
     double timeLimitSeconds = 0;
-    int pngLevel = -1;
-    bool bAlpha = false;
-    bool bNative = false;
+    OutputFormat format;
     bool bUniqueImages = false;
     bool bRescue = true;
 };

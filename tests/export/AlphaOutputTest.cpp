@@ -212,7 +212,7 @@ TEST_F(AlphaOutputTest, EachMaskBecomesTheAlphaOfOnePng) {
         pdf.AddImagePage({row.build(pdf)});
         const std::string input = Write(pdf);
         ExportOptions options;
-        options.bAlpha = true;
+        options.format.bAlpha = true;
         options.bRecordImages = true;
         ExportOutcome outcome;
         ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
@@ -245,7 +245,7 @@ TEST_F(AlphaOutputTest, AMaskDrawnTwiceIsNeverAFileAndEachImageTakesOneNumber) {
     for (bool bUnique : {false, true}) {
         SCOPED_TRACE(bUnique ? "distinct images" : "every draw");
         ExportOptions options;
-        options.bAlpha = true;
+        options.format.bAlpha = true;
         options.bUniqueImages = bUnique;
         options.bRecordImages = true;
         ExportOutcome outcome;
@@ -303,7 +303,7 @@ TEST_F(AlphaOutputTest, WithoutAlphaMasksChangeNothingAndUnmaskedImagesAreAsWith
     RemoveOutputs();
 
     ExportOptions options;
-    options.bAlpha = true;
+    options.format.bAlpha = true;
     ExportOutcome alpha;
     EXPECT_EQ(0, RunExport(input, m_dir / "doc", options, alpha).result);
     EXPECT_EQ((std::vector<std::string>{"doc-000.png", "doc-001.png", "doc-002.png", "doc-003.jpg",
@@ -349,7 +349,7 @@ TEST_F(AlphaOutputTest, MasksWithinLimitsAndCutShort) {
                                        Bytes({1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}))});
         const std::string input = Write(pdf);
         ExportOptions options;
-        options.bAlpha = true;
+        options.format.bAlpha = true;
         options.bRecordImages = true;
         options.bListOnly = row.bList;
         if (row.maxMaskBytes >= 0)

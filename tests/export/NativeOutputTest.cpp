@@ -152,7 +152,7 @@ protected:
         options.bRecordImages = true;
         ExportRun plain = RunExport(m_dir / "doc.pdf", m_dir / "plain", options, m_plain);
         ASSERT_EQ(0, plain.result) << plain.err;
-        options.bNative = true;
+        options.format.bNative = true;
         ExportRun native = RunExport(m_dir / "doc.pdf", m_dir / "native", options, m_native);
         ASSERT_EQ(0, native.result) << native.err;
         ASSERT_EQ(m_plain.images.size(), m_native.images.size());
@@ -345,7 +345,7 @@ TEST_F(NativeOutputTest, FaxDataTheEngineReportsAnErrorOnStaysPbm) {
     ExportOptions options;
     options.bRecordImages = true;
     ExportRun plain = RunExport(m_dir / "doc.pdf", m_dir / "plain", options, m_plain);
-    options.bNative = true;
+    options.format.bNative = true;
     ExportRun native = RunExport(m_dir / "doc.pdf", m_dir / "native", options, m_native);
     ASSERT_EQ(1u, m_native.images.size());
     EXPECT_EQ(ImageKind::Pbm, m_native.images[0].kind);
@@ -379,8 +379,8 @@ TEST_F(NativeOutputTest, MaskedImagesTakeTheirAlphaBeforeTheirNativeFile) {
     ASSERT_TRUE(pdf.WriteTo(m_dir / "doc.pdf"));
     ExportOptions options;
     options.bRecordImages = true;
-    options.bAlpha = true;
-    options.bNative = true;
+    options.format.bAlpha = true;
+    options.format.bNative = true;
     ExportRun run = RunExport(m_dir / "doc.pdf", m_dir / "both", options, m_native);
     ASSERT_EQ(0, run.result) << run.err;
     const struct {

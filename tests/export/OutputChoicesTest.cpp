@@ -143,7 +143,8 @@ TEST_F(OutputChoicesTest, PngHoldsThePixelsOfThePpmOrPbmItReplaces) {
     for (int level : {0, 1, 6, 9}) {
         SCOPED_TRACE("level " + std::to_string(level));
         ExportOptions options;
-        options.pngLevel = level;
+        options.format.pixels = OutputFormat::Pixels::Png;
+        options.format.pngLevel = level;
         options.bRecordImages = true;
         ExportOutcome png;
         ExportRun run = RunExport(input, m_dir / ("l" + std::to_string(level)), options, png);
@@ -203,7 +204,8 @@ TEST_F(OutputChoicesTest, APngThatCannotBeWrittenLeavesNothing) {
         CFailingFileSink fullDisk(row.failAfter, ENOSPC);
         if (row.failAfter >= 0)
             options.fileSink = &fullDisk;
-        options.pngLevel = 1;
+        options.format.pixels = OutputFormat::Pixels::Png;
+        options.format.pngLevel = 1;
         ExportOutcome outcome;
         ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
         EXPECT_EQ(1, run.result);

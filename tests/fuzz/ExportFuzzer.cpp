@@ -99,11 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every Flate stream read through ISA-L is decoded again by the engine's decoder and compared.
     options.inflateWitness = &g_inflateCheck;
     if (size % 2 == 1) {
-        options.pngLevel = 0;
+        options.format.pixels = OutputFormat::Pixels::Png;
+        options.format.pngLevel = 0;
         options.bUniqueImages = true;
         options.bRecordImages = true;
-        options.bAlpha = true;
-        options.bNative = true;
+        options.format.bAlpha = true;
+        options.format.bNative = true;
     }
     ExportOutcome outcome;
     ExportDocumentImages(g_strInput.c_str(), g_strRoot.c_str(), options, outcome);

@@ -179,8 +179,8 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
     for (const auto& row : png) {
         ToolOptions choice;
         ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
-        EXPECT_EQ(choice.pngLevel, row.pngLevel) << row.reason;
-        EXPECT_EQ(choice.bAlpha,
+        EXPECT_EQ(choice.format.DeviceLevel(), row.pngLevel) << row.reason;
+        EXPECT_EQ(choice.format.bAlpha,
                   std::find(row.args.begin(), row.args.end(), "--alpha") != row.args.end())
             << row.reason;
     }

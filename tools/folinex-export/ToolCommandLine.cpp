@@ -200,24 +200,21 @@ const std::vector<ToolOption> kOptions = {
      "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "
      "JPEG data is still written as .jpg",
      [](Options& o, Text, std::string&) {
-         if (o.pngLevel < 0)
-             o.pngLevel = kDefaultPngLevel;
+         o.format.pixels = OutputFormat::Pixels::Png;
          return true;
      }},
     {kHow, 0, "--alpha", nullptr,
      "--png, and an image drawn with a soft mask, an image mask or colour-key ranges becomes one "
      "PNG with an alpha channel (RGBA, or grey and alpha for 1-bit images); its mask is no file "
      "of its own, and a mask of another size is resampled to the image's (nearest sample)",
-     [](Options& o, Text, std::string&) {
-         if (o.pngLevel < 0)
-             o.pngLevel = kDefaultPngLevel;
-         return o.bAlpha = true;
-     }},
+     [](Options& o, Text, std::string&) { return o.format.bAlpha = true; }},
     {kHow, 0, "--png-level", "N",
      "--png at zlib level N: 0 stores, 9 is smallest and slowest (default 1)",
      [](Options& o, Text v, std::string& e) {
-         if (v.size() == 1 && v[0] >= '0' && v[0] <= '9')
-             return o.pngLevel = v[0] - '0', true;
+         if (v.size() == 1 && v[0] >= '0' && v[0] <= '9') {
+             o.format.pixels = OutputFormat::Pixels::Png;
+             return o.format.pngLevel = v[0] - '0', true;
+         }
          e = "needs a level from 0 to 9, not \"" + v + "\"";
          return false;
      }},
@@ -226,7 +223,7 @@ const std::vector<ToolOption> kOptions = {
      "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
      "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
      "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
-     [](Options& o, Text, std::string&) { return o.bNative = true; }},
+     [](Options& o, Text, std::string&) { return o.format.bNative = true; }},
 
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
