@@ -509,10 +509,11 @@ int CWorkerPool::EnforceLimits() {
     int timeout = -1;
     const auto sooner = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
     for (Worker& worker : m_workers) {
-        if (worker.pid <= 0 || !worker.bBusy || worker.killed != DocumentFailure::None)
+        if (worker.pid <= 0 || worker.killed != DocumentFailure::None)
             continue;
         if (m_bStopping) {
-            // Asked to stop: the grace, then the kill.
+            // Asked to stop: the grace, then the kill; also for a worker between documents that
+            // has not ended by itself.
             const auto end = m_stopAt + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(kStopGraceSeconds));
             if (now >= end) {
@@ -522,6 +523,8 @@ int CWorkerPool::EnforceLimits() {
             sooner(static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count() + 1));
         }
+        if (!worker.bBusy)
+            continue;
         if (m_limits.timeLimitSeconds > 0) {
             const auto end =
                 worker.started +
