@@ -32,8 +32,10 @@ CBatchRun::CBatchRun(const JobOptions& opt, const std::vector<PlannedJob>& plan,
     : m_opt(opt), m_plan(plan), m_console(console), m_reporter(reporter), m_resume(resume),
       m_export(std::move(exportDocument)), m_listings(console), m_results(plan.size()) {
     m_facts.reserve(plan.size());
-    for (const PlannedJob& job : plan)
+    for (const PlannedJob& job : plan) {
         m_facts.push_back(InputFacts(job.input));
+        m_facts.back().filesKey = opt.filesKey;
+    }
     if (m_resume)
         MatchResumed();
     for (size_t k = 0; k < plan.size(); ++k) {
@@ -144,7 +146,7 @@ void CBatchRun::MatchResumed() {
     for (size_t k = 0; k < m_plan.size(); ++k)
         if (m_plan[k].failure.empty())
             candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size, m_facts[k].mtime};
-    m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative});
+    m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative, m_opt.filesKey});
     if (m_resume->UnreadableLines() > 0)
         m_console.ErrLine("folinex-export: " + std::to_string(m_resume->UnreadableLines()) +
                           " unreadable lines of the earlier report skipped (a line cut "

@@ -42,6 +42,10 @@ struct JobOptions {
     std::string title = "stdin"; // --title: the title of the document read from "-"
     bool bTitleGiven = false;
     std::vector<std::string> inputs;
+    // The options given that change the files a document gets, as "--name[=VALUE]" joined by
+    // spaces in the table's order (the rows that say so); "" for the defaults. The --json report
+    // records it, and --resume takes only lines with the same.
+    std::string filesKey;
 };
 
 

@@ -66,6 +66,8 @@ std::string ReportJsonHead(const std::string& input, const std::string& root,
     PutPath(head, "root", root, true);
     head["size"] = facts.size < 0 ? json(nullptr) : json(facts.size);
     head["mtime"] = Text(facts.mtime, true);
+    if (!facts.filesKey.empty())
+        head["files_key"] = facts.filesKey;
     std::string text = Dump(head);
     text.pop_back(); // the closing brace
     return text + ",\"images\":[";

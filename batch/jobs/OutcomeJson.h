@@ -12,6 +12,7 @@ struct DocumentFacts {
     int64_t size = -1;      // the input's size in bytes, taken before its export; -1: unknown
     std::string mtime;      // its modification time then (see FileTimeText); "": unknown
     bool bResumed = false;  // the line is repeated from an earlier report (--resume)
+    std::string filesKey;   // JobOptions::filesKey, as "files_key" when not empty
 };
 
 // One line (no line end) of the --json report for a document:

@@ -125,6 +125,11 @@ ReportLineKind ParseReportLine(const std::string& line, ReportedDocument& docume
     }
     if (!ReadImages(value["images"], document))
         return ReportLineKind::Unreadable;
+    if (value.contains("files_key")) {
+        if (!value["files_key"].is_string())
+            return ReportLineKind::Unreadable;
+        document.filesKey = value["files_key"].get<std::string>();
+    }
     return ReportLineKind::Document;
 }
 
@@ -144,7 +149,7 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
     const unsigned native = (1u << static_cast<int>(ImageKind::Jp2)) |
                             (1u << static_cast<int>(ImageKind::J2k)) |
                             (1u << static_cast<int>(ImageKind::Tif));
-    if (document.bListing || (choices.bPng && (document.kinds & netpbm) != 0) ||
+    if (document.bListing || document.filesKey != choices.filesKey || (choices.bPng && (document.kinds & netpbm) != 0) ||
         (!choices.bPng && (document.kinds & png) != 0) ||
         (!choices.bNative && (document.kinds & native) != 0))
         return ResumeCheck::OtherFormat;

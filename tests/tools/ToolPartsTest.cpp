@@ -184,6 +184,30 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
                   std::find(row.args.begin(), row.args.end(), "--alpha") != row.args.end())
             << row.reason;
     }
+    const struct {
+        std::vector<std::string> args;
+        const char* filesKey;
+        const char* reason;
+    } keys[] = {
+        {{"a"}, "", "the defaults"},
+        {{"--unique", "-j", "3", "--json", "--timeout", "9", "a"}, "--unique",
+         "only the options that change the files"},
+        {{"--png-level=9", "--png", "a"}, "--png --png-level=9", "in the table's order"},
+        {{"--pages", "2-3", "--pages=1", "a"}, "--pages=1", "an option once, its last value"},
+        {{"--password", "secret", "--native", "a"}, "--native", "never the password"},
+    };
+    for (const auto& row : keys) {
+        ToolOptions choice;
+        ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
+        EXPECT_EQ(choice.filesKey, row.filesKey) << row.reason;
+    }
+    // An option that changes the files does so through a field of the export.
+    for (const ToolOption& option : ToolOptionTable()) {
+        if (option.files == ToolOption::Files::Change) {
+            EXPECT_EQ(std::string(option.exportField).rfind("ExportOptions::", 0), 0u)
+                << option.name;
+        }
+    }
     ToolOptions shard;
     ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;
     EXPECT_EQ(shard.shard, 2);
@@ -633,7 +657,7 @@ TEST(OutcomeJson, ReportParsesBackWithEveryField) {
 
     const nlohmann::json listed = nlohmann::json::parse(
         ReportJson("in.pdf", "", DocumentStatus::Failed, "no PDF files in in", nullptr, true,
-                   DocumentFacts{"no_pdf_files", -1, "", true}));
+                   DocumentFacts{"no_pdf_files", -1, "", true, ""}));
     EXPECT_TRUE(listed["root"].is_null());
     EXPECT_EQ(listed["reason_code"], "no_pdf_files");
     EXPECT_TRUE(listed["elapsed"].is_null() && listed["size"].is_null() &&

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -65,6 +66,7 @@ bool NonEmpty(const std::string& value, std::string& error) {
 }
 
 using Options = ToolOptions;
+using Files = ToolOption::Files;
 using Text = const std::string&;
 
 const char kWhere[] = "Where the images go";
@@ -75,36 +77,44 @@ const char kPrint[] = "What to print";
 const std::vector<ToolOption> kOptions = {
     {kWhere, 'o', "--output", "FOLDER",
      "the output folder (default: the current folder); missing levels are created",
-     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.outputFolder = v, true); }},
+     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.outputFolder = v, true); },
+     "ExportOptions::fenceFolder", Files::Same},
     {kWhere, 0, "--subfolders", nullptr, "a sub folder FOLDER/TITLE/ per document",
-     [](Options& o, Text, std::string&) { return o.bSubFolders = true; }},
+     [](Options& o, Text, std::string&) { return o.bSubFolders = true; },
+     "", Files::Same},
     {kWhere, 0, "--mirror", nullptr,
      "each document into FOLDER's copy of its own folder: relative to the INPUT folder it was "
      "found under (in/a/x.pdf -> FOLDER/a/x-NNN.*), or, for a file given by name, to the current "
      "folder (its absolute path without the leading '/' when it lies outside)",
-     [](Options& o, Text, std::string&) { return o.bMirror = true; }},
+     [](Options& o, Text, std::string&) { return o.bMirror = true; },
+     "", Files::Same},
     {kWhere, 0, "--clean", nullptr,
      "after a document is exported (done, or with problems), remove the files ROOT-NNN.jpg, "
      ".pbm, .ppm, .png, .jp2, .j2k and .tif beside its images that this run did not write (an "
      "earlier run's)",
-     [](Options& o, Text, std::string&) { return o.bClean = true; }},
+     [](Options& o, Text, std::string&) { return o.bClean = true; },
+     "", Files::Same},
     {kWhere, 0, "--root", "OUTPUT_ROOT",
      "the single-document form: the one INPUT.pdf as OUTPUT_ROOT-NNN.*; the folder of "
      "OUTPUT_ROOT must exist",
      [](Options& o, Text v, std::string& e) {
          return NonEmpty(v, e) && (o.root = v, o.bRootForm = true);
-     }},
+     },
+     "", Files::Same},
 
     {kWhat, 'r', "--recursive", nullptr,
      "search folders in their sub folders too (symbolic links to folders are followed, each "
      "folder once)",
-     [](Options& o, Text, std::string&) { return o.bRecursive = true; }},
+     [](Options& o, Text, std::string&) { return o.bRecursive = true; },
+     "", Files::Same},
     {kWhat, 0, "--files-from", "FILE", "read INPUTs from FILE, one per line (\"-\": standard input)",
      [](Options& o, Text v, std::string& e) {
          return NonEmpty(v, e) && (o.filesFrom = v, o.bFilesFromGiven = true);
-     }},
+     },
+     "", Files::Same},
     {kWhat, '0', "--null", nullptr, "--files-from entries end with a NUL byte, not a line feed",
-     [](Options& o, Text, std::string&) { return o.bNullSeparated = true; }},
+     [](Options& o, Text, std::string&) { return o.bNullSeparated = true; },
+     "", Files::Same},
     {kWhat, 0, "--title", "NAME",
      "the title of the document read from standard input, given as the INPUT \"-\" (default: "
      "stdin)",
@@ -115,7 +125,8 @@ const std::vector<ToolOption> kOptions = {
          }
          o.title = v;
          return o.bTitleGiven = true;
-     }},
+     },
+     "", Files::Same},
     {kWhat, 0, "--pages", "RANGES",
      "only these pages, e.g. 1-3,7,10- (numbering still starts at 000); a page the document does "
      "not have fails that document",
@@ -125,15 +136,18 @@ const std::vector<ToolOption> kOptions = {
              return true;
          e = ": " + why;
          return false;
-     }},
+     },
+     "ExportOptions::pages", Files::Change},
     {kWhat, 0, "--password", "PASSWORD",
      "the user password of encrypted documents (visible to other users in the process list: "
      "prefer --password-file)",
-     [](Options& o, Text v, std::string&) { return o.password = v, o.bPasswordGiven = true; }},
+     [](Options& o, Text v, std::string&) { return o.password = v, o.bPasswordGiven = true; },
+     "ExportOptions::password", Files::Same},
     {kWhat, 0, "--password-file", "FILE", "the password is FILE's first line",
      [](Options& o, Text v, std::string& e) {
          return NonEmpty(v, e) && (o.passwordFile = v, o.bPasswordGiven = true);
-     }},
+     },
+     "ExportOptions::password", Files::Same},
     {kWhat, 0, "--timeout", "SECONDS",
      "stop a document after this long (it fails: \"time limit reached\"); its export process is "
      "killed 1.5 s later if it has not stopped",
@@ -142,7 +156,8 @@ const std::vector<ToolOption> kOptions = {
              return true;
          e = "needs a number of seconds above 0, not \"" + v + "\"";
          return false;
-     }},
+     },
+     "ExportOptions::timeLimitSeconds", Files::Same},
     {kWhat, 0, "--max-memory", "MiB",
      "an export process holding more memory is killed, and its document fails: \"ran out of "
      "memory\" (default 4096; 0: no limit)",
@@ -155,7 +170,8 @@ const std::vector<ToolOption> kOptions = {
              return true;
          e = "needs a number of MiB, not \"" + v + "\"";
          return false;
-     }},
+     },
+     "", Files::Same},
     {kWhat, 0, "--shard", "K/N",
      "export only the K-th of N shares of the documents (K from 0 to N-1): document i of the "
      "collected list (from 0) is in share i mod N; output names are decided over the whole "
@@ -177,24 +193,28 @@ const std::vector<ToolOption> kOptions = {
          o.shard = k;
          o.shardCount = n;
          return true;
-     }},
+     },
+     "", Files::Same},
     {kWhat, 0, "--resume", "REPORT",
      "do not export again the documents that REPORT, an earlier --json report, records as done "
-     "(or with problems) when their input's path, size and modification time, their output root "
-     "and the kind of their files are the same and those files are still there; their lines are "
-     "repeated in this report, marked \"resumed\"",
+     "(or with problems) when their input's path, size and modification time, their output root, "
+     "the kind of their files and the options that change them are the same and those files are "
+     "still there; their lines are repeated in this report, marked \"resumed\"",
      [](Options& o, Text v, std::string& e) {
          return NonEmpty(v, e) && (o.resumeReport = v, true);
-     }},
+     },
+     "", Files::Same},
     {kWhat, 0, "--unique", nullptr,
      "write each image object of a document once, at its first draw; its later draws (on other "
      "pages, in forms and patterns) are only reported, with the file of the first (inline images "
      "are always written)",
-     [](Options& o, Text, std::string&) { return o.bUnique = true; }},
+     [](Options& o, Text, std::string&) { return o.bUnique = true; },
+     "ExportOptions::bUniqueImages", Files::Change},
     {kWhat, 0, "--no-rescue", nullptr,
      "do not rescue the images of a damaged document (cut short, or with pages missing): by "
      "default the image objects no page reached are written after the drawn ones",
-     [](Options& o, Text, std::string&) { return !(o.bRescue = false); }},
+     [](Options& o, Text, std::string&) { return !(o.bRescue = false); },
+     "ExportOptions::bRescue", Files::Change},
 
     {kHow, 0, "--png", nullptr,
      "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "
@@ -202,12 +222,14 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) {
          o.format.pixels = OutputFormat::Pixels::Png;
          return true;
-     }},
+     },
+     "ExportOptions::format.pixels", Files::Change},
     {kHow, 0, "--alpha", nullptr,
      "--png, and an image drawn with a soft mask, an image mask or colour-key ranges becomes one "
      "PNG with an alpha channel (RGBA, or grey and alpha for 1-bit images); its mask is no file "
      "of its own, and a mask of another size is resampled to the image's (nearest sample)",
-     [](Options& o, Text, std::string&) { return o.format.bAlpha = true; }},
+     [](Options& o, Text, std::string&) { return o.format.bAlpha = true; },
+     "ExportOptions::format.bAlpha", Files::Change},
     {kHow, 0, "--png-level", "N",
      "--png at zlib level N: 0 stores, 9 is smallest and slowest (default 1)",
      [](Options& o, Text v, std::string& e) {
@@ -217,13 +239,15 @@ const std::vector<ToolOption> kOptions = {
          }
          e = "needs a level from 0 to 9, not \"" + v + "\"";
          return false;
-     }},
+     },
+     "ExportOptions::format.pngLevel", Files::Change},
 
     {kHow, 0, "--native", nullptr,
      "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
      "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
      "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
-     [](Options& o, Text, std::string&) { return o.format.bNative = true; }},
+     [](Options& o, Text, std::string&) { return o.format.bNative = true; },
+     "ExportOptions::format.bNative", Files::Change},
 
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
@@ -231,15 +255,18 @@ const std::vector<ToolOption> kOptions = {
      "mask, annotation, repeat of an earlier draw with --unique, the mask written as alpha with "
      "--alpha, input; \"-\" for none): aligned under a header on a terminal, else tab-separated; "
      "tab, line end and backslash escaped as \\t, \\n, \\\\",
-     [](Options& o, Text, std::string&) { return o.bList = true; }},
+     [](Options& o, Text, std::string&) { return o.bList = true; },
+     "ExportOptions::bListOnly", Files::Same},
     {kPrint, 0, "--json", nullptr,
      "print one JSON object per document as it ends (JSON Lines): input, root, status, reason, "
      "pages, failed pages and every image; a name that is not UTF-8 also as base64 "
      "(input_bytes, root_bytes, file_bytes)",
-     [](Options& o, Text, std::string&) { return o.bJson = true; }},
+     [](Options& o, Text, std::string&) { return o.bJson = true; },
+     "ExportOptions::bRecordImages", Files::Same},
     {kPrint, 0, "--sha256", nullptr,
      "with --json, each written file's SHA-256 in its image record",
-     [](Options& o, Text, std::string&) { return o.bSha256 = true; }},
+     [](Options& o, Text, std::string&) { return o.bSha256 = true; },
+     "", Files::Same},
     {kPrint, 'j', "--jobs", "N",
      "export N documents at once in worker processes (default: one per processor); files, lines "
      "and their order are the same for every N",
@@ -248,17 +275,23 @@ const std::vector<ToolOption> kOptions = {
              return true;
          e = "needs a number from 1, not \"" + v + "\"";
          return false;
-     }},
+     },
+     "", Files::Same},
     {kPrint, 0, "--quiet", nullptr, "no engine diagnostics on standard error",
-     [](Options& o, Text, std::string&) { return o.bQuiet = true; }},
+     [](Options& o, Text, std::string&) { return o.bQuiet = true; },
+     "ExportOptions::bQuiet", Files::Same},
     {kPrint, 0, "--verbose", nullptr, "the export's \"Page N:\" announcements on standard error",
-     [](Options& o, Text, std::string&) { return o.bVerbose = true; }},
+     [](Options& o, Text, std::string&) { return o.bVerbose = true; },
+     "ExportOptions::announcements", Files::Same},
     {kPrint, 'h', "--help", nullptr, "show this text",
-     [](Options&, Text, std::string&) { return true; }},
+     [](Options&, Text, std::string&) { return true; },
+     "", Files::Same},
     {kPrint, 0, "--version", nullptr, "show the version of the tool and of Poppler",
-     [](Options&, Text, std::string&) { return true; }},
+     [](Options&, Text, std::string&) { return true; },
+     "", Files::Same},
     {kPrint, 0, "--", nullptr, "end of options (for inputs whose names start with '-')",
-     [](Options&, Text, std::string&) { return true; }},
+     [](Options&, Text, std::string&) { return true; },
+     "", Files::Same},
 };
 
 // The options that the single-document form refuses.
@@ -316,6 +349,7 @@ const std::vector<ToolOption>& ToolOptionTable() {
 CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolOptions& opt,
                                        std::string& error) {
     std::set<std::string> given; // long names
+    std::map<std::string, std::string> changes; // of the options that change the files
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -367,6 +401,15 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
             return CommandLineAction::BadUsage;
         }
         given.insert(option->name);
+        if (option->files == Files::Change)
+            changes[option->name] = option->value ? "=" + value : "";
+    }
+    // In the table's order, each once with its last value, so that the same choices give the
+    // same key however they were written.
+    for (const ToolOption& option : kOptions) {
+        const auto change = changes.find(option.name);
+        if (change != changes.end())
+            opt.filesKey += (opt.filesKey.empty() ? "" : " ") + change->first + change->second;
     }
     if (given.count("--help"))
         return CommandLineAction::Help;

@@ -18,6 +18,13 @@ struct ToolOption {
     // the reason without the option's name ("needs a number from 1, not \"x\""), never the value
     // of --password.
     bool (*apply)(ToolOptions& options, const std::string& value, std::string& error);
+    // The export field it sets ("ExportOptions::pages"); "" when it shapes only the run (where
+    // files go, what is printed, how many workers).
+    const char* exportField;
+    // Files::Change: the files a document gets (their kinds, bytes or number) depend on it, so
+    // it is part of JobOptions::filesKey and of the --resume check. Where they go (the root) is
+    // checked by itself.
+    enum class Files { Same, Change } files;
 };
 
 // Every option, in --help order. "--help", "--version" and "--" are rows too (their apply does
