@@ -6,6 +6,7 @@
 //   garbage    writes bytes that are no report
 //   huge       announces a report of 4 GiB and sends nothing more
 //   midrecord  writes half a report and ends
+//   chatter    writes 300 KiB to standard error without a line end, then exports for real
 // Any other title is exported for real, as the export program does it.
 #include "CExportProgress.h"
 #include "CStopSignals.h"
@@ -93,6 +94,10 @@ void Misbehave(size_t job, const WorkerJob& work, CExportProgress& progress,
     if (title == "midrecord") {
         WriteBytes(Header('R', job, 100).substr(0, 6));
         _exit(0);
+    }
+    if (title == "chatter") {
+        const std::string text(300 << 10, 'x');
+        [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, text.data(), text.size());
     }
     ExportWorkerJob(work, nullptr, progress, onImage, outcome);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -43,13 +44,18 @@ public:
             m_pStop->Request();
     }
     void OnImage(size_t, const ImageRecord&) override {}
-    void OnWorkerLine(size_t, const std::string&) override {}
+    void OnWorkerLine(size_t, const std::string& line) override {
+        longestLine = std::max(longestLine, line.size());
+        lineBytes += line.size();
+    }
     void OnFinished(size_t index, const ExportOutcome* outcome, const std::string& crash) override {
         ASSERT_NE(outcome, nullptr) << crash;
         outcomes[index] = *outcome;
     }
 
     std::map<size_t, ExportOutcome> outcomes;
+    size_t longestLine = 0;
+    size_t lineBytes = 0;
 
 private:
     std::vector<std::string> m_inputs;
@@ -102,6 +108,22 @@ TEST(WorkerPoolProgram, ABrokenWorkerFailsItsDocumentOnlyAndTheNextOneRuns) {
         EXPECT_TRUE(next.IsClean()) << c.reason << ": " << next.failureText;
         EXPECT_EQ(next.WrittenCount(), 1) << c.reason;
     }
+}
+
+TEST(WorkerPoolProgram, ALineWithoutEndComesInPiecesOfABoundedSize) {
+    TempDir tmp;
+    const std::string out = tmp / "out";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    WritePdf(tmp / "chatter.pdf");
+    CJobs jobs({tmp / "chatter.pdf"}, out, nullptr);
+    CStopFlag stop;
+    CWorkerPool pool(jobs, 1, stop);
+    pool.SetWorkerProgram(FOLINEX_STAND_IN_WORKER);
+    EXPECT_EQ(pool.Run(1), 0);
+    ASSERT_EQ(jobs.outcomes.size(), 1u);
+    EXPECT_TRUE(jobs.outcomes[0].IsClean()) << jobs.outcomes[0].failureText;
+    EXPECT_EQ(jobs.longestLine, CWorkerPool::kMaxLineBytes);
+    EXPECT_EQ(jobs.lineBytes, 300u << 10) << "nothing lost";
 }
 
 TEST(WorkerPoolProgram, AStopEndsAWorkerThatDoesNotStopAfterTheGrace) {
