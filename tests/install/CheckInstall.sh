@@ -54,7 +54,7 @@ expected_files=$(
   {
     echo "$expected_files"
     for page in docs/*.md docs/*.json; do
-      [ -e "$page" ] && echo "usr/share/doc/folinex/$page"
+      if [ -e "$page" ]; then echo "usr/share/doc/folinex/$page"; fi
     done
   } | LC_ALL=C sort
 )
