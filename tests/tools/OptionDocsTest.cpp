@@ -48,7 +48,8 @@ TEST(OptionDocs, CommittedTextIsWhatTheTableMakes) {
 // A page whose OPTIONS section has every item the sync makes, with hand-written details for one.
 std::string SyncedPage(const std::string& detailsOfPng) {
     std::vector<std::string> notes;
-    std::string page = SyncManPageOptions(".TH T 1\n.SH OPTIONS\nIntro.\n.SH EXIT STATUS\n0.\n", notes);
+    std::string page =
+        SyncManPageOptions(".TH T 1\n.SH OPTIONS\nIntro.\n.SH EXIT STATUS\n0.\n", notes);
     const size_t png = page.find(".B \\-\\-png\n");
     const size_t next = page.find(".TP", png);
     return page.insert(next, detailsOfPng);
@@ -60,7 +61,8 @@ TEST(OptionDocs, ManPageSyncKeepsWhatWasWrittenByHand) {
     std::vector<std::string> notes;
     EXPECT_EQ(SyncManPageOptions(synced, notes), synced) << "a synced page stays as it is";
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(synced.rfind(".TH T 1\n.SH OPTIONS\nIntro.\n.SS ", 0), 0u) << "the text before items stays";
+    EXPECT_EQ(synced.rfind(".TH T 1\n.SH OPTIONS\nIntro.\n.SS ", 0), 0u)
+        << "the text before items stays";
     EXPECT_NE(synced.find("\n.SH EXIT STATUS\n0.\n"), std::string::npos) << "later sections stay";
     for (const ToolOption& option : ToolOptionTable())
         EXPECT_NE(synced.find(std::string(".SS ") + option.section + "\n"), std::string::npos);
@@ -84,13 +86,15 @@ TEST(OptionDocs, ManPageSyncKeepsWhatWasWrittenByHand) {
     const size_t quiet = missing.find(".TP\n.B \\-\\-quiet\n");
     missing.erase(quiet, missing.find(".TP", quiet + 1) - quiet);
     const Case cases[] = {
-        {"a stale table text is remade", stale, nullptr, "Print this help and exit.", "Show this text."},
+        {"a stale table text is remade", stale, nullptr, "Print this help and exit.",
+         "Show this text."},
         {"a hand-written first paragraph is kept after the table's", handWritten,
          "--png: the page's former first paragraph", ".IP\nWrite PNG files, by hand.\n", nullptr},
         {"an option the table lacks is dropped", unknown, "dropped the item of --gone", nullptr,
          "\\-\\-gone"},
         {"an option the page lacks is added", missing, "added an item for --quiet",
-         ".B \\-\\-quiet\n.\\\" (from the option table)\nNo engine diagnostics on standard error.\n",
+         ".B \\-\\-quiet\n.\\\" (from the option table)\nNo engine diagnostics on standard "
+         "error.\n",
          nullptr},
     };
     for (const Case& c : cases) {
@@ -125,14 +129,17 @@ TEST(OptionDocs, TextIsEscapedForEachFormat) {
     EXPECT_NE(page.find(".BI \\-\\-root \" OUTPUT_ROOT\"\n"), std::string::npos);
     for (size_t at = page.find('\n'); at != std::string::npos; at = page.find('\n', at + 1)) {
         if (at + 1 < page.size() && (page[at + 1] == '.' || page[at + 1] == '\'')) {
-            EXPECT_TRUE(page.compare(at + 1, 3, ".TP") == 0 || page.compare(at + 1, 3, ".SS") == 0 ||
-                        page.compare(at + 1, 2, ".B") == 0 || page.compare(at + 1, 3, ".\\\"") == 0)
+            EXPECT_TRUE(page.compare(at + 1, 3, ".TP") == 0 ||
+                        page.compare(at + 1, 3, ".SS") == 0 || page.compare(at + 1, 2, ".B") == 0 ||
+                        page.compare(at + 1, 3, ".\\\"") == 0)
                 << page.substr(at + 1, page.find('\n', at + 1) - at - 1);
         }
     }
     const std::string markdown = OptionListMarkdown();
-    EXPECT_NE(markdown.find("| `-o FOLDER`, `--output FOLDER` | The output folder"), std::string::npos);
-    EXPECT_NE(markdown.find("OUTPUT\\_ROOT-NNN.\\*"), std::string::npos) << "emphasis marks escaped";
+    EXPECT_NE(markdown.find("| `-o FOLDER`, `--output FOLDER` | The output folder"),
+              std::string::npos);
+    EXPECT_NE(markdown.find("OUTPUT\\_ROOT-NNN.\\*"), std::string::npos)
+        << "emphasis marks escaped";
     EXPECT_NE(markdown.find("\\\\t, \\\\n, \\\\\\\\."), std::string::npos) << "backslashes escaped";
 }
 

@@ -124,7 +124,8 @@ std::string HeadingOption(const std::string& heading) {
     if (dashes == std::string::npos)
         return "";
     size_t end = dashes + 2;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+    while (end < text.size() &&
+           (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-'))
         ++end;
     return text.substr(dashes, end - dashes);
 }
@@ -155,15 +156,18 @@ std::string OptionListMarkdown() {
         "<!-- Made from the option table of tools/folinex-export/ToolCommandLine.cpp by\n"
         "     scripts/update-option-docs.sh: change the table, then run the script. -->\n"
         "# folinex-export options\n\n"
-        "Every option of `folinex-export`, under the headings of `folinex-export --help`. An option's\n"
-        "value is the next argument or follows an equals sign (`--pages=1-3`); a short option's value\n"
+        "Every option of `folinex-export`, under the headings of `folinex-export --help`. An "
+        "option's\n"
+        "value is the next argument or follows an equals sign (`--pages=1-3`); a short option's "
+        "value\n"
         "may also follow its letter (`-j4`). The [CLI guide](cli.md) and `man folinex-export` say\n"
         "more about each.\n";
     const char* section = nullptr;
     for (const ToolOption& option : ToolOptionTable()) {
         if (!section || std::strcmp(section, option.section) != 0) {
             section = option.section;
-            out += std::string("\n## ") + section + "\n\n| option | what it does |\n| --- | --- |\n";
+            out +=
+                std::string("\n## ") + section + "\n\n| option | what it does |\n| --- | --- |\n";
         }
         const std::string value = option.value ? std::string(" ") + option.value : "";
         std::string names;
@@ -190,9 +194,9 @@ std::string SyncManPageOptions(const std::string& page, std::vector<std::string>
     while (first < end && !IsRequest(lines[first], {".SS", ".TP"}))
         ++first;
 
-    std::map<std::string, ManItem> items;          // by long option name
+    std::map<std::string, ManItem> items;                   // by long option name
     std::map<std::string, std::vector<std::string>> intros; // a heading's text before its items
-    std::vector<std::string> order;                // the option names as the page had them
+    std::vector<std::string> order;                         // the option names as the page had them
     std::string heading;
     for (size_t k = first; k < end;) {
         if (IsRequest(lines[k], {".SS"})) {
@@ -208,14 +212,15 @@ std::string SyncManPageOptions(const std::string& page, std::vector<std::string>
         item.bFromTable = k < end && lines[k] == kTableMark;
         if (item.bFromTable)
             ++k;
-        for (; k < end && !IsRequest(lines[k], {".IP", ".PP", ".P", ".LP", ".RS", ".EX", ".nf", ".TP",
-                                                ".SS"});
+        for (; k < end &&
+               !IsRequest(lines[k], {".IP", ".PP", ".P", ".LP", ".RS", ".EX", ".nf", ".TP", ".SS"});
              ++k)
             item.summary.push_back(lines[k]);
         for (; k < end && !IsRequest(lines[k], {".TP", ".SS"}); ++k)
             item.details.push_back(lines[k]);
         if (name.empty() || items.count(name)) {
-            notes.push_back("dropped an item that names " + (name.empty() ? "no option" : name + " again"));
+            notes.push_back("dropped an item that names " +
+                            (name.empty() ? "no option" : name + " again"));
             continue;
         }
         items[name] = item;
@@ -257,7 +262,8 @@ std::string SyncManPageOptions(const std::string& page, std::vector<std::string>
     }
     for (const std::string& name : order)
         if (items.count(name))
-            notes.push_back("dropped the item of " + name + ", which the option table does not have");
+            notes.push_back("dropped the item of " + name +
+                            ", which the option table does not have");
     for (const auto& intro : intros)
         if (!intro.second.empty())
             notes.push_back("dropped the text under the heading \"" + intro.first +
