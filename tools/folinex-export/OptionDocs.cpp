@@ -156,12 +156,10 @@ std::string OptionListMarkdown() {
         "<!-- Made from the option table of tools/folinex-export/ToolCommandLine.cpp by\n"
         "     scripts/update-option-docs.sh: change the table, then run the script. -->\n"
         "# folinex-export options\n\n"
-        "Every option of `folinex-export`, under the headings of `folinex-export --help`. An "
-        "option's\n"
-        "value is the next argument or follows an equals sign (`--pages=1-3`); a short option's "
-        "value\n"
-        "may also follow its letter (`-j4`). The [CLI guide](cli.md) and `man folinex-export` say\n"
-        "more about each.\n";
+        "Every option of `folinex-export`, under the headings of `folinex-export --help`.\n"
+        "An option's value is the next argument or follows an equals sign (`--pages=1-3`);\n"
+        "a short option's value may also follow its letter (`-j4`). The [CLI guide](cli.md)\n"
+        "and `man folinex-export` say more about each.\n";
     const char* section = nullptr;
     for (const ToolOption& option : ToolOptionTable()) {
         if (!section || std::strcmp(section, option.section) != 0) {
