@@ -49,6 +49,15 @@ usr/share/icons/hicolor/64x64/apps/folinex.png
 usr/share/man/man1/folinex-export.1.gz
 usr/share/man/man1/folinex.1.gz
 usr/share/metainfo/org.folinex.Folinex.metainfo.xml"
+# The pages README.md links to, as the source tree has them.
+expected_files=$(
+  {
+    echo "$expected_files"
+    for page in docs/*.md docs/*.json; do
+      if [ -e "$page" ]; then echo "usr/share/doc/folinex/$page"; fi
+    done
+  } | LC_ALL=C sort
+)
 installed_files=$(cd "$dest" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$installed_files" = "$expected_files" ] ||
   fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$installed_files"))"
