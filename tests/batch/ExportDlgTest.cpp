@@ -476,7 +476,7 @@ TEST_F(ExportDlgTest, AbortEndsAWorkerStuckInsideItsDocumentAndKeepsItsImages) {
     // "Stopping..." at once, and Abort cannot be pressed again until the batch has stopped.
     EXPECT_EQ(statusesAfter, (std::vector<std::string>{"Stopping...", ""}));
     EXPECT_FALSE(bAbortEnabledAfter);
-    // Page 1's image stays; nothing of page 2 came.
+    // Page 1's image stays; nothing of page 2 came, not even the hidden start of its file.
     EXPECT_EQ(ListFolder(m_out + "/block"), std::vector<std::string>{"block-000.ppm"});
     EXPECT_FALSE(Saw("current pos 2"));
     EXPECT_TRUE(Saw("row 0 Aborted"));
