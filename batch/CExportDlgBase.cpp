@@ -299,11 +299,12 @@ ExportOutcome CExportDlgBase::ExportInWorker(const CString& src, const CString& 
             "cannot start an export process: folinex-export is not installed beside the dialog";
         return outcome;
     }
-    // The options are folinex-export's defaults, so the files are the ones it writes.
+    // The job's options as folinex-export's defaults fill them, so the files are the ones it
+    // writes.
     WorkerJob job;
     job.input = src.str();
     job.root = root.str();
-    job.fenceFolder = m_strOutputFolder.str();
+    job.options.outputFolder = m_strOutputFolder.str();
     CDocumentJob document(m_progressCurrent, job);
     CWorkerPool::Limits limits;
     limits.maxMemoryBytes = static_cast<int64_t>(m_nMaxMemoryMiB) << 20;
