@@ -3,6 +3,7 @@
 #include "AfxGuiThread.h"
 #include "CWorkerPool.h"
 #include "FileSystem.h"
+#include "ImageFile.h"
 #include "InstallLayout.h"
 #include "JobRules.h"
 #include "OutcomeText.h"
@@ -11,12 +12,14 @@
 #include "Shell.h"
 #include "WorkerWire.h"
 
+#include <fcntl.h>
 #include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <stdlib.h>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 std::atomic<BOOL> g_bKeepConverting{0};
 
@@ -296,18 +299,35 @@ ExportOutcome CExportDlgBase::ExportInWorker(const CString& src, const CString& 
             "cannot start an export process: folinex-export is not installed beside the dialog";
         return outcome;
     }
-    // The options are folinex-export's defaults, so the files are the ones it writes.
+    // The job's options as folinex-export's defaults fill them, so the files are the ones it
+    // writes.
     WorkerJob job;
     job.input = src.str();
     job.root = root.str();
-    job.fenceFolder = m_strOutputFolder.str();
+    job.options.outputFolder = m_strOutputFolder.str();
     CDocumentJob document(m_progressCurrent, job);
     CWorkerPool::Limits limits;
     limits.maxMemoryBytes = static_cast<int64_t>(m_nMaxMemoryMiB) << 20;
     CWorkerPool pool(document, 1, m_stop, limits);
     pool.SetWorkerProgram(m_strExportProgram.str());
     pool.Run(1);
-    return document.Outcome();
+    const ExportOutcome outcome = document.Outcome();
+    if (outcome.failure == DocumentFailure::Aborted ||
+        outcome.failure == DocumentFailure::MemoryLimit ||
+        outcome.failure == DocumentFailure::ProcessEnded ||
+        outcome.failure == DocumentFailure::EngineCrash) {
+        // A process killed while it replaced a file, on a file system without unnamed files,
+        // left a hidden temporary beside the root: no partial file stays.
+        const std::string path = root.str();
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ImageFile::RemoveLeftTemporaries(fd, path.substr(slash + 1));
+            close(fd);
+        }
+    }
+    return outcome;
 }
 
 int CExportDlgBase::FindJobRow(int nJob) const {

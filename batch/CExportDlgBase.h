@@ -75,9 +75,10 @@ public:
     CString m_strExportProgram;
 
 protected:
-    // Asks a running batch to stop: no further document is begun, and the current one stops at
-    // its next abort check (its row shows "Stopping..." until the worker marks it). Returns at
-    // once; nothing happens when no batch runs. Dialog's thread.
+    // Asks a running batch to stop: no further document is begun, and the current one's export
+    // process stops at its next abort check, or is killed a second later (its row shows
+    // "Stopping..." until the worker marks it). Returns at once; nothing happens when no batch
+    // runs. Dialog's thread.
     void RequestStop();
     // RequestStop, then waits for the worker, serving its calls meanwhile. Returns at once when no
     // batch runs. Dialog's thread.

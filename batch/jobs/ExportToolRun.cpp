@@ -64,52 +64,6 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The export of one document with the command line's choices (or of share share of shares of
-// its pages, begun seconds after the document's first share; see CDocumentSplit).
-void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
-               const std::string& root, CExportProgress& progress,
-               const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share = 0, int shares = 1, double begun = 0) {
-    const auto start = std::chrono::steady_clock::now();
-    ExportOptions options;
-    options.progress = &progress;
-    options.onImage = onImage;
-    if (opt.bSha256 && onImage) {
-        // Read back once complete: JPEG data may go file to file in the kernel, unseen here.
-        options.onImage = [&onImage](const ImageRecord& record) {
-            ImageRecord digested = record;
-            std::string error;
-            if (digested.bWritten && !Sha256OfFile(digested.file, digested.sha256, error))
-                digested.sha256.clear();
-            onImage(digested);
-        };
-    }
-    options.announcements = opt.bVerbose ? stderr : nullptr;
-    options.pages = opt.pages;
-    options.password = opt.password;
-    options.bRecordImages = opt.bJson || opt.bList;
-    options.bListOnly = opt.bList;
-    options.timeLimitSeconds = opt.timeoutSeconds;
-    if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
-        options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
-    options.format = opt.format;
-    options.bUniqueImages = opt.bUnique;
-    if (!opt.bRootForm)
-        options.fenceFolder = opt.outputFolder;
-    options.bQuiet = opt.bQuiet;
-    options.bRescue = opt.bRescue;
-    options.engine = engine;
-    options.shareIndex = share;
-    options.shareCount = shares;
-    ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
-    outcome.elapsedSeconds = SecondsSince(start);
-    if (opt.bVerbose) {
-        // The announcements leave their last line open.
-        std::fputc('\n', stderr);
-    }
-    std::fflush(stderr);
-}
-
 // The password from FILE: its first line without the line end.
 bool ReadPasswordFile(const std::string& path, std::string& password, std::string& error) {
     std::string bytes;
@@ -222,6 +176,50 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
 }
 
 } // namespace
+
+void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
+               const std::string& root, CExportProgress& progress,
+               const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
+               int share, int shares, double begun) {
+    const auto start = std::chrono::steady_clock::now();
+    ExportOptions options;
+    options.progress = &progress;
+    options.onImage = onImage;
+    if (opt.bSha256 && onImage) {
+        // Read back once complete: JPEG data may go file to file in the kernel, unseen here.
+        options.onImage = [&onImage](const ImageRecord& record) {
+            ImageRecord digested = record;
+            std::string error;
+            if (digested.bWritten && !Sha256OfFile(digested.file, digested.sha256, error))
+                digested.sha256.clear();
+            onImage(digested);
+        };
+    }
+    options.announcements = opt.bVerbose ? stderr : nullptr;
+    options.pages = opt.pages;
+    options.password = opt.password;
+    options.bRecordImages = opt.bJson || opt.bList;
+    options.bListOnly = opt.bList;
+    options.timeLimitSeconds = opt.timeoutSeconds;
+    if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
+        options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
+    options.format = opt.format;
+    options.bUniqueImages = opt.bUnique;
+    if (!opt.bRootForm)
+        options.fenceFolder = opt.outputFolder;
+    options.bQuiet = opt.bQuiet;
+    options.bRescue = opt.bRescue;
+    options.engine = engine;
+    options.shareIndex = share;
+    options.shareCount = shares;
+    ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    outcome.elapsedSeconds = SecondsSince(start);
+    if (opt.bVerbose) {
+        // The announcements leave their last line open.
+        std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+}
 
 int RunExportJob(ToolOptions opt, const ToolStreams& streams,
                  std::chrono::steady_clock::time_point start) {

@@ -6,9 +6,12 @@
 #include "JobOptions.h"
 
 #include <chrono>
+#include <functional>
 #include <ostream>
+#include <string>
 
 class CEngineStarter;
+class CExportProgress;
 
 // What a run is handed: its streams, and the engine its exports start.
 struct ToolStreams {
@@ -26,6 +29,15 @@ enum ToolExit {
     kExitUsage = 2,    // bad command line, or an output folder or named file that cannot be used
     kExitNoEngine = 3, // the PDF engine could not start
 };
+
+// The export of one document (input to root) with the options opt, as every worker runs it: the
+// tool's forked workers and the dialog's export processes alike (or of share share of shares of
+// its pages, begun seconds after the document's first share; see CDocumentSplit). Announcements
+// and diagnostics go to standard error as opt asks. In a worker process only.
+void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
+               const std::string& root, CExportProgress& progress,
+               const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
+               int share = 0, int shares = 1, double begun = 0);
 
 // Runs the job that the parsed options opt describe (start: when the run began, for its
 // summary): reads the password file and the --resume report, then the single-document form or

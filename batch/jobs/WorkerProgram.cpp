@@ -2,7 +2,7 @@
 
 #include "CStopSignals.h"
 #include "CWorkerPool.h"
-#include "ExportDocumentImages.h"
+#include "ExportToolRun.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,23 +31,7 @@ bool IsWorkerCommandLine(int argc, const char* const argv[]) {
 void ExportWorkerJob(const WorkerJob& job, CEngineStarter* engine, CExportProgress& progress,
                      const std::function<void(const ImageRecord&)>& onImage,
                      ExportOutcome& outcome) {
-    const auto start = std::chrono::steady_clock::now();
-    ExportOptions options;
-    options.progress = &progress;
-    options.onImage = onImage;
-    options.announcements = nullptr;
-    options.pages = job.pages;
-    options.password = job.password;
-    options.timeLimitSeconds = job.timeLimitSeconds;
-    options.format = job.format;
-    options.bUniqueImages = job.bUniqueImages;
-    options.bRescue = job.bRescue;
-    options.fenceFolder = job.fenceFolder;
-    options.engine = engine;
-    ExportDocumentImages(job.input.c_str(), job.root.c_str(), options, outcome);
-    outcome.elapsedSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fflush(stderr);
+    ExportOne(job.options, engine, job.input, job.root, progress, onImage, outcome);
 }
 
 int RunWorkerProgram(int argc, const char* const argv[], CEngineStarter* engine) {

@@ -14,8 +14,8 @@ bool IsWorkerCommandLine(int argc, const char* const argv[]);
 // otherwise does not return. engine: borrowed; null: the PDF engine itself.
 int RunWorkerProgram(int argc, const char* const argv[], CEngineStarter* engine = nullptr);
 
-// The export of one worker job, as folinex-export exports a document of its batch with those
-// options (announcements off, diagnostics on standard error).
+// The export of one worker job: ExportOne with its options, as folinex-export exports a
+// document of its batch.
 void ExportWorkerJob(const WorkerJob& job, CEngineStarter* engine, CExportProgress& progress,
                      const std::function<void(const ImageRecord&)>& onImage,
                      ExportOutcome& outcome);

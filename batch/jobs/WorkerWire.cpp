@@ -23,16 +23,19 @@ void Fields(F& fields, R& r) {
     } else if constexpr (std::is_same_v<Record, WorkerJob>) {
         fields("input", r.input);
         fields("root", r.root);
-        fields("fence_folder", r.fenceFolder);
-        fields("pages", r.pages);
-        fields("password", r.password);
-        fields("time_limit", r.timeLimitSeconds);
-        fields("pixels", r.format.pixels);
-        fields("png_level", r.format.pngLevel);
-        fields("alpha", r.format.bAlpha);
-        fields("native", r.format.bNative);
-        fields("unique", r.bUniqueImages);
-        fields("rescue", r.bRescue);
+        fields("output_folder", r.options.outputFolder);
+        fields("root_form", r.options.bRootForm);
+        fields("pages", r.options.pages);
+        fields("password", r.options.password);
+        fields("timeout", r.options.timeoutSeconds);
+        fields("pixels", r.options.format.pixels);
+        fields("png_level", r.options.format.pngLevel);
+        fields("alpha", r.options.format.bAlpha);
+        fields("native", r.options.format.bNative);
+        fields("unique", r.options.bUnique);
+        fields("rescue", r.options.bRescue);
+        fields("quiet", r.options.bQuiet);
+        fields("verbose", r.options.bVerbose);
     } else if constexpr (std::is_same_v<Record, PageFailure>) {
         fields("page", r.page);
         fields("reason", r.reason);

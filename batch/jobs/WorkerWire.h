@@ -1,7 +1,7 @@
 #pragma once
 // The encoding that carries image records and outcomes from a worker process to the coordinator.
-#include "ExportOptions.h"
 #include "ExportOutcome.h"
+#include "JobOptions.h"
 
 #include <string>
 
@@ -16,17 +16,13 @@ std::string EncodeOutcome(const ExportOutcome& outcome);
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);
 
 // One document for a worker program, which knows nothing of the coordinator's plan: where it
-// reads and writes, and the export options that change what it writes.
+// reads and writes, and the job's options that its export reads (ExportOne); the others keep
+// their defaults on the way. The password is never printed or stored: the pipe is the
+// worker's alone.
 struct WorkerJob {
     std::string input;
     std::string root;
-    std::string fenceFolder; // ExportOptions::fenceFolder
-    std::vector<PageRange> pages;
-    std::string password; // never printed or stored; the pipe is the worker's alone
-    double timeLimitSeconds = 0;
-    OutputFormat format;
-    bool bUniqueImages = false;
-    bool bRescue = true;
+    JobOptions options;
 };
 
 // A worker job as bytes (CBOR), and back; DecodeWorkerJob is false on malformed bytes or a

@@ -21,7 +21,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -476,7 +479,7 @@ TEST_F(ExportDlgTest, AbortEndsAWorkerStuckInsideItsDocumentAndKeepsItsImages) {
     // "Stopping..." at once, and Abort cannot be pressed again until the batch has stopped.
     EXPECT_EQ(statusesAfter, (std::vector<std::string>{"Stopping...", ""}));
     EXPECT_FALSE(bAbortEnabledAfter);
-    // Page 1's image stays; nothing of page 2 came.
+    // Page 1's image stays; nothing of page 2 came, not even the hidden start of its file.
     EXPECT_EQ(ListFolder(m_out + "/block"), std::vector<std::string>{"block-000.ppm"});
     EXPECT_FALSE(Saw("current pos 2"));
     EXPECT_TRUE(Saw("row 0 Aborted"));
@@ -510,6 +513,54 @@ TEST_F(ExportDlgTest, AWorkerThatDiesFailsItsRowOnlyWithItsReason) {
     EXPECT_NE(hogTip.find("limit 64 MiB"), std::string::npos) << hogTip;
     EXPECT_EQ(ListFolder(m_out), (std::vector<std::string>{"a-000.ppm", "b-000.ppm"}));
     EXPECT_EQ(Title(), "Folinex - 2 exported, 2 failed");
+    EXPECT_TRUE(IsIdle());
+}
+
+// The export processes that this process started: its threads' children that run the worker
+// form.
+std::vector<pid_t> ExportProcesses() {
+    std::vector<pid_t> pids;
+    for (const std::string& task : ListFolder("/proc/self/task")) {
+        std::ifstream children("/proc/self/task/" + task + "/children");
+        pid_t pid;
+        while (children >> pid) {
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+            const std::string args((std::istreambuf_iterator<char>(cmdline)),
+                                   std::istreambuf_iterator<char>());
+            if (args.find(std::string("\0--worker\0", 10)) != std::string::npos)
+                pids.push_back(pid);
+        }
+    }
+    return pids;
+}
+
+TEST_F(ExportDlgTest, KillingTheExportProcessFailsItsRowOnly) {
+    // The real export program, inside a page of hours: a process of its own that can be killed
+    // from outside while the dialog goes on.
+    WriteNestedFormsPdf(m_tmp / "long.pdf", 9);
+    WritePdf(m_tmp / "b.pdf");
+    OpenDialog({m_tmp / "long.pdf", m_tmp / "b.pdf"}, m_out);
+    size_t killed = 0;
+    bool bDone = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (bDone || !Exists(m_out + "/long-000.ppm"))
+            return;
+        bDone = true;
+        for (pid_t pid : ExportProcesses())
+            killed += kill(pid, SIGKILL) == 0;
+        if (killed == 0)
+            ClickAbort(); // nothing to kill: the test fails, and ends
+    });
+    poll.start(1);
+    Export();
+    poll.stop();
+    EXPECT_EQ(killed, 1u) << "one export process, the dialog's child";
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Failed: process ended", ""}));
+    const std::string tip = m_pDlg->m_listFiles.GetItemToolTip(0).str();
+    EXPECT_NE(tip.find("killed by signal 9"), std::string::npos) << tip;
+    EXPECT_EQ(ListFolder(m_out), (std::vector<std::string>{"b-000.ppm", "long-000.ppm"}));
+    EXPECT_EQ(Title(), "Folinex - 1 exported, 1 failed");
     EXPECT_TRUE(IsIdle());
 }
 

@@ -1,6 +1,8 @@
 // A worker program for the tests: the wire of "folinex-export --worker", with documents that
 // misbehave as an engine or a broken worker could, chosen by the input's file title:
-//   block      draws page 1 (one image file), then sits in a step that no signal stops
+//   block      draws page 1 (one image file), begins the next file under a hidden temporary
+//              name (as on a file system without unnamed files), then sits in a step that no
+//              signal stops
 //   crash      the engine crashes (SIGSEGV)
 //   hog        takes memory page after page
 //   garbage    writes bytes that are no report
@@ -68,6 +70,15 @@ void Misbehave(size_t job, const WorkerJob& work, CExportProgress& progress,
         record.bytes = static_cast<int64_t>(pixel.size());
         onImage(record);
         progress.OnPageDone(1);
+        const std::string folder = work.root.substr(0, work.root.rfind('/') + 1);
+        const std::string name = work.root.substr(work.root.rfind('/') + 1);
+        const std::string temp =
+            folder + "." + name + "-001.ppm." + std::to_string(getpid()) + "-1f.tmp";
+        const int partial = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (partial >= 0) {
+            [[maybe_unused]] ssize_t ignored = write(partial, "P6\n", 3);
+            close(partial);
+        }
         Block();
     }
     if (title == "crash") {

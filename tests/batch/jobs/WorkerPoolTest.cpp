@@ -34,7 +34,7 @@ public:
         job.input = m_inputs[index];
         const std::string name = job.input.substr(job.input.rfind('/') + 1);
         job.root = m_out + "/" + name.substr(0, name.rfind('.'));
-        job.fenceFolder = m_out;
+        job.options.outputFolder = m_out;
         return EncodeWorkerJob(job);
     }
     void OnPages(size_t, int) override {}
