@@ -22,6 +22,7 @@ enum ToolExit {
     kExitFailed = 1,   // some document or image failed
     kExitUsage = 2,    // bad command line, or an output folder or named file that cannot be used
     kExitNoEngine = 3, // the PDF engine could not start
+    kExitSharesIncomplete = 4, // --merge: a share missing, given twice, cut short or of another list
 };
 
 // Runs the command line argv[1..argc-1] (see ToolUsage()). Ignores SIGPIPE for the rest of the
