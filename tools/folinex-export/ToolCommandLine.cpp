@@ -16,6 +16,7 @@ constexpr size_t kHelpColumn = 24;
 
 const char kUsageLines[] = "Usage: folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...\n"
                            "       folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf\n"
+                           "       folinex-export --merge [--report FILE] REPORT...\n"
                            "       folinex-export --help | --version\n";
 
 // Paragraphs before and after the options, wrapped like the option help.
