@@ -3,11 +3,31 @@
 #include "CResumeReport.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The process's file mode creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t CurrentUmask() {
+    FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
+} // namespace
 
 CReportFile::CReportFile() : m_buffer(*this), m_stream(&m_buffer) {}
 
@@ -47,8 +67,7 @@ void CReportFile::Write(const std::string& bytes) {
     if (!m_bBegun) {
         // From the first line on, a run cut short leaves its report under a name --resume finds;
         // the permissions a new file gets (umask) are those of a report made with ">".
-        const mode_t mask = umask(0);
-        umask(mask);
+        const mode_t mask = CurrentUmask();
         const std::string partial = PartialPath(m_path);
         if (fchmod(m_fd, 0666 & ~mask) != 0 || rename(m_temporary.c_str(), partial.c_str()) != 0) {
             m_error = errno;

@@ -47,8 +47,10 @@ struct ShareReport {
     ShardRecord shard;
 };
 
-std::string Text(const json& value) {
-    return value.is_string() ? value.get<std::string>() : std::string();
+// The string at key of object, or "" when it is absent or not a string.
+std::string Text(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 // Reads the shard record of a summary; false when there is none of the types written.
@@ -100,15 +102,15 @@ bool ReadShareReport(ShareReport& report, std::string& error) {
         const json parsed = json::parse(line, nullptr, false);
         if (kind == ReportLineKind::Summary) {
             ++report.summaries;
-            report.summary = parsed["summary"];
+            report.summary = parsed.at("summary");
             report.bShard = ReadShard(report.summary, report.shard);
             continue;
         }
         MergedDocument merged;
         merged.input = document.input;
         merged.status = document.status;
-        merged.reasonCode = Text(parsed["reason_code"]);
-        merged.reason = Text(parsed["reason"]);
+        merged.reasonCode = Text(parsed, "reason_code");
+        merged.reason = Text(parsed, "reason");
         merged.offset = start;
         merged.length = line.size();
         report.documents.push_back(std::move(merged));
@@ -159,7 +161,7 @@ json MergedSummary(const std::vector<const ShareReport*>& shares, const ShardRec
     for (auto& [key, value] : merged.items()) {
         for (size_t k = 1; k < shares.size(); ++k) {
             const json& other = shares[k]->summary.contains(key) ? shares[k]->summary[key] : json();
-            if (key == "elapsed" && other.is_number())
+            if (key == "elapsed" && value.is_number() && other.is_number())
                 value = std::max(value.get<double>(), other.get<double>());
             else if (value.is_number_unsigned() && other.is_number_unsigned())
                 value = value.get<uint64_t>() + other.get<uint64_t>();
