@@ -128,16 +128,8 @@ public:
                 return queue.status != 0 || queue.out.empty();
             });
         }
-        for (int k = kDaemons - 1; k >= 0; --k) {
-            if (m_pids[k] <= 0)
-                continue;
-            kill(m_pids[k], SIGTERM);
-            const bool bEnded = WaitFor([pid = m_pids[k]] { return !Alive(pid); });
-            if (!bEnded) {
-                kill(m_pids[k], SIGKILL);
-                waitpid(m_pids[k], nullptr, 0);
-            }
-        }
+        for (int k = kDaemons - 1; k >= 0; --k)
+            Stop(k);
     }
 
     // Writes the key and configuration, starts the daemons and waits until the node is idle.
@@ -186,6 +178,72 @@ public:
                     ReadFile(f + "/log/munged.log");
             return false;
         }
+        // A port picked free may be taken before the daemon binds it: then try new ones.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartControllerAndNode(socket, toolFolder, error))
+                return true;
+            const bool bEnded = !Alive(m_pids[kCtld]) || !Alive(m_pids[kSlurmd]);
+            for (const int k : {kSlurmd, kCtld})
+                Stop(k);
+            if (!bEnded)
+                return false;
+        }
+        return false;
+    }
+
+    // Runs a client command of this cluster.
+    ChildRun Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
+        return RunChild(args, cwd, &m_env);
+    }
+
+    // The states and exit codes of a job's tasks ("JobState=COMPLETED ExitCode=1:0"), by task
+    // index (-1 for a job that is no array).
+    std::map<int, std::pair<std::string, std::string>> Tasks(const std::string& job) const {
+        std::map<int, std::pair<std::string, std::string>> tasks;
+        const ChildRun show = Run({"/usr/bin/scontrol", "--oneliner", "show", "job", job});
+        for (const std::string& line : Lines(show.out)) {
+            const auto field = [&line](const std::string& name) {
+                const size_t at = line.find(" " + name + "=");
+                if (at == std::string::npos)
+                    return std::string();
+                const size_t start = at + name.size() + 2;
+                return line.substr(start, line.find(' ', start) - start);
+            };
+            const std::string task = field("ArrayTaskId");
+            tasks[task.empty() || task.find_first_not_of("0123456789") != std::string::npos
+                      ? -1
+                      : std::stoi(task)] = {field("JobState"), field("ExitCode")};
+        }
+        return tasks;
+    }
+
+    // Waits until every task of job has ended; false when that does not come.
+    bool WaitForEnd(const std::string& job) const {
+        return WaitFor([&] {
+            const auto tasks = Tasks(job);
+            return !tasks.empty() &&
+                   std::all_of(tasks.begin(), tasks.end(), [](const auto& task) {
+                       const std::string& state = task.second.first;
+                       return state != "PENDING" && state != "RUNNING" && state != "CONFIGURING" &&
+                              state != "COMPLETING" && state != "SUSPENDED";
+                   });
+        });
+    }
+
+    std::string Logs() const {
+        std::string logs;
+        for (const char* name : {"munged.log", "slurmctld.out", "slurmctld.log", "slurmd.out",
+                                 "slurmd.log"})
+            logs += std::string("\n--- ") + name + "\n" + ReadFile(m_folder + "/log/" + name);
+        return logs;
+    }
+
+private:
+    // Writes slurm.conf on two free ports and starts slurmctld and slurmd; true once the node
+    // is idle.
+    bool StartControllerAndNode(const std::string& socket, const std::string& toolFolder,
+                                std::string& error) {
+        const std::string& f = m_folder;
         const std::string host = ShortHostName();
         const int ctldPort = FreePort(), slurmdPort = FreePort();
         if (ctldPort == 0 || slurmdPort == 0 || ctldPort == slurmdPort) {
@@ -250,54 +308,20 @@ public:
         return true;
     }
 
-    // Runs a client command of this cluster.
-    ChildRun Run(const std::vector<std::string>& args, const std::string& cwd = "") const {
-        return RunChild(args, cwd, &m_env);
-    }
-
-    // The states and exit codes of a job's tasks ("JobState=COMPLETED ExitCode=1:0"), by task
-    // index (-1 for a job that is no array).
-    std::map<int, std::pair<std::string, std::string>> Tasks(const std::string& job) const {
-        std::map<int, std::pair<std::string, std::string>> tasks;
-        const ChildRun show = Run({"/usr/bin/scontrol", "--oneliner", "show", "job", job});
-        for (const std::string& line : Lines(show.out)) {
-            const auto field = [&line](const std::string& name) {
-                const size_t at = line.find(" " + name + "=");
-                if (at == std::string::npos)
-                    return std::string();
-                const size_t start = at + name.size() + 2;
-                return line.substr(start, line.find(' ', start) - start);
-            };
-            const std::string task = field("ArrayTaskId");
-            tasks[task.empty() || task.find_first_not_of("0123456789") != std::string::npos
-                      ? -1
-                      : std::stoi(task)] = {field("JobState"), field("ExitCode")};
+    // Stops daemon k by its process id (SIGKILL when SIGTERM does not end it).
+    void Stop(int k) {
+        if (m_pids[k] <= 0 || !Alive(m_pids[k])) {
+            m_pids[k] = -1;
+            return;
         }
-        return tasks;
+        kill(m_pids[k], SIGTERM);
+        if (!WaitFor([pid = m_pids[k]] { return !Alive(pid); })) {
+            kill(m_pids[k], SIGKILL);
+            waitpid(m_pids[k], nullptr, 0);
+        }
+        m_pids[k] = -1;
     }
 
-    // Waits until every task of job has ended; false when that does not come.
-    bool WaitForEnd(const std::string& job) const {
-        return WaitFor([&] {
-            const auto tasks = Tasks(job);
-            return !tasks.empty() &&
-                   std::all_of(tasks.begin(), tasks.end(), [](const auto& task) {
-                       const std::string& state = task.second.first;
-                       return state != "PENDING" && state != "RUNNING" && state != "CONFIGURING" &&
-                              state != "COMPLETING" && state != "SUSPENDED";
-                   });
-        });
-    }
-
-    std::string Logs() const {
-        std::string logs;
-        for (const char* name : {"munged.log", "slurmctld.out", "slurmctld.log", "slurmd.out",
-                                 "slurmd.log"})
-            logs += std::string("\n--- ") + name + "\n" + ReadFile(m_folder + "/log/" + name);
-        return logs;
-    }
-
-private:
     enum { kMunge, kCtld, kSlurmd, kDaemons };
     std::string m_folder;
     std::string m_conf;
