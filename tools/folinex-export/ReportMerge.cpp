@@ -64,6 +64,9 @@ bool ReadShard(const json& summary, ShardRecord& shard) {
             return false;
     if (!record.contains("list_sha256") || !record["list_sha256"].is_string())
         return false;
+    // --shard takes at most six digits.
+    if (record["count"].get<uint64_t>() > 999999 || record["index"].get<uint64_t>() > 999999)
+        return false;
     shard.index = record["index"].get<int>();
     shard.count = record["count"].get<int>();
     shard.listDocuments = record["list_documents"].get<size_t>();
