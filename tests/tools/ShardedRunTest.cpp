@@ -35,7 +35,8 @@ ToolRun RunTool(std::vector<std::string> args) {
         argv.push_back(a.c_str());
     std::ostringstream out, err;
     ToolRun run;
-    run.status = RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
+    run.status =
+        RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -71,7 +72,8 @@ void WriteDocuments(const TempDir& tmp, bool bBroken = true) {
         PdfWriter pdf;
         pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                        std::string(1, static_cast<char>(n * 20)))});
-        ASSERT_TRUE(pdf.WriteTo(tmp / ((n < 5 ? "in/d" : "in/sub/d") + std::to_string(n) + ".pdf")));
+        ASSERT_TRUE(
+            pdf.WriteTo(tmp / ((n < 5 ? "in/d" : "in/sub/d") + std::to_string(n) + ".pdf")));
     }
     if (bBroken) {
         ASSERT_TRUE(WriteFile(tmp / "in/sub/e-broken.pdf", "%PDF-1.4 broken"));
@@ -122,11 +124,13 @@ TEST(ShardList, AutoIndexComesFromTheSchedulersVariable) {
          "neither set"},
         {"4", nullptr, -1, "--shard auto/4: SLURM_ARRAY_TASK_ID is \"4\", not a share from 0 to 3",
          "past the last share (an array larger than N)"},
-        {nullptr, "-1", -1, "--shard auto/4: JOB_COMPLETION_INDEX is \"-1\", not a share from 0 to 3",
+        {nullptr, "-1", -1,
+         "--shard auto/4: JOB_COMPLETION_INDEX is \"-1\", not a share from 0 to 3",
          "not a whole number"},
         {"", nullptr, -1, "--shard auto/4: SLURM_ARRAY_TASK_ID is \"\", not a share from 0 to 3",
          "set but empty"},
-        {"1", "2", -1, "--shard auto/4: SLURM_ARRAY_TASK_ID (1) and JOB_COMPLETION_INDEX (2) disagree",
+        {"1", "2", -1,
+         "--shard auto/4: SLURM_ARRAY_TASK_ID (1) and JOB_COMPLETION_INDEX (2) disagree",
          "two schedulers' indexes that differ"},
     };
     for (const auto& row : rows) {
@@ -167,15 +171,16 @@ TEST(ShardedRun, AutoPicksTheSharesOfKAndTheSummaryRecordsTheList) {
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE("share " + std::to_string(k));
         const std::string index = std::to_string(k);
-        const ToolRun given = RunTool({"--json", "-r", "-o", tmp / ("k" + index), "--shard",
-                                       index + "/4", in});
+        const ToolRun given =
+            RunTool({"--json", "-r", "-o", tmp / ("k" + index), "--shard", index + "/4", in});
         const std::vector<std::string> expected = Comparable(given.out);
         ASSERT_EQ(expected.size(), (k < 2 ? 3u : 2u) + 1) << given.out;
         for (const char* variable : {"SLURM_ARRAY_TASK_ID", "JOB_COMPLETION_INDEX"}) {
-            CEnvironment neither({{"SLURM_ARRAY_TASK_ID", nullptr}, {"JOB_COMPLETION_INDEX", nullptr}});
+            CEnvironment neither(
+                {{"SLURM_ARRAY_TASK_ID", nullptr}, {"JOB_COMPLETION_INDEX", nullptr}});
             CEnvironment one({{std::string(variable), index.c_str()}});
-            const ToolRun automatic = RunTool(
-                {"--json", "-r", "-o", tmp / ("k" + index), "--shard", "auto/4", in});
+            const ToolRun automatic =
+                RunTool({"--json", "-r", "-o", tmp / ("k" + index), "--shard", "auto/4", in});
             EXPECT_EQ(automatic.status, given.status) << variable << automatic.err;
             EXPECT_EQ(Comparable(automatic.out), expected) << variable;
         }
@@ -185,7 +190,8 @@ TEST(ShardedRun, AutoPicksTheSharesOfKAndTheSummaryRecordsTheList) {
         EXPECT_EQ(shard["list_documents"], list.size());
         EXPECT_EQ(shard["list_sha256"], ListSha256(list));
     }
-    EXPECT_FALSE(SummaryOf(RunTool({"--json", "-r", "-o", tmp / "whole", in}).out).contains("shard"))
+    EXPECT_FALSE(
+        SummaryOf(RunTool({"--json", "-r", "-o", tmp / "whole", in}).out).contains("shard"))
         << "an unsharded run records no share";
     CEnvironment none({{"SLURM_ARRAY_TASK_ID", nullptr}, {"JOB_COMPLETION_INDEX", nullptr}});
     const ToolRun unset = RunTool({"--json", "-o", tmp / "none", "--shard", "auto/4", in});
@@ -252,7 +258,8 @@ TEST(ReportFile, ResumesFromAndWritesToTheSameFile) {
     // Another REPORT that is not there is still an error; so is a report folder that is not.
     run = RunTool({"-r", "-o", tmp / "out", "--resume", tmp / "other", "--report", report, in});
     EXPECT_EQ(run.status, kExitUsage);
-    EXPECT_NE(run.err.find("cannot read the report " + tmp / "other"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot read the report " + tmp / "other"), std::string::npos)
+        << run.err;
     run = RunTool({"-r", "-o", tmp / "out", "--report", tmp / "missing/r.jsonl", in});
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_NE(run.err.find("cannot write the report " + tmp / "missing/r.jsonl" +
@@ -288,15 +295,15 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
     // Share 1's two documents in the wrong order.
     const std::string r1 = reports["r1"];
     const size_t second = r1.find('\n') + 1, third = r1.find('\n', second) + 1;
-    ASSERT_TRUE(WriteFile(tmp / "swapped", r1.substr(second, third - second) + r1.substr(0, second) +
-                                               r1.substr(third)));
+    ASSERT_TRUE(WriteFile(tmp / "swapped", r1.substr(second, third - second) +
+                                               r1.substr(0, second) + r1.substr(third)));
     // Share 2 stopped by SIGINT after its first document.
-    nlohmann::ordered_json stopped = nlohmann::ordered_json::parse(
-        reports["r2"].substr(reports["r2"].rfind("{\"summary\"")));
+    nlohmann::ordered_json stopped =
+        nlohmann::ordered_json::parse(reports["r2"].substr(reports["r2"].rfind("{\"summary\"")));
     stopped["summary"]["documents"] = 1;
     stopped["summary"]["interrupted"] = true;
-    ASSERT_TRUE(WriteFile(tmp / "stopped",
-                          reports["r2"].substr(0, reports["r2"].find('\n') + 1) + stopped.dump() + "\n"));
+    ASSERT_TRUE(WriteFile(tmp / "stopped", reports["r2"].substr(0, reports["r2"].find('\n') + 1) +
+                                               stopped.dump() + "\n"));
 
     const struct {
         std::vector<std::string> reports;
@@ -304,31 +311,43 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
         std::vector<std::string> errs; // each on standard error
         const char* reason;
     } rows[] = {
-        {{"r0", "r1", "r2", "r3"}, 1, {"  damaged (1):\n    " + in + "/sub/e-broken.pdf: "},
+        {{"r0", "r1", "r2", "r3"},
+         1,
+         {"  damaged (1):\n    " + in + "/sub/e-broken.pdf: "},
          "every share once; the broken document failed"},
-        {{"r3", "r1", "r0", "r2"}, 1, {"Merged 4 shares: 10 documents (9 done, 0 with problems, 1 failed)\n"},
+        {{"r3", "r1", "r0", "r2"},
+         1,
+         {"Merged 4 shares: 10 documents (9 done, 0 with problems, 1 failed)\n"},
          "in any order"},
-        {{"o0", "o1", "o2", "o3"}, 0, {"Merged 4 shares: 9 documents (9 done, 0 with problems, 0 failed)\n"},
+        {{"o0", "o1", "o2", "o3"},
+         0,
+         {"Merged 4 shares: 9 documents (9 done, 0 with problems, 0 failed)\n"},
          "complete, nothing failed"},
-        {{"r0", "r1", "r1", "r3"}, 4,
+        {{"r0", "r1", "r1", "r3"},
+         4,
          {"--merge: share 1/4 given twice: " + tmp / "r1" + ", " + tmp / "r1" + "\n",
           "--merge: share 2/4 missing\n"},
          "K = 0 1 1 3"},
         {{"r0", "r1", "r3"}, 4, {"--merge: share 2/4 missing\n"}, "a share missing"},
-        {{"r0", "r1", "r2", "o3"}, 4,
+        {{"r0", "r1", "r2", "o3"},
+         4,
          {"--merge: " + tmp / "o3" + ": share 3/4 of another list", "share 3/4 missing"},
          "a share of another list"},
-        {{"r0", "r1", "r2", "cut"}, 4,
+        {{"r0", "r1", "r2", "cut"},
+         4,
          {"--merge: " + tmp / "cut" + ": no summary line, its run was cut short",
           "share 3/4 missing"},
          "a report cut short (SIGKILL)"},
         {{"r0", "r1", "r2", "twice"}, 4, {": more than one run's report"}, "concatenated reports"},
         {{"r0", "swapped", "r2", "r3"}, 4, {"list_sha256 differs"}, "documents out of place"},
-        {{"r0", "r1", "stopped", "r3"}, 4,
-         {"--merge: " + tmp / "stopped" + ": share 2/4 was interrupted: it holds 1 of its 2 documents"},
+        {{"r0", "r1", "stopped", "r3"},
+         4,
+         {"--merge: " + tmp / "stopped" +
+          ": share 2/4 was interrupted: it holds 1 of its 2 documents"},
          "an interrupted share"},
         {{"whole.jsonl"}, 1, {"Merged 1 share: 10 documents"}, "an unsharded run alone is whole"},
-        {{"whole.jsonl", "r0", "r1", "r2", "r3"}, 4,
+        {{"whole.jsonl", "r0", "r1", "r2", "r3"},
+         4,
          {"--merge: " + tmp / "whole.jsonl" + ": not a share (its run had no --shard)"},
          "an unsharded run with shares"},
     };
@@ -354,13 +373,12 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
             EXPECT_EQ(shard["index"], 0);
             EXPECT_EQ(shard["count"], 1);
             EXPECT_EQ(shard["list_documents"], 10);
-            EXPECT_EQ(shard["list_sha256"],
-                      SummaryOf(reports["r0"])["shard"]["list_sha256"]);
+            EXPECT_EQ(shard["list_sha256"], SummaryOf(reports["r0"])["shard"]["list_sha256"]);
         }
     }
     // --report takes the merged report; a set that is not whole leaves it alone.
-    ToolRun merged = RunTool({"--merge", "--report", tmp / "merged", tmp / "r0", tmp / "r1",
-                              tmp / "r2", tmp / "r3"});
+    ToolRun merged = RunTool(
+        {"--merge", "--report", tmp / "merged", tmp / "r0", tmp / "r1", tmp / "r2", tmp / "r3"});
     EXPECT_EQ(merged.status, 1);
     EXPECT_TRUE(merged.out.empty());
     EXPECT_EQ(Comparable(ReadFile(tmp / "merged")), Comparable(single.out));

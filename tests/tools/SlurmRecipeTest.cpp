@@ -142,7 +142,8 @@ public:
                                          {"ctld", 0700},
                                          {"spool", 0755},
                                          {"log", 0755}}) {
-            if (mkdir((f + "/" + name).c_str(), mode) != 0 || chmod((f + "/" + name).c_str(), mode) != 0) {
+            if (mkdir((f + "/" + name).c_str(), mode) != 0 ||
+                chmod((f + "/" + name).c_str(), mode) != 0) {
                 error = std::string("cannot make ") + name + ": " + std::strerror(errno);
                 return false;
             }
@@ -153,7 +154,8 @@ public:
         {
             const int random = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
             key.assign(1024, '\0');
-            if (random < 0 || read(random, &key[0], key.size()) != static_cast<ssize_t>(key.size())) {
+            if (random < 0 ||
+                read(random, &key[0], key.size()) != static_cast<ssize_t>(key.size())) {
                 error = "cannot read /dev/urandom";
                 if (random >= 0)
                     close(random);
@@ -221,19 +223,18 @@ public:
     bool WaitForEnd(const std::string& job) const {
         return WaitFor([&] {
             const auto tasks = Tasks(job);
-            return !tasks.empty() &&
-                   std::all_of(tasks.begin(), tasks.end(), [](const auto& task) {
-                       const std::string& state = task.second.first;
-                       return state != "PENDING" && state != "RUNNING" && state != "CONFIGURING" &&
-                              state != "COMPLETING" && state != "SUSPENDED";
-                   });
+            return !tasks.empty() && std::all_of(tasks.begin(), tasks.end(), [](const auto& task) {
+                const std::string& state = task.second.first;
+                return state != "PENDING" && state != "RUNNING" && state != "CONFIGURING" &&
+                       state != "COMPLETING" && state != "SUSPENDED";
+            });
         });
     }
 
     std::string Logs() const {
         std::string logs;
-        for (const char* name : {"munged.log", "slurmctld.out", "slurmctld.log", "slurmd.out",
-                                 "slurmd.log"})
+        for (const char* name :
+             {"munged.log", "slurmctld.out", "slurmctld.log", "slurmd.out", "slurmd.log"})
             logs += std::string("\n--- ") + name + "\n" + ReadFile(m_folder + "/log/" + name);
         return logs;
     }
@@ -252,20 +253,40 @@ private:
         }
         const std::string conf =
             "ClusterName=folinextest\n"
-            "SlurmctldHost=" + host + "(127.0.0.1)\n"
-            "SlurmctldPort=" + std::to_string(ctldPort) + "\n"
-            "SlurmdPort=" + std::to_string(slurmdPort) + "\n"
+            "SlurmctldHost=" +
+            host +
+            "(127.0.0.1)\n"
+            "SlurmctldPort=" +
+            std::to_string(ctldPort) +
+            "\n"
+            "SlurmdPort=" +
+            std::to_string(slurmdPort) +
+            "\n"
             "AuthType=auth/munge\n"
             "CredType=cred/munge\n"
-            "AuthInfo=socket=" + socket + "\n"
+            "AuthInfo=socket=" +
+            socket +
+            "\n"
             "SlurmUser=root\n"
             "SlurmdUser=root\n"
-            "StateSaveLocation=" + f + "/ctld\n"
-            "SlurmdSpoolDir=" + f + "/spool\n"
-            "SlurmctldPidFile=" + f + "/ctld/slurmctld.pid\n"
-            "SlurmdPidFile=" + f + "/spool/slurmd.pid\n"
-            "SlurmctldLogFile=" + f + "/log/slurmctld.log\n"
-            "SlurmdLogFile=" + f + "/log/slurmd.log\n"
+            "StateSaveLocation=" +
+            f +
+            "/ctld\n"
+            "SlurmdSpoolDir=" +
+            f +
+            "/spool\n"
+            "SlurmctldPidFile=" +
+            f +
+            "/ctld/slurmctld.pid\n"
+            "SlurmdPidFile=" +
+            f +
+            "/spool/slurmd.pid\n"
+            "SlurmctldLogFile=" +
+            f +
+            "/log/slurmctld.log\n"
+            "SlurmdLogFile=" +
+            f +
+            "/log/slurmd.log\n"
             "ProctrackType=proctrack/linuxproc\n"
             "TaskPlugin=task/none\n"
             "JobAcctGatherType=jobacct_gather/none\n"
@@ -282,8 +303,11 @@ private:
             "MinJobAge=3600\n"
             "KillWait=5\n"
             "MailProg=/bin/true\n"
-            "NodeName=" + host + " NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN\n"
-            "PartitionName=test Nodes=" + host + " Default=YES MaxTime=INFINITE State=UP\n";
+            "NodeName=" +
+            host +
+            " NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN\n"
+            "PartitionName=test Nodes=" +
+            host + " Default=YES MaxTime=INFINITE State=UP\n";
         m_conf = f + "/slurm.conf";
         if (!WriteFile(m_conf, conf)) {
             error = "cannot write slurm.conf";
@@ -342,7 +366,8 @@ pid_t CoordinatorOf(const std::string& job, int task, const std::string& tool) {
             continue;
         std::string environ = ReadFile("/proc/" + pid + "/environ");
         environ.insert(environ.begin(), '\0');
-        if (environ.find(std::string("\0SLURM_ARRAY_JOB_ID=", 20) + job + '\0') == std::string::npos ||
+        if (environ.find(std::string("\0SLURM_ARRAY_JOB_ID=", 20) + job + '\0') ==
+                std::string::npos ||
             environ.find(std::string("\0SLURM_ARRAY_TASK_ID=", 21) + std::to_string(task) + '\0') ==
                 std::string::npos)
             continue;
@@ -411,16 +436,21 @@ TEST(SlurmRecipe, ArrayWithACancelledAndAKilledShareResumesAndMergesToOneRun) {
 
     // docs/cli.md's share script, with its folders here and N = 4.
     const std::string reports = tmp / "reports";
-    ASSERT_TRUE(WriteFile(
-        tmp / "shard.sh",
-        "#!/bin/sh\n"
-        "#SBATCH --array=0-3\n"
-        "#SBATCH --cpus-per-task=2\n"
-        "#SBATCH --output=" + reports + "/slurm-%A_%a.out\n"
-        "r=" + reports + "/report-$SLURM_ARRAY_TASK_ID.jsonl\n"
-        "exec folinex-export -r -j \"$SLURM_CPUS_PER_TASK\" -o " + tmp / "out" +
-            " --shard auto/4 \\\n"
-        "    --resume \"$r\" --report \"$r\" " + tmp / "data/scans" + "\n"));
+    ASSERT_TRUE(
+        WriteFile(tmp / "shard.sh", "#!/bin/sh\n"
+                                    "#SBATCH --array=0-3\n"
+                                    "#SBATCH --cpus-per-task=2\n"
+                                    "#SBATCH --output=" +
+                                        reports +
+                                        "/slurm-%A_%a.out\n"
+                                        "r=" +
+                                        reports +
+                                        "/report-$SLURM_ARRAY_TASK_ID.jsonl\n"
+                                        "exec folinex-export -r -j \"$SLURM_CPUS_PER_TASK\" -o " +
+                                        tmp / "out" +
+                                        " --shard auto/4 \\\n"
+                                        "    --resume \"$r\" --report \"$r\" " +
+                                        tmp / "data/scans" + "\n"));
     const std::string merge = "folinex-export --merge " + reports + "/report-*.jsonl --report " +
                               reports + "/merged.jsonl";
 
@@ -452,8 +482,8 @@ TEST(SlurmRecipe, ArrayWithACancelledAndAKilledShareResumesAndMergesToOneRun) {
     step = slurm.Run({"/usr/bin/scontrol", "release", array});
     ASSERT_EQ(step.status, 0) << step.err;
     submit = slurm.Run({"/usr/bin/sbatch", "--parsable", "--dependency=afterany:" + array,
-                        "--output=" + tmp / "logs/merge-1.out", "--error=" + tmp / "logs/merge-1.err",
-                        "--wrap", merge},
+                        "--output=" + tmp / "logs/merge-1.out",
+                        "--error=" + tmp / "logs/merge-1.err", "--wrap", merge},
                        tmp.path());
     ASSERT_EQ(submit.status, 0) << submit.err;
     const std::string firstMerge = submit.out.substr(0, submit.out.find_first_of(";\n"));
@@ -495,13 +525,13 @@ TEST(SlurmRecipe, ArrayWithACancelledAndAKilledShareResumesAndMergesToOneRun) {
     EXPECT_FALSE(std::ifstream(reports + "/merged.jsonl").good());
 
     // The documented re-run of those shares, the same script with a fixed N, and the merge.
-    submit = slurm.Run({"/usr/bin/sbatch", "--parsable", "--array=1,2", tmp / "shard.sh"},
-                       tmp.path());
+    submit =
+        slurm.Run({"/usr/bin/sbatch", "--parsable", "--array=1,2", tmp / "shard.sh"}, tmp.path());
     ASSERT_EQ(submit.status, 0) << submit.err;
     const std::string rerun = submit.out.substr(0, submit.out.find_first_of(";\n"));
     submit = slurm.Run({"/usr/bin/sbatch", "--parsable", "--dependency=afterany:" + rerun,
-                        "--output=" + tmp / "logs/merge-2.out", "--error=" + tmp / "logs/merge-2.err",
-                        "--wrap", merge},
+                        "--output=" + tmp / "logs/merge-2.out",
+                        "--error=" + tmp / "logs/merge-2.err", "--wrap", merge},
                        tmp.path());
     ASSERT_EQ(submit.status, 0) << submit.err;
     const std::string secondMerge = submit.out.substr(0, submit.out.find_first_of(";\n"));
@@ -518,8 +548,8 @@ TEST(SlurmRecipe, ArrayWithACancelledAndAKilledShareResumesAndMergesToOneRun) {
     EXPECT_GE(share2["resumed"], 1) << "what the killed process did is kept";
 
     // One run over the same folder: the same files, and the merged report is its report.
-    const ChildRun single = RunChild({tool, "-r", "-o", tmp / "single", "--report",
-                                      tmp / "single.jsonl", tmp / "data/scans"});
+    const ChildRun single = RunChild(
+        {tool, "-r", "-o", tmp / "single", "--report", tmp / "single.jsonl", tmp / "data/scans"});
     EXPECT_EQ(single.status, 1) << single.err;
     const ChildRun diff = RunChild({"/usr/bin/diff", "-r", tmp / "single", tmp / "out"});
     EXPECT_EQ(diff.status, 0) << diff.out << diff.err;

@@ -1,8 +1,8 @@
 #include "ExportToolRun.h"
 
 #include "CDocumentSplit.h"
-#include "CReportFile.h"
 #include "CExportProgress.h"
+#include "CReportFile.h"
 #include "CResumeReport.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"

@@ -201,8 +201,7 @@ bool ReadLine(const ShareReport& report, const MergedDocument& document, std::st
 
 } // namespace
 
-int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out,
-                      std::ostream& err) {
+int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err) {
     if (paths.empty())
         return kExitUsage;
     std::vector<ShareReport> reports(paths.size());
@@ -218,8 +217,8 @@ int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out,
         reports[k].path = paths[k];
         std::string error;
         if (!ReadShareReport(reports[k], error)) {
-            err << kPrefix << "cannot read the report " << Shown(paths[k]) << ": " << error
-                << "\n" << std::flush;
+            err << kPrefix << "cannot read the report " << Shown(paths[k]) << ": " << error << "\n"
+                << std::flush;
             return kExitUsage;
         }
     }
@@ -250,8 +249,7 @@ int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out,
         if (reports.size() > 1 || reports.front().summaries == 0) {
             for (const ShareReport& report : reports)
                 if (report.summaries > 0)
-                    faults.push_back(Shown(report.path) +
-                                     ": not a share (its run had no --shard)");
+                    faults.push_back(Shown(report.path) + ": not a share (its run had no --shard)");
         } else {
             shares.push_back(&reports.front());
             list.count = 1;
@@ -267,12 +265,11 @@ int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out,
             } else if (report.bShard && (report.shard.count != list.count ||
                                          report.shard.listDocuments != list.listDocuments ||
                                          report.shard.listSha256 != list.listSha256)) {
-                faults.push_back(Shown(report.path) + ": " +
-                                 ShareName(report.shard.index, report.shard.count) +
-                                 " of another list (of " +
-                                 std::to_string(report.shard.listDocuments) +
-                                 " documents; the others: " + std::to_string(list.count) +
-                                 " shares of " + std::to_string(list.listDocuments) + ")");
+                faults.push_back(
+                    Shown(report.path) + ": " + ShareName(report.shard.index, report.shard.count) +
+                    " of another list (of " + std::to_string(report.shard.listDocuments) +
+                    " documents; the others: " + std::to_string(list.count) + " shares of " +
+                    std::to_string(list.listDocuments) + ")");
             } else if (report.bShard) {
                 given[report.shard.index].push_back(Shown(report.path));
                 shares[static_cast<size_t>(report.shard.index)] = &report;
@@ -291,11 +288,11 @@ int MergeShareReports(const std::vector<std::string>& paths, std::ostream& out,
                 faults.push_back(ShareName(index, list.count) + " given twice: " + names);
                 continue;
             }
-            const size_t expected =
-                static_cast<size_t>(index) < list.listDocuments
-                    ? (list.listDocuments - 1 - static_cast<size_t>(index)) /
-                              static_cast<size_t>(list.count) + 1
-                    : 0;
+            const size_t expected = static_cast<size_t>(index) < list.listDocuments
+                                        ? (list.listDocuments - 1 - static_cast<size_t>(index)) /
+                                                  static_cast<size_t>(list.count) +
+                                              1
+                                        : 0;
             const ShareReport& share = *shares[static_cast<size_t>(index)];
             const auto interrupted = share.summary.find("interrupted");
             const bool bInterrupted = interrupted != share.summary.end() &&

@@ -20,8 +20,8 @@ long long WholeNumber(const char* text) {
 
 } // namespace
 
-bool ResolveAutoShard(int count, const std::function<const char*(const char*)>& lookup,
-                      int& index, std::string& error) {
+bool ResolveAutoShard(int count, const std::function<const char*(const char*)>& lookup, int& index,
+                      std::string& error) {
     const std::string range = "from 0 to " + std::to_string(count - 1);
     const std::string prefix = "--shard auto/" + std::to_string(count) + ": ";
     const char* found = nullptr;
@@ -31,8 +31,7 @@ bool ResolveAutoShard(int count, const std::function<const char*(const char*)>& 
         if (!text)
             continue;
         if (value && std::strcmp(value, text) != 0) {
-            error = prefix + found + " (" + value + ") and " + name + " (" + text +
-                    ") disagree";
+            error = prefix + found + " (" + value + ") and " + name + " (" + text + ") disagree";
             return false;
         }
         if (!value) {

@@ -15,8 +15,8 @@ extern const char* const kShardIndexVariables[2];
 // The first variable of kShardIndexVariables that is set counts; when both are set they must
 // agree. False with one line naming the variables in error when neither is set, or when the
 // value is not a whole number from 0 to count-1.
-bool ResolveAutoShard(int count, const std::function<const char*(const char*)>& lookup,
-                      int& index, std::string& error);
+bool ResolveAutoShard(int count, const std::function<const char*(const char*)>& lookup, int& index,
+                      std::string& error);
 
 // What a sharded run's summary records: "shard": {"index", "count", "list_documents",
 // "list_sha256"}.
