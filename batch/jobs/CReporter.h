@@ -25,6 +25,8 @@ public:
     // A document taken from the earlier report: its line as read from there (--resume).
     void ReportResumed(const std::string& input, const std::string& root, DocumentStatus status,
                        const ExportOutcome& totals, const std::string& jsonLine);
+    // A sharded run: the summary records the share and the list it is a share of.
+    void SetShard(const ShardRecord& shard) { m_totals.SetShard(shard); }
     // The end of the run: its summary on standard error, and as the last line of --json.
     // signal: the stop signal, or 0.
     void Finish(double seconds, int signal);

@@ -23,18 +23,19 @@ bool FilesIntact(const std::vector<std::pair<std::string, int64_t>>& files) {
 } // namespace
 
 CResumeReport::~CResumeReport() {
-    if (m_fd >= 0)
-        close(m_fd);
+    for (const int fd : m_fds)
+        close(fd);
 }
 
 bool CResumeReport::Open(const std::string& path, std::string& error) {
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    m_fds.push_back(fd);
     struct stat report, out;
-    if (fstat(m_fd, &report) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+    if (fstat(fd, &report) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
         report.st_dev == out.st_dev && report.st_ino == out.st_ino) {
         error = "it is standard output: write the new report to another file";
         return false;
@@ -49,46 +50,49 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
     for (size_t k = 0; k < candidates.size(); ++k)
         if (!candidates[k].input.empty()) // a document that failed before its export
             byInput.emplace(candidates[k].input, k);
-    // Read through a duplicate so that Line's pread keeps its own offsets.
-    const int fd = dup(m_fd);
-    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        if (fd >= 0)
-            close(fd);
-        return;
-    }
     char* buffer = nullptr;
     size_t capacity = 0;
-    int64_t offset = 0;
-    ssize_t got;
     ReportedDocument document;
-    while ((got = getline(&buffer, &capacity, file)) > 0) {
-        const int64_t start = offset;
-        offset += got;
-        std::string line(buffer, static_cast<size_t>(got));
-        if (line.back() == '\n')
-            line.pop_back();
-        const ReportLineKind kind = ParseReportLine(line, document);
-        if (kind == ReportLineKind::Unreadable)
-            ++m_unreadable;
-        if (kind != ReportLineKind::Document)
+    for (size_t report = 0; report < m_fds.size(); ++report) {
+        // Read through a duplicate so that Line's pread keeps its own offsets.
+        const int fd = dup(m_fds[report]);
+        FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+        if (!file) {
+            if (fd >= 0)
+                close(fd);
             continue;
-        const auto found = byInput.find(document.input);
-        if (found == byInput.end())
-            continue;
-        Matched& match = m_matches[found->second];
-        match = Matched();
-        if (CheckResume(document, candidates[found->second], choices) != ResumeCheck::Resume ||
-            !FilesIntact(document.files))
-            continue;
-        match.offset = start;
-        match.length = line.size();
-        match.status = document.status;
-        std::memcpy(match.written, document.written, sizeof match.written);
-        match.bytes = document.bytes;
+        }
+        int64_t offset = 0;
+        ssize_t got;
+        while ((got = getline(&buffer, &capacity, file)) > 0) {
+            const int64_t start = offset;
+            offset += got;
+            std::string line(buffer, static_cast<size_t>(got));
+            if (line.back() == '\n')
+                line.pop_back();
+            const ReportLineKind kind = ParseReportLine(line, document);
+            if (kind == ReportLineKind::Unreadable)
+                ++m_unreadable;
+            if (kind != ReportLineKind::Document)
+                continue;
+            const auto found = byInput.find(document.input);
+            if (found == byInput.end())
+                continue;
+            Matched& match = m_matches[found->second];
+            match = Matched();
+            if (CheckResume(document, candidates[found->second], choices) != ResumeCheck::Resume ||
+                !FilesIntact(document.files))
+                continue;
+            match.file = report;
+            match.offset = start;
+            match.length = line.size();
+            match.status = document.status;
+            std::memcpy(match.written, document.written, sizeof match.written);
+            match.bytes = document.bytes;
+        }
+        std::fclose(file);
     }
     std::free(buffer);
-    std::fclose(file);
 }
 
 ExportOutcome CResumeReport::Totals(size_t k) const {
@@ -103,7 +107,7 @@ bool CResumeReport::Line(size_t k, std::string& line) const {
     line.assign(match.length, '\0');
     size_t done = 0;
     while (done < match.length) {
-        const ssize_t got = pread(m_fd, &line[done], match.length - done,
+        const ssize_t got = pread(m_fds[match.file], &line[done], match.length - done,
                                   static_cast<off_t>(match.offset + static_cast<int64_t>(done)));
         if (got < 0 && errno == EINTR)
             continue;

@@ -15,7 +15,8 @@ public:
     ~CResumeReport();
 
     // Opens the report; false with the system's reason in error. A report that is standard
-    // output itself (already emptied by the shell, or being appended to) is refused.
+    // output itself (already emptied by the shell, or being appended to) is refused. Called again,
+    // adds a report that is read after the earlier ones, as if they were concatenated.
     bool Open(const std::string& path, std::string& error);
 
     // Reads the report and matches it against candidates (by input, exact bytes, "" for none;
@@ -37,6 +38,7 @@ public:
 
 private:
     struct Matched {
+        size_t file = 0; // the report it is in, by Open order
         int64_t offset = 0;
         size_t length = 0; // 0: not resumed
         DocumentStatus status = DocumentStatus::Failed;
@@ -44,7 +46,7 @@ private:
         int64_t bytes = 0;
     };
 
-    int m_fd = -1;
+    std::vector<int> m_fds; // by Open order
     std::vector<Matched> m_matches;
     size_t m_unreadable = 0;
 };

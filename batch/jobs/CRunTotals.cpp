@@ -84,5 +84,10 @@ std::string CRunTotals::Json(double seconds, int interrupted) const {
     summary["bytes_written"] = m_bytes;
     summary["elapsed"] = Rounded(seconds);
     summary["interrupted"] = interrupted != 0;
+    if (m_shard.count > 0)
+        summary["shard"] = {{"index", m_shard.index},
+                            {"count", m_shard.count},
+                            {"list_documents", m_shard.listDocuments},
+                            {"list_sha256", m_shard.listSha256}};
     return json{{"summary", summary}}.dump();
 }

@@ -2,6 +2,7 @@
 // The totals of a run for its end summary: documents by status, images by kind, bytes written
 // and the run's time, as a line for standard error and as the last line of --json.
 #include "ExportOutcome.h"
+#include "ShardList.h"
 #include "StatusLine.h"
 
 #include <cstdint>
@@ -24,10 +25,14 @@ public:
     // "interrupted"}}: no document line has a "summary" key. interrupted: the stop signal, or 0.
     std::string Json(double seconds, int interrupted) const;
 
+    // A sharded run: Json ends with "shard": {"index", "count", "list_documents", "list_sha256"}.
+    void SetShard(const ShardRecord& shard) { m_shard = shard; }
+
 private:
     bool m_bListOnly;
     int64_t m_documents[3] = {0, 0, 0}; // by DocumentStatus
     int64_t m_resumed = 0;
     int64_t m_images[kImageKinds] = {};
     int64_t m_bytes = 0;
+    ShardRecord m_shard; // count 0: not sharded
 };

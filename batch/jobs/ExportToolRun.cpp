@@ -3,6 +3,7 @@
 #include "CBatchRun.h"
 #include "CDocumentSplit.h"
 #include "CExportProgress.h"
+#include "CReportFile.h"
 #include "CReporter.h"
 #include "CResumeReport.h"
 #include "CStdinDocument.h"
@@ -19,7 +20,9 @@
 #include "JobRules.h"
 #include "JobPlan.h"
 #include "OutcomeJson.h"
+#include "ReportMerge.h"
 #include "ResumeReport.h"
+#include "ShardList.h"
 #include "StatusLine.h"
 #include "JobOptions.h"
 
@@ -164,6 +167,12 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
     std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
     if (opt.shardCount > 0) {
+        std::vector<std::string> listed; // as reported: "-" for standard input
+        for (const PlannedJob& job : plan)
+            listed.push_back(!stdinDocument.Path().empty() && job.input == stdinDocument.Path()
+                                 ? std::string("-")
+                                 : job.input);
+        reporter.SetShard({opt.shard, opt.shardCount, listed.size(), ListSha256(listed)});
         // The roots above were decided over the whole list; this run keeps its share of it.
         std::vector<PlannedJob> share;
         for (size_t k = static_cast<size_t>(opt.shard); k < plan.size();
@@ -224,20 +233,34 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
 int RunExportJob(ToolOptions opt, const ToolStreams& streams,
                  std::chrono::steady_clock::time_point start) {
     std::string error;
+    if (opt.bShardAuto && !ResolveAutoShard(opt.shardCount, std::getenv, opt.shard, error))
+        return UsageError(streams.err, error);
+    // --report: the JSON Lines go to the file (the earlier report of --resume is read first).
+    CReportFile report;
+    if (!opt.reportFile.empty() && !report.Open(opt.reportFile, error))
+        return UsageError(streams.err, "cannot write the report " + opt.reportFile + ": " + error);
+    std::ostream& out = opt.reportFile.empty() ? streams.out : report.Stream();
+    if (opt.bMerge)
+        return report.Finish(MergeShareReports(opt.inputs, out, streams.err), streams.err);
     if (!opt.passwordFile.empty() && !ReadPasswordFile(opt.passwordFile, opt.password, error))
         return UsageError(streams.err,
                           "cannot read the password file " + opt.passwordFile + ": " + error);
     CResumeReport resume;
-    if (!opt.resumeReport.empty() && !resume.Open(opt.resumeReport, error))
+    bool bResume = false;
+    if (!opt.resumeReport.empty() &&
+        !OpenEarlierReports(resume, opt.resumeReport, opt.resumeReport == opt.reportFile, bResume,
+                            error))
         return UsageError(streams.err,
                           "cannot read the report " + opt.resumeReport + ": " + error);
-    CResumeReport* const resumed = opt.resumeReport.empty() ? nullptr : &resume;
+    CResumeReport* const resumed = bResume ? &resume : nullptr;
     // A reader that goes away must not end the run: writes to it fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 
-    CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
-    CReporter reporter(opt, console, streams.bOutTerminal);
-    return opt.bRootForm
-               ? RunRootForm(opt, streams.engine, console, reporter, resumed, streams.err, start)
-               : RunBatch(opt, streams.engine, console, reporter, resumed, streams.err, start);
+    CToolConsole console(out, streams.err, streams.bErrTerminal);
+    CReporter reporter(opt, console, streams.bOutTerminal && opt.reportFile.empty());
+    return report.Finish(
+        opt.bRootForm
+            ? RunRootForm(opt, streams.engine, console, reporter, resumed, streams.err, start)
+            : RunBatch(opt, streams.engine, console, reporter, resumed, streams.err, start),
+        streams.err);
 }

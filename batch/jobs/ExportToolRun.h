@@ -28,6 +28,7 @@ enum ToolExit {
     kExitFailed = 1,   // some document or image failed
     kExitUsage = 2,    // bad command line, or an output folder or named file that cannot be used
     kExitNoEngine = 3, // the PDF engine could not start
+    kExitSharesIncomplete = 4, // --merge: a share missing, given twice, cut short or of another list
 };
 
 // The export of one document (input to root) with the options opt, as every worker runs it: the
@@ -40,8 +41,9 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
                int share = 0, int shares = 1, double begun = 0);
 
 // Runs the job that the parsed options opt describe (start: when the run began, for its
-// summary): reads the password file and the --resume report, then the single-document form or
-// the batch. Ignores SIGPIPE for the rest of the process, so a reader that goes away costs only
+// summary): takes K of --shard auto/N from the environment, opens the --report file (--merge:
+// merges the reports given as inputs into it, or into out), reads the password file and the
+// --resume report (and its FILE.part), then the single-document form or the batch. Ignores SIGPIPE for the rest of the process, so a reader that goes away costs only
 // the output; SIGINT and SIGTERM are handled while it runs (the image in progress is removed,
 // then "Interrupted", exit 128 + signal; a worker still inside the engine after the grace is
 // killed). Batch documents are exported in forked worker processes. Call on one thread at a

@@ -37,6 +37,9 @@ struct JobOptions {
     int jobs = 0; // 0: one per processor
     int shard = 0;      // --shard K/N: K
     int shardCount = 0; // N; 0: no sharding
+    bool bShardAuto = false; // --shard auto/N: K is read from the environment (ResolveAutoShard)
+    std::string reportFile;  // --report: the --json report goes to this file; "": standard output
+    bool bMerge = false;     // --merge: the inputs are the reports of a sharded run's shares
     bool bQuiet = false;
     bool bVerbose = false;
     std::string title = "stdin"; // --title: the title of the document read from "-"

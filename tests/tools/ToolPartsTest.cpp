@@ -114,7 +114,14 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"--title", "a/b", "-"}, "--title needs a name without '/'"},
         {{"--files-from", "-", "-"}, "standard input is read once"},
         {{"--root", "r", "-"}, "--root exports a file"},
-        {{"--shard", "3/3", "a"}, "--shard needs K/N with K from 0 to N-1, not \"3/3\""},
+        {{"--shard", "3/3", "a"}, "--shard needs K/N with K from 0 to N-1 (or auto/N), not \"3/3\""},
+        {{"--shard", "auto/0", "a"}, "--shard needs K/N"},
+        {{"--shard", "auto", "a"}, "--shard needs K/N"},
+        {{"--shard", "autox/2", "a"}, "--shard needs K/N"},
+        {{"--merge"}, "--merge needs the REPORT files of the shares"},
+        {{"--merge", "-o", "x", "r"}, "--merge takes REPORT files and --report only; --output does not apply"},
+        {{"--merge", "--resume", "x", "r"}, "--resume does not apply"},
+        {{"--report", "", "a"}, "--report needs a non-empty value"},
         {{"--shard=1", "a"}, "--shard needs K/N"},
         {{"--shard=-1/2", "a"}, "--shard needs K/N"},
         {{"--shard=0/0", "a"}, "--shard needs K/N"},
@@ -212,6 +219,16 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
     ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;
     EXPECT_EQ(shard.shard, 2);
     EXPECT_EQ(shard.shardCount, 17);
+    EXPECT_FALSE(shard.bShardAuto);
+    ToolOptions automatic;
+    ASSERT_EQ(Parse({"--shard", "auto/16", "a"}, automatic, error), CommandLineAction::Run) << error;
+    EXPECT_TRUE(automatic.bShardAuto);
+    EXPECT_EQ(automatic.shardCount, 16);
+    ToolOptions report;
+    ASSERT_EQ(Parse({"--report", "r.jsonl", "--sha256", "a"}, report, error), CommandLineAction::Run)
+        << "--report writes the --json report";
+    EXPECT_EQ(report.reportFile, "r.jsonl");
+    EXPECT_TRUE(report.bJson);
     ToolOptions unique;
     ASSERT_EQ(Parse({"--unique", "a"}, unique, error), CommandLineAction::Run);
     EXPECT_TRUE(unique.bUnique);

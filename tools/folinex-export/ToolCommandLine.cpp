@@ -17,6 +17,7 @@ constexpr size_t kHelpColumn = 24;
 
 const char kUsageLines[] = "Usage: folinex-export [OPTION]... [-o OUTPUT_FOLDER] INPUT...\n"
                            "       folinex-export [OPTION]... --root OUTPUT_ROOT INPUT.pdf\n"
+                           "       folinex-export --merge [--report FILE] REPORT...\n"
                            "       folinex-export --help | --version\n";
 
 // Paragraphs before and after the options, wrapped like the option help.
@@ -38,7 +39,8 @@ const char* const kEpilogue[] = {
     "removed; a second one stops at once.",
     "Exit status: 0 every document exported; 1 some document or image failed; 2 bad command line "
     "(or an output folder, password file or list file that cannot be used); 3 the PDF engine "
-    "could not start; 130 or 143 stopped by SIGINT or SIGTERM.",
+    "could not start; 4 (--merge) a share missing, given twice, cut short or of another list; "
+    "130 or 143 stopped by SIGINT or SIGTERM.",
 };
 
 bool ParseCount(const std::string& text, int& value) {
@@ -175,23 +177,26 @@ const std::vector<ToolOption> kOptions = {
     {kWhat, 0, "--shard", "K/N",
      "export only the K-th of N shares of the documents (K from 0 to N-1): document i of the "
      "collected list (from 0) is in share i mod N; output names are decided over the whole "
-     "list, so N runs write the files of one run",
+     "list, so N runs write the files of one run; K \"auto\" reads it from SLURM_ARRAY_TASK_ID "
+     "or JOB_COMPLETION_INDEX",
      [](Options& o, Text v, std::string& e) {
          const size_t slash = v.find('/');
+         const bool bAuto = v.compare(0, 5, "auto/") == 0;
          int k = -1, n = 0;
          if (slash != std::string::npos && slash > 0 &&
-             v.find_first_not_of("0123456789") == slash && slash + 1 < v.size() &&
+             (bAuto || v.find_first_not_of("0123456789") == slash) && slash + 1 < v.size() &&
              v.find_first_not_of("0123456789", slash + 1) == std::string::npos &&
              slash <= 6 && v.size() - slash - 1 <= 6) {
-             k = std::atoi(v.c_str());
+             k = bAuto ? 0 : std::atoi(v.c_str());
              n = std::atoi(v.c_str() + slash + 1);
          }
          if (n < 1 || k < 0 || k >= n) {
-             e = "needs K/N with K from 0 to N-1, not \"" + v + "\"";
+             e = "needs K/N with K from 0 to N-1 (or auto/N), not \"" + v + "\"";
              return false;
          }
          o.shard = k;
          o.shardCount = n;
+         o.bShardAuto = bAuto;
          return true;
      },
      "", Files::Same},
@@ -263,6 +268,21 @@ const std::vector<ToolOption> kOptions = {
      "(input_bytes, root_bytes, file_bytes)",
      [](Options& o, Text, std::string&) { return o.bJson = true; },
      "ExportOptions::bRecordImages", Files::Same},
+    {kPrint, 0, "--report", "FILE",
+     "write the --json report to FILE, not to standard output: flushed per document to FILE.part "
+     "beside it, renamed to FILE when the run ends (a run cut short leaves FILE.part, which "
+     "--resume FILE reads too, so --resume FILE --report FILE continues it)",
+     [](Options& o, Text v, std::string& e) {
+         return NonEmpty(v, e) && (o.reportFile = v, o.bJson = true);
+     },
+     "ExportOptions::bRecordImages", Files::Same},
+    {kPrint, 0, "--merge", nullptr,
+     "the INPUTs are the --json reports of the N runs of --shard: check that they are every "
+     "share of one list once, print the merged report with one summary (or write it to "
+     "--report) and the documents not done, by reason code, on standard error; exit 4 when a "
+     "share is missing, given twice, cut short or of another list",
+     [](Options& o, Text, std::string&) { return o.bMerge = true; },
+     "", Files::Same},
     {kPrint, 0, "--sha256", nullptr,
      "with --json, each written file's SHA-256 in its image record",
      [](Options& o, Text, std::string&) { return o.bSha256 = true; },
@@ -415,6 +435,19 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
         return CommandLineAction::Help;
     if (given.count("--version"))
         return CommandLineAction::Version;
+    if (opt.bMerge) {
+        for (const std::string& name : given) {
+            if (name != "--merge" && name != "--report") {
+                error = "--merge takes REPORT files and --report only; " + name + " does not apply";
+                return CommandLineAction::BadUsage;
+            }
+        }
+        if (opt.inputs.empty()) {
+            error = "--merge needs the REPORT files of the shares";
+            return CommandLineAction::BadUsage;
+        }
+        return CommandLineAction::Run;
+    }
     if (given.count("--password") && given.count("--password-file")) {
         error = "--password and --password-file exclude each other";
         return CommandLineAction::BadUsage;
