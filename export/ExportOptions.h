@@ -49,6 +49,12 @@ struct ExportOptions {
     // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
     // show the picture the export would otherwise write (see NativeEncoding.h).
     bool bNative = false;
+    // Images narrower than minWidth or lower than minHeight samples are not written and take no
+    // number; their records say "skipped": "small" (ExportOutcome::skippedSmall counts them).
+    int minWidth = 0;
+    int minHeight = 0;
+    // The image files' names (ImageName.h); empty: ROOT-NNN.ext.
+    std::string namePattern;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

@@ -39,6 +39,10 @@ const char* ImageMaskName(ImageMask mask) {
 }
 
 void ExportOutcome::CountImage(const ImageRecord& record) {
+    if (!record.skipped.empty()) {
+        ++skippedSmall;
+        return;
+    }
     if (record.bRepeat) {
         ++repeatedDraws;
         return;

@@ -6,6 +6,7 @@
 
 #include "ImageEncoder.h"
 #include "ImageFile.h"
+#include "ImageName.h"
 #include "NativeData.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
@@ -213,6 +214,53 @@ bool ImageOutputDev::TakeImage() {
     return false;
 }
 
+void ImageOutputDev::NotePlacement(GfxState* state, int width, int height) {
+    // A rescued image is drawn on a page of its own making, which is no page of the document.
+    m_placement = m_bRescuing || !state
+                      ? ImagePlacement()
+                      : PlaceImage(state->getCTM(), getDefICTM(), width, height);
+}
+
+bool ImageOutputDev::IsSkipped(Object* ref, bool bInline, Stream* str, int width, int height,
+                               GfxImageColorMap* colorMap, bool bMask) {
+    if (width >= m_nMinWidth && height >= m_nMinHeight)
+        return false;
+    if (!bInline && ref && ref->isRef())
+        m_drawnObjects.insert({ref->getRef().num, ref->getRef().gen}); // reached: not rescued
+    ++m_pOutcome->skippedSmall;
+    if (!m_bRecord && !m_onImage)
+        return true;
+    ImageRecord skipped;
+    skipped.page = m_nPage;
+    skipped.number = -1;
+    skipped.skipped = "small";
+    skipped.width = width;
+    skipped.height = height;
+    if (colorMap) {
+        skipped.colorSpace = ColorSpaceName(colorMap->getColorSpace());
+        skipped.bitsPerComponent = colorMap->getBits();
+    } else {
+        skipped.bitsPerComponent = 1;
+    }
+    skipped.filters = FilterNames(str);
+    if (!bInline && str->getBaseStream())
+        skipped.storedSize = str->getBaseStream()->getLength();
+    skipped.bInline = bInline;
+    skipped.bStencilMask = bMask;
+    skipped.bAnnotation = m_bInAnnotations;
+    skipped.bRescued = m_bRescuing;
+    if (!bInline && ref && ref->isRef()) {
+        skipped.objectNumber = ref->getRef().num;
+        skipped.generation = ref->getRef().gen;
+    }
+    skipped.placement = m_placement;
+    if (m_onImage)
+        m_onImage(skipped);
+    else
+        m_pOutcome->images.push_back(std::move(skipped));
+    return true;
+}
+
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     m_bPendingFirstDraw = false;
     m_currentObject = {-1, -1};
@@ -250,6 +298,7 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         repeat.mask = firstRecord.mask;
         repeat.objectNumber = id.num;
         repeat.generation = id.gen;
+        repeat.placement = m_placement;
         if (m_onImage)
             m_onImage(repeat);
         else
@@ -274,7 +323,8 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.page = m_nPage;
     record.number = m_nImage;
     record.kind = kind;
-    record.file = ImageFileName(m_strRoot, m_nImage, kind);
+    record.file = ImageName(m_strRoot, m_strNamePattern, m_nPage, m_nImage,
+                            m_currentObject.first, kind);
     record.bInline = bInline;
     record.bRescued = m_bRescuing;
     record.mask = mask;
@@ -282,6 +332,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
     record.objectNumber = m_currentObject.first;
     record.generation = m_currentObject.second;
+    record.placement = m_placement;
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -482,10 +533,12 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
     return true;
 }
 
-void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str, int width,
+void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
-    if (IsRepeat(ref, inlineImg) || !TakeImage())
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, inlineImg, str, width, height, nullptr, true) || IsRepeat(ref, inlineImg) ||
+        !TakeImage())
         return;
     if (str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
@@ -498,10 +551,12 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
     WritePixels({str, width, height, nullptr, false}, ImageEncoder::Input::Bilevel);
 }
 
-void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, int width,
+void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* maskColors, bool inlineImg) {
-    if (IsRepeat(ref, inlineImg) || !TakeImage())
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, inlineImg, str, width, height, colorMap, false) ||
+        IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
     if (m_bAlpha) {
@@ -889,6 +944,9 @@ void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, 
                                      bool maskInvert, bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, false, str, width, height, colorMap, false))
+        return;
     DrawMasked(ref, {str, width, height, colorMap, false},
                {ImageMask::StencilMask, maskStr, maskWidth, maskHeight, nullptr, maskInvert});
 }
@@ -900,6 +958,9 @@ void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* s
                                          bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, false, str, width, height, colorMap, false))
+        return;
     DrawMasked(ref, {str, width, height, colorMap, false},
                {ImageMask::SoftMask, maskStr, maskWidth, maskHeight, maskColorMap});
 }

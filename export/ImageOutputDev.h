@@ -9,6 +9,7 @@
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
 #include "ImageEncoder.h"
+#include "ImagePlacement.h"
 
 #include <OutputDev.h>
 
@@ -60,6 +61,15 @@ public:
     // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
     // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
     void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }
+    // Images narrower than minWidth or lower than minHeight samples get no file and no number:
+    // they are recorded as skipped ("small") and counted in ExportOutcome::skippedSmall.
+    void SetMinSize(int minWidth, int minHeight) {
+        m_nMinWidth = minWidth;
+        m_nMinHeight = minHeight;
+    }
+    // The file name of an image from its title, page, number and object (ImageName.h); the
+    // default names ROOT-NNN.ext.
+    void SetNamePattern(const std::string& pattern) { m_strNamePattern = pattern; }
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
@@ -129,6 +139,11 @@ public:
                              bool maskInterpolate) override;
 
 private:
+    // Notes where the draw in hand places its width x height image (ImagePlacement.h).
+    void NotePlacement(GfxState* state, int width, int height);
+    // With a minimum size: true (the draw recorded as skipped) when the image is smaller.
+    bool IsSkipped(Object* ref, bool bInline, Stream* str, int width, int height,
+                   GfxImageColorMap* colorMap, bool bMask);
     // The image being handled: its record, kept in the outcome when recording.
     ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
                             GfxImageColorMap* colorMap, bool bInline, bool bMask,
@@ -303,4 +318,8 @@ private:
     int64_t m_nCurrentPadding = 0;  // padding of the image in hand
     bool m_bRescuing = false;
     std::set<std::pair<int, int>> m_drawnObjects;
+    ImagePlacement m_placement; // of the draw in hand
+    int m_nMinWidth = 0;
+    int m_nMinHeight = 0;
+    std::string m_strNamePattern;
 };

@@ -644,8 +644,7 @@ TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
     }
     ToolRun list = RunTool({"--alpha", "--list", "-o", tmp / "out1", tmp / "a.pdf"});
     const std::string row = Lines(list.out)[0];
-    const std::string beforeInput = row.substr(0, row.rfind('\t'));
-    EXPECT_EQ(beforeInput.substr(beforeInput.rfind('\t')), "\tsmask") << row;
+    EXPECT_NE(row.find("\tsmask\t"), std::string::npos) << row;
 }
 
 // File names are bytes. Through one process and through workers: a name with a line end cannot
@@ -704,7 +703,7 @@ TEST(ExportToolRun, NamesThatAreNotPlainTextStayExact) {
         const std::vector<std::string> listed = Lines(list.out);
         ASSERT_EQ(listed.size(), 3u) << list.out;
         for (size_t k = 0; k < 3; ++k) {
-            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 15) << listed[k];
+            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 20) << listed[k];
             EXPECT_EQ(listed[k].substr(0, listed[k].find("\tppm\t")),
                       "1\t0\t" + out + "/" + rows[k].shown + "-000.ppm");
             EXPECT_EQ(listed[k].substr(listed[k].rfind('\t') + 1),

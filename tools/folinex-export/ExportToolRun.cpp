@@ -12,6 +12,7 @@
 #include "FileDigest.h"
 #include "ImageFile.h"
 #include "ImageListing.h"
+#include "ImageName.h"
 #include "InputCollection.h"
 #include "JobRules.h"
 #include "JobPlan.h"
@@ -105,6 +106,12 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.bUniqueImages = opt.bUnique;
     options.bAlpha = opt.bAlpha;
     options.bNative = opt.bNative;
+    options.minWidth = opt.minWidth;
+    options.minHeight = opt.minHeight;
+    // The first share numbers its images as the whole document does; the later shares' files
+    // are renamed by the split (CDocumentSplit::SetNamePattern).
+    if (share == 0)
+        options.namePattern = opt.namePattern;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;
@@ -122,7 +129,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
 }
 
 // --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.
-void RemoveStaleFiles(const std::string& root, const std::set<std::string>& written) {
+void RemoveStaleFiles(const std::string& root, const std::string& pattern,
+                      const std::set<std::string>& written) {
     const size_t slash = root.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : root.substr(0, slash + 1);
     const std::string title = slash == std::string::npos ? root : root.substr(slash + 1);
@@ -134,7 +142,7 @@ void RemoveStaleFiles(const std::string& root, const std::set<std::string>& writ
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat st;
-        if (ImageFile::IsImageFileOf(name, title) && !written.count(prefix + name) &&
+        if (IsNameOfPattern(name, pattern, title) && !written.count(prefix + name) &&
             fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             stale.push_back(name);
@@ -338,7 +346,7 @@ public:
                 const PlannedJob& job = m_plan[m_nNext];
                 if (m_opt.bClean && result->bOutcome &&
                     StatusOf(result->outcome) != DocumentStatus::Failed)
-                    RemoveStaleFiles(job.root, m_written[m_nNext]);
+                    RemoveStaleFiles(job.root, m_opt.namePattern, m_written[m_nNext]);
                 m_written.erase(m_nNext);
                 const bool bHeadWritten = OpenListing(m_nNext);
                 m_reporter.Report(Shown(job.input), job.root,
@@ -410,7 +418,8 @@ private:
             if (m_plan[k].failure.empty())
                 candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size,
                                  m_facts[k].mtime};
-        m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256, m_opt.bNative});
+        m_resume->Match(candidates, {m_opt.pngLevel >= 0, m_opt.bSha256, m_opt.bNative,
+                                     m_opt.namePattern, m_opt.minWidth, m_opt.minHeight});
         if (m_resume->UnreadableLines() > 0)
             m_console.ErrLine(std::string(kProgram) + ": " +
                               std::to_string(m_resume->UnreadableLines()) +
@@ -558,6 +567,7 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
+    split.SetNamePattern(opt.namePattern);
     console.FlushErr();
     int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     // The split documents that must be exported again whole, in a pass of their own.

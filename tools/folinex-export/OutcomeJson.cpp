@@ -35,6 +35,26 @@ json FilterList(const std::string& filters) {
     return list;
 }
 
+// A length rounded to step (1e-3 for points, 1e-2 for ppi): stable text whatever the last bits.
+json Rounded(double value, double step) {
+    const double rounded = std::round(value / step) * step;
+    return rounded == 0 ? 0.0 : rounded; // never -0
+}
+
+json Placement(const ImagePlacement& placement, bool bBox) {
+    if (!placement.bKnown)
+        return nullptr;
+    json list = json::array();
+    if (bBox) {
+        for (double value : placement.bbox)
+            list.push_back(Rounded(value, 1e-3));
+    } else {
+        for (double value : placement.ppi)
+            list.push_back(value > 0 ? Rounded(value, 1e-2) : json(nullptr));
+    }
+    return list;
+}
+
 std::string Dump(const json& value) {
     // File names are bytes; a name that is not UTF-8 must not stop the report.
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -72,13 +92,14 @@ std::string ReportJsonHead(const std::string& input, const std::string& root,
 }
 
 std::string ImageJson(const ImageRecord& image, bool bListOnly) {
+    const bool bSkipped = !image.skipped.empty();
     json record = {
         {"page", image.bRescued ? json(nullptr) : json(image.page)},
-        {"number", image.number},
+        {"number", bSkipped ? json(nullptr) : json(image.number)},
     };
-    PutPath(record, "file", image.file, false);
+    PutPath(record, "file", image.file, true);
     const json rest = {
-        {"kind", ImageKindExtension(image.kind)},
+        {"kind", bSkipped ? json(nullptr) : json(ImageKindExtension(image.kind))},
         {"width", image.width},
         {"height", image.height},
         {"color_space", Text(image.colorSpace, true)},
@@ -95,6 +116,9 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"generation", image.generation < 0 ? json(nullptr) : json(image.generation)},
         {"rescued", image.bRescued},
         {"alpha", Text(ImageMaskName(image.mask), true)},
+        {"bbox", Placement(image.placement, true)},
+        {"ppi", Placement(image.placement, false)},
+        {"skipped", Text(image.skipped, true)},
     };
     for (const auto& [key, value] : rest.items())
         record[key] = value;
@@ -130,6 +154,7 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     tail["damage"] = Text(o.damage, true);
     tail["repaired"] = o.bRepaired;
     tail["rescued_images"] = o.rescuedImages;
+    tail["skipped_small"] = o.skippedSmall;
     json written = json::object();
     for (int k = 0; k < kImageKinds; ++k)
         written[ImageKindExtension(static_cast<ImageKind>(k))] = o.written[k];

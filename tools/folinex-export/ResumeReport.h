@@ -30,6 +30,13 @@ struct ReportedDocument {
     int written[kImageKinds] = {0, 0, 0, 0}; // images_written
     int64_t bytes = 0;                       // the bytes of its written images
     std::vector<std::pair<std::string, int64_t>> files; // written files and their sizes
+    // Each image's width and height in samples and whether it was skipped as small (--min-size).
+    struct Size {
+        int width = 0;
+        int height = 0;
+        bool bSkipped = false;
+    };
+    std::vector<Size> sizes;
 };
 
 // Reads one line (without its line end) of a --json report. Document lines need input, root,
@@ -50,6 +57,9 @@ struct ResumeChoices {
     bool bPng = false;    // --png: .png where there were .pbm and .ppm
     bool bSha256 = false; // --sha256: lines carry each file's digest
     bool bNative = false; // --native: .jp2, .j2k and .tif may stand where others would
+    std::string namePattern; // --name: the files' names follow it ("": ROOT-NNN)
+    int minWidth = 0;        // --min-size: exactly the images below it were skipped
+    int minHeight = 0;
 };
 
 enum class ResumeCheck {
@@ -57,8 +67,8 @@ enum class ResumeCheck {
     NotDone,     // the earlier run failed it (or was stopped on it)
     OtherInput,  // another input, or its size or modification time changed (or is unknown)
     OtherRoot,   // another output folder or layout gives it another root
-    OtherFormat, // written as another kind than this run's options would (--png, --native),
-                 // or listed
+    OtherFormat, // written as another kind or name, or with other images skipped, than this
+                 // run's options would (--png, --native, --name, --min-size), or listed
     NoDigests,   // --sha256 asked for, and the earlier line lacks digests
 };
 

@@ -1,5 +1,6 @@
 #include "ToolCommandLine.h"
 
+#include "ImageName.h"
 #include "PageRanges.h"
 
 #include <algorithm>
@@ -196,6 +197,42 @@ const std::vector<ToolOption> kOptions = {
      "default the image objects no page reached are written after the drawn ones",
      [](Options& o, Text, std::string&) { return !(o.bRescue = false); }},
 
+    {kWhat, 0, "--min-size", "WxH",
+     "write no image narrower than W or lower than H samples (icons, rules): its record says "
+     "\"skipped\": \"small\" and it takes no number, so the files stay consecutive",
+     [](Options& o, Text v, std::string& e) {
+         const size_t x = v.find('x');
+         int w = 0, h = 0;
+         const bool bDigits = x != std::string::npos && x > 0 && x <= 6 && x + 1 < v.size() &&
+                              v.size() - x - 1 <= 6 &&
+                              v.find_first_not_of("0123456789") == x &&
+                              v.find_first_not_of("0123456789", x + 1) == std::string::npos;
+         if (bDigits) {
+             w = std::atoi(v.c_str());
+             h = std::atoi(v.c_str() + x + 1);
+         }
+         if (!bDigits || (w == 0 && h == 0)) {
+             e = "needs WIDTHxHEIGHT in samples (e.g. 32x32), not \"" + v + "\"";
+             return false;
+         }
+         o.minWidth = w;
+         o.minHeight = h;
+         return true;
+     }},
+
+    {kHow, 0, "--name", "PATTERN",
+     "name the files by PATTERN and the extension: {title} the document's title, {page} its page "
+     "(0 for a rescued image), {n} the running number (at least 3 digits), {obj} its object "
+     "number (0 for an inline image); it must hold {title} and {n}, keep fields apart by a text "
+     "that is not only digits, and hold no '/' or \"..\" (default: {title}-{n})",
+     [](Options& o, Text v, std::string& e) {
+         if (!IsGoodNamePattern(v, e)) {
+             e = "\"" + v + "\" " + e;
+             return false;
+         }
+         o.namePattern = v == kDefaultNamePattern ? "" : v;
+         return true;
+     }},
     {kHow, 0, "--png", nullptr,
      "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "
      "JPEG data is still written as .jpg",

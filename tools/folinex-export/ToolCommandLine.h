@@ -34,6 +34,10 @@ struct ToolOptions {
     bool bAlpha = false;  // --alpha (sets pngLevel as --png does)
     bool bNative = false; // --native
     bool bRescue = true;  // off with --no-rescue
+    int minWidth = 0;     // --min-size WxH
+    int minHeight = 0;
+    std::string namePattern; // --name; "": ROOT-NNN
+    std::string tarFile;     // --tar; "-" is standard output; "": files into the folder
     bool bList = false;
     bool bJson = false;
     bool bSha256 = false; // --sha256: each written file's SHA-256 in the --json report

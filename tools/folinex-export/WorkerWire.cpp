@@ -46,6 +46,10 @@ void Fields(F& fields, R& r) {
         fields("sha256", r.sha256);
         fields("rescued", r.bRescued);
         fields("alpha", r.mask);
+        fields("placed", r.placement.bKnown);
+        fields("bbox", r.placement.bbox);
+        fields("ppi", r.placement.ppi);
+        fields("skipped", r.skipped);
     } else {
         static_assert(std::is_same_v<Record, ExportOutcome>);
         fields("failure", r.failure);
@@ -73,6 +77,7 @@ void Fields(F& fields, R& r) {
         fields("damage", r.damage);
         fields("repaired", r.bRepaired);
         fields("rescued_images", r.rescuedImages);
+        fields("skipped_small", r.skippedSmall);
     }
 }
 
