@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 // Keys in the order written, so that a report reads input and root first.
@@ -35,10 +36,17 @@ json FilterList(const std::string& filters) {
     return list;
 }
 
-// A length rounded to step (1e-3 for points, 1e-2 for ppi): stable text whatever the last bits.
+// Points to a thousandth: stable text whatever the last bits of the arithmetic.
 json Rounded(double value, double step) {
     const double rounded = std::round(value / step) * step;
     return rounded == 0 ? 0.0 : rounded; // never -0
+}
+
+// A resolution to six significant digits: small ones (a large draw of few samples) keep theirs.
+json Significant(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::strtod(text, nullptr);
 }
 
 json Placement(const ImagePlacement& placement, bool bBox) {
@@ -50,7 +58,7 @@ json Placement(const ImagePlacement& placement, bool bBox) {
             list.push_back(Rounded(value, 1e-3));
     } else {
         for (double value : placement.ppi)
-            list.push_back(value > 0 ? Rounded(value, 1e-2) : json(nullptr));
+            list.push_back(value > 0 ? Significant(value) : json(nullptr));
     }
     return list;
 }
