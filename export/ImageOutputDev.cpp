@@ -8,6 +8,7 @@
 #include "ImageFile.h"
 #include "ImageName.h"
 #include "NativeData.h"
+#include "NativeJpeg.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
 #include "StreamData.h"
@@ -570,8 +571,8 @@ void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int wi
         if (mask.kind != ImageMask::None)
             return DrawWithAlpha({str, width, height, colorMap, false}, inlineImg, mask);
     }
-    if (str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
-        str->getNextStream()) {
+    if (str->getKind() == strDCT && !inlineImg && str->getNextStream() &&
+        (comps == 1 || comps == 3 || (comps == 4 && m_bNative && KeepsStoredCmyk(str, colorMap)))) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
         WriteStored(str, width, height);
     } else if (WroteNative(str, width, height, colorMap, inlineImg)) {
@@ -583,6 +584,24 @@ void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int wi
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, false}, ImageEncoder::Input::Rgb8);
     }
+}
+
+bool ImageOutputDev::KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap) {
+    if (colorMap->getColorSpace()->getMode() != csDeviceCMYK || colorMap->getBits() != 8)
+        return false;
+    Stream* encoded = str->getNextStream();
+    encoded->reset();
+    const JpegMarkers markers = InspectJpeg([encoded](unsigned char* buffer, size_t size) {
+        const int got = encoded->doGetChars(static_cast<int>(size), buffer);
+        return got > 0 ? static_cast<size_t>(got) : size_t(0);
+    });
+    encoded->close();
+    double decode[8];
+    for (int c = 0; c < 4; ++c) {
+        decode[2 * c] = colorMap->getDecodeLow(c);
+        decode[2 * c + 1] = colorMap->getDecodeHigh(c);
+    }
+    return KeepsCmykJpeg(markers, true, decode);
 }
 
 bool ImageOutputDev::WroteNative(Stream* str, int width, int height,

@@ -205,6 +205,8 @@ private:
     // (ChooseNativeData), begins the image as that kind and writes it; false otherwise.
     bool WroteNative(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                      bool bInline);
+    // With native encodings: whether a CMYK (or YCCK) JPEG keeps its data (NativeJpeg.h's rule).
+    bool KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap);
     // The bytes beneath the last filter, as stored (JPEG, JPEG 2000 or fax data).
     void WriteStored(Stream* str, int width, int height);
     // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
