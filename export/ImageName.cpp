@@ -111,11 +111,21 @@ std::string ImageName(const std::string& root, const std::string& pattern, int p
     std::string name = folder;
     for (const Piece& piece : pieces) {
         switch (piece.field) {
-        case Field::Text: name += piece.text; break;
-        case Field::Title: name += title; break;
-        case Field::Page: name += Digits(page, 1); break;
-        case Field::Number: name += Digits(number, 3); break;
-        case Field::Object: name += Digits(object, 1); break;
+        case Field::Text:
+            name += piece.text;
+            break;
+        case Field::Title:
+            name += title;
+            break;
+        case Field::Page:
+            name += Digits(page, 1);
+            break;
+        case Field::Number:
+            name += Digits(number, 3);
+            break;
+        case Field::Object:
+            name += Digits(object, 1);
+            break;
         }
     }
     return name + "." + ImageKindExtension(kind);

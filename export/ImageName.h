@@ -22,5 +22,4 @@ bool IsGoodNamePattern(const std::string& pattern, std::string& why);
 
 // Whether name is a file pattern would name for title (any page, number and object, an extension
 // the export writes).
-bool IsNameOfPattern(const std::string& name, const std::string& pattern,
-                     const std::string& title);
+bool IsNameOfPattern(const std::string& name, const std::string& pattern, const std::string& title);

@@ -9,6 +9,7 @@
 #include "ImageName.h"
 #include "NativeData.h"
 #include "NativeJpeg.h"
+#include "IccProfile.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
 #include "StreamData.h"
@@ -577,6 +578,8 @@ void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int wi
         WriteStored(str, width, height);
     } else if (WroteNative(str, width, height, colorMap, inlineImg)) {
         // stored as JPEG 2000 or fax data
+    } else if (m_bNative && !inlineImg && WroteIccSamples(str, width, height, colorMap)) {
+        // its samples as stored, with its profile
     } else if (comps == 1 && colorMap->getBits() == 1) {
         BeginImage(ImageKind::Pbm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, true}, ImageEncoder::Input::Bilevel);
@@ -584,6 +587,65 @@ void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int wi
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, false}, ImageEncoder::Input::Rgb8);
     }
+}
+
+bool ImageOutputDev::WroteIccSamples(Stream* str, int width, int height,
+                                     GfxImageColorMap* colorMap) {
+    const int comps = colorMap->getNumPixelComps();
+    if (colorMap->getColorSpace()->getMode() != csICCBased || colorMap->getBits() != 8 ||
+        (comps != 1 && comps != 3) || !str->getDict())
+        return false;
+    for (int c = 0; c < comps; ++c)
+        if (colorMap->getDecodeLow(c) != 0.0 || colorMap->getDecodeHigh(c) != 1.0)
+            return false; // the samples would not be the picture
+    std::vector<unsigned char> profile;
+    if (!StoredIccProfile(colorMap->getColorSpace(), str->getDict()->getXRef(), comps,
+                          m_limits.maxRowBytes, profile))
+        return false;
+    BeginImage(ImageKind::Png, str, width, height, colorMap, false, false);
+    WriteSamples({str, width, height, colorMap, false},
+                 comps == 1 ? ImageEncoder::Input::Grey8 : ImageEncoder::Input::Rgb8, profile);
+    return true;
+}
+
+void ImageOutputDev::WriteSamples(const Picture& picture, ImageEncoder::Input input,
+                                  std::vector<unsigned char>& profile) {
+    if (m_bListOnly) {
+        EndImage(false, "");
+        return;
+    }
+    // The PNG level of --png, or the fast one when only --native asked for the PNG.
+    std::unique_ptr<ImageEncoder> encoder = MakeImageEncoder(
+        ImageKind::Png, input, picture.str, m_pPng, m_nPngLevel >= 0 ? m_nPngLevel : 1);
+    const int samples = input == ImageEncoder::Input::Grey8 ? 1 : 3;
+    Refusal refusal = CheckLimits(picture, *encoder, samples);
+    if (refusal != Refusal::None)
+        return Refuse(refusal);
+    ImageFile file;
+    if (!OpenFile(file))
+        return;
+    m_pPng->SetProfile(std::move(profile));
+    Refusal failure = encoder->Begin(file, picture.width, picture.height)
+                          ? Refusal::None
+                          : EncoderFailure(file, *encoder);
+    EndNotingStream data(picture.str);
+    ImageStream pixels(&data, picture.width, samples, 8);
+    pixels.reset();
+    const int64_t rowBytes = InputRowBytes(input, picture.width);
+    for (int y = 0; y < picture.height && failure == Refusal::None && file.Status(); ++y) {
+        unsigned char* row = pixels.getLine();
+        if ((failure = CheckRow(row, data.HasEnded(), nullptr, (picture.height - y) * rowBytes)) !=
+            Refusal::None)
+            break;
+        if (!encoder->Write(row, static_cast<size_t>(rowBytes)))
+            failure = EncoderFailure(file, *encoder);
+        else if (IsOverFileSize(file))
+            failure = Refusal::FileTooLarge;
+        else if (ShouldStop())
+            failure = Refusal::Stopped;
+    }
+    pixels.close();
+    EndPixels(file, *encoder, picture, nullptr, failure);
 }
 
 bool ImageOutputDev::KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap) {

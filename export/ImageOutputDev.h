@@ -205,6 +205,12 @@ private:
     // (ChooseNativeData), begins the image as that kind and writes it; false otherwise.
     bool WroteNative(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                      bool bInline);
+    // With native encodings: an 8-bit ICC-based grey or RGB image begun and written as a PNG of
+    // its stored samples with its profile (IccProfile.h); false for any other image.
+    bool WroteIccSamples(Stream* str, int width, int height, GfxImageColorMap* colorMap);
+    // The samples of picture as stored, rows of input (Grey8 or Rgb8), into a PNG with profile.
+    void WriteSamples(const Picture& picture, ImageEncoder::Input input,
+                      std::vector<unsigned char>& profile);
     // With native encodings: whether a CMYK (or YCCK) JPEG keeps its data (NativeJpeg.h's rule).
     bool KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap);
     // The bytes beneath the last filter, as stored (JPEG, JPEG 2000 or fax data).

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <lcms2.h>
+#include <png.h>
 #include <openjpeg.h>
 #include <tiffio.h>
 
@@ -429,6 +431,128 @@ TEST_F(NativeOutputTest, CmykJpegsStayAsStoredWhereAReaderShowsThePagesPicture) 
         EXPECT_TRUE(bMarker);
         EXPECT_EQ(ReadFile(plain.file), readerPicture)
             << "the page shows what a reader shows of the kept file";
+    }
+}
+
+// A PNG read whole by libpng (to png_read_end): its rows, channels and the iCCP chunk's profile.
+struct PngRead {
+    bool bRead = false;
+    std::string error; // libpng's message when not read
+    int channels = 0;
+    std::string samples;
+    std::string profile;
+};
+
+PngRead ReadPngWhole(const std::string& bytes) {
+    PngRead result;
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &result,
+        [](png_structp p, png_const_charp message) {
+            static_cast<PngRead*>(png_get_error_ptr(p))->error = message;
+            png_longjmp(p, 1);
+        },
+        [](png_structp p, png_const_charp message) {
+            static_cast<PngRead*>(png_get_error_ptr(p))->error += std::string("warning: ") + message;
+        });
+    png_infop info = png_create_info_struct(png);
+    png_infop end = png_create_info_struct(png);
+    struct Source {
+        const std::string& bytes;
+        size_t at = 0;
+    } source{bytes};
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, [](png_structp p, png_bytep out, size_t size) {
+            auto* from = static_cast<Source*>(png_get_io_ptr(p));
+            if (from->at + size > from->bytes.size())
+                png_error(p, "ends early");
+            std::memcpy(out, from->bytes.data() + from->at, size);
+            from->at += size;
+        });
+        png_read_info(png, info);
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
+            result.profile.assign(reinterpret_cast<const char*>(profile), length);
+        result.channels = png_get_channels(png, info);
+        const size_t rowBytes = png_get_rowbytes(png, info);
+        std::vector<unsigned char> row(rowBytes);
+        for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
+            png_read_row(png, row.data(), nullptr);
+            result.samples.append(row.begin(), row.end());
+        }
+        png_read_end(png, end);
+        result.bRead = true;
+    }
+    png_destroy_read_struct(&png, &info, &end);
+    return result;
+}
+
+// The bytes of an ICC profile made by lcms2: sRGB, or a grey one of gamma 2.2.
+std::string IccProfileBytes(bool bGrey) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = bGrey ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// An 8-bit ICC-based grey or RGB image becomes a PNG of its stored samples carrying its profile;
+// other ICC-based images are converted as without --native.
+TEST_F(NativeOutputTest, IccBasedImagesKeepTheirSamplesAndProfileInAPng) {
+    const std::string rgbProfile = IccProfileBytes(false);
+    const std::string greyProfile = IccProfileBytes(true);
+    const std::string rgb = PseudoRandomBytes(5 * 4 * 3, 31);
+    const std::string grey = PseudoRandomBytes(5 * 4, 32);
+    PdfWriter pdf;
+    const int rgbSpace = pdf.AddStream("/N 3", rgbProfile);
+    const int greySpace = pdf.AddStream("/N 1 /Filter /FlateDecode", DeflateBytes(greyProfile));
+    const int wrongSpace = pdf.AddStream("/N 3", greyProfile);
+    auto icc = [](int space) { return "/ColorSpace [/ICCBased " + PdfWriter::Ref(space) + "]"; };
+    const struct {
+        std::string entries;
+        std::string data;
+        ImageKind kind;
+        const std::string* profile;
+        const char* reason;
+    } cases[] = {
+        {icc(rgbSpace) + " /BitsPerComponent 8", rgb, ImageKind::Png, &rgbProfile, "RGB"},
+        {icc(greySpace) + " /BitsPerComponent 8 /Filter /FlateDecode", DeflateBytes(grey),
+         ImageKind::Png, &greyProfile, "grey, image and profile compressed"},
+        {icc(rgbSpace) + " /BitsPerComponent 8 /Decode [1 0 0 1 0 1]", rgb, ImageKind::Ppm,
+         nullptr, "a decode array: the samples are not the picture"},
+        {icc(wrongSpace) + " /BitsPerComponent 8", rgb, ImageKind::Ppm, nullptr,
+         "a grey profile for three components"},
+        {icc(greySpace) + " /BitsPerComponent 4", grey.substr(0, 12), ImageKind::Ppm, nullptr,
+         "4 bits a sample"},
+    };
+    std::vector<int> images;
+    for (const auto& c : cases)
+        images.push_back(pdf.AddImage(5, 4, c.entries, c.data));
+    pdf.AddImagePage(images);
+    ExportBoth(pdf);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].reason);
+        const ImageRecord& plain = m_plain.images[i];
+        const ImageRecord& native = m_native.images[i];
+        ASSERT_TRUE(plain.bWritten && native.bWritten) << native.failure;
+        EXPECT_EQ(ImageKind::Ppm, plain.kind);
+        EXPECT_EQ(cases[i].kind, native.kind);
+        if (native.kind == ImageKind::Ppm) {
+            EXPECT_EQ(ReadFile(plain.file), ReadFile(native.file));
+            continue;
+        }
+        const PngRead png = ReadPngWhole(ReadFile(native.file));
+        ASSERT_TRUE(png.bRead) << "libpng reads it to its end: " << png.error;
+        EXPECT_EQ(png.error, "") << "no warning either";
+        EXPECT_EQ(png.profile, *cases[i].profile);
+        EXPECT_EQ(png.samples, i == 0 ? rgb : grey) << "the stored samples";
+        EXPECT_EQ(png.channels, i == 0 ? 3 : 1);
     }
 }
 
