@@ -3,6 +3,7 @@
 #include "CDocumentSplit.h"
 #include "CExportProgress.h"
 #include "CResumeReport.h"
+#include "CTarArchive.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"
 #include "CToolConsole.h"
@@ -263,6 +264,10 @@ public:
 
     // The temporary path of the document read from standard input, reported as "-".
     void SetStdinPath(const std::string& path) { m_stdinPath = path; }
+    // --tar: the archive the files go into (borrowed); null: they stay in the folder.
+    void SetArchive(CTarArchive* archive) { m_pArchive = archive; }
+    // True once the archive could not take a document's files (the run was stopped there).
+    bool IsArchiveBroken() const { return m_bArchiveBroken; }
 
     ~CBatchRun() override {
         for (auto& [k, listing] : m_listings)
@@ -276,10 +281,19 @@ public:
         const PlannedJob& job = m_plan[m_exported[index]];
         ExportOne(m_opt, m_pEngine, job.input, job.root, progress, onImage, outcome);
     }
-    void OnImage(size_t index, const ImageRecord& record) override {
+    void OnImage(size_t index, const ImageRecord& written) override {
         const size_t k = m_exported[index];
-        if (m_opt.bClean && record.bWritten)
-            m_written[k].insert(record.file);
+        if (m_opt.bClean && written.bWritten)
+            m_written[k].insert(written.file);
+        ImageRecord named;
+        if (m_pArchive) {
+            // The archive's name for it; its file goes in once its document is reported.
+            if (written.bWritten && !written.bRepeat)
+                m_archiveFiles[k].push_back(written.file);
+            named = written;
+            named.file = m_pArchive->Shown(written.file);
+        }
+        const ImageRecord& record = m_pArchive ? named : written;
         if (!m_opt.bJson && !m_opt.bList)
             return;
         Listing& listing = m_listings[k];
@@ -334,7 +348,7 @@ public:
     // Prints the results that are next in input order; bAll: every result there is, skipping
     // documents that never ran (after a stop).
     void PrintReady(bool bAll) {
-        while (m_nNext < m_results.size()) {
+        while (m_nNext < m_results.size() && !m_bArchiveBroken) {
             const std::unique_ptr<Result>& result = m_results[m_nNext];
             const bool bResumed = m_resume && m_resume->IsResumed(m_nNext);
             if (!result && !bResumed && !bAll)
@@ -348,8 +362,10 @@ public:
                     StatusOf(result->outcome) != DocumentStatus::Failed)
                     RemoveStaleFiles(job.root, m_opt.namePattern, m_written[m_nNext]);
                 m_written.erase(m_nNext);
+                if (!AddToArchive(m_nNext))
+                    return;
                 const bool bHeadWritten = OpenListing(m_nNext);
-                m_reporter.Report(Shown(job.input), job.root,
+                m_reporter.Report(Shown(job.input), Named(job.root),
                                   result->bOutcome ? &result->outcome : nullptr, result->failure,
                                   result->failureCode, m_facts[m_nNext], bHeadWritten);
             }
@@ -393,7 +409,7 @@ private:
             listing.bOpen = true;
             if (m_opt.bJson)
                 m_console.Out(
-                    ReportJsonHead(Shown(m_plan[k].input), m_plan[k].root, m_facts[k]));
+                    ReportJsonHead(Shown(m_plan[k].input), Named(m_plan[k].root), m_facts[k]));
         }
         if (listing.spool) {
             std::rewind(listing.spool);
@@ -439,6 +455,31 @@ private:
                               m_facts[k], false);
     }
 
+    // A root or file as reported: the archive's name with --tar.
+    std::string Named(const std::string& path) const {
+        return m_pArchive ? m_pArchive->Shown(path) : path;
+    }
+
+    // --tar: document k's files into the archive before it is reported. On failure the run
+    // stops (as on SIGTERM) and neither k nor any later document is reported.
+    bool AddToArchive(size_t k) {
+        if (!m_pArchive)
+            return true;
+        std::string error;
+        const bool bAdded = m_pArchive->Add(m_archiveFiles[k], error);
+        m_archiveFiles.erase(k);
+        if (bAdded)
+            return true;
+        m_bArchiveBroken = true;
+        m_console.ErrLine(std::string(kProgram) + ": cannot write the archive " +
+                          pdfobjects::EscapeControls(m_opt.tarFile) + ": " + error +
+                          "; the documents from " +
+                          pdfobjects::EscapeControls(Shown(m_plan[k].input)) +
+                          " on are not in it");
+        std::raise(SIGTERM);
+        return false;
+    }
+
     void PrintPendingLines(size_t k) {
         const auto pending = m_pendingLines.find(k);
         if (pending == m_pendingLines.end())
@@ -475,6 +516,9 @@ private:
     size_t m_nNext = 0;
     std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
     std::map<size_t, Listing> m_listings; // by plan entry, until reported
+    CTarArchive* m_pArchive = nullptr;
+    std::map<size_t, std::vector<std::string>> m_archiveFiles; // --tar: by plan entry, in order
+    bool m_bArchiveBroken = false;
 };
 
 // The document given as "-": standard input copied into a private temporary folder as
@@ -547,10 +591,12 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
             int workers, CToolConsole& console, CReporter& reporter, CResumeReport* resume,
-            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
+            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "",
+            CTarArchive* archive = nullptr) {
     CStopSignals stop;
     CBatchRun run(opt, engine, plan, console, reporter, resume);
     run.SetStdinPath(stdinPath);
+    run.SetArchive(archive);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
@@ -574,7 +620,16 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     while (split.NextPass(signal))
         signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     run.PrintReady(true);
+    std::string error;
+    if (archive && !run.IsArchiveBroken() && !archive->Close(error)) {
+        console.ErrLine(std::string(kProgram) + ": cannot end the archive " +
+                        pdfobjects::EscapeControls(opt.tarFile) + ": " + error);
+        reporter.Finish(SecondsSince(start), signal);
+        return kExitFailed;
+    }
     reporter.Finish(SecondsSince(start), signal);
+    if (run.IsArchiveBroken())
+        return kExitFailed; // not the signal the run stopped itself with
     return signal != 0 ? 128 + signal : reporter.ExitStatus();
 }
 
@@ -595,9 +650,18 @@ int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& co
                    reporter, resume, start);
 }
 
-int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
+int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
              CReporter& reporter, CResumeReport* resume, std::ostream& err,
              std::chrono::steady_clock::time_point start) {
+    // --tar: the archive is opened first, so that one that cannot be written stops the run before
+    // anything is read or written; the files are made in its staging folder.
+    CTarArchive archive;
+    if (!opt.tarFile.empty()) {
+        std::string error;
+        if (!archive.Open(opt.tarFile, error))
+            return UsageError(err, "--tar cannot write the archive " + opt.tarFile + ": " + error);
+        opt.outputFolder = archive.Staging();
+    }
     std::vector<std::string> inputs = opt.inputs;
     // "-": the PDF on standard input, kept in a private temporary folder as TITLE.pdf so that
     // its title and every rule for names apply; reported as "-".
@@ -637,7 +701,7 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
         plan = std::move(share);
     }
     return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   resume, start, stdinDocument.Path());
+                   resume, start, stdinDocument.Path(), opt.tarFile.empty() ? nullptr : &archive);
 }
 
 } // namespace

@@ -265,6 +265,13 @@ const std::vector<ToolOption> kOptions = {
      "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
      [](Options& o, Text, std::string&) { return o.bNative = true; }},
 
+    {kWhere, 0, "--tar", "FILE",
+     "write the files into the tar archive FILE (\"-\": standard output) in place of a folder, "
+     "with the names (below the output folder) and bytes a folder run writes, document by "
+     "document in input order, the same for every -j; a document is reported once its files are "
+     "in the archive",
+     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.tarFile = v, true); }},
+
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
@@ -423,6 +430,20 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
     if (!opt.resumeReport.empty() && opt.bList) {
         error = "--resume does not go with --list, which writes no file";
         return CommandLineAction::BadUsage;
+    }
+    if (!opt.tarFile.empty()) {
+        const char* clash = opt.bList                  ? "--list, which writes no file"
+                            : opt.bClean               ? "--clean, which cleans a folder"
+                            : !opt.resumeReport.empty() ? "--resume, which looks at a folder"
+                            : opt.bRootForm            ? "--root, which names a folder"
+                            : given.count("--output")  ? "--output: the archive is the output"
+                            : opt.tarFile == "-" && opt.bJson
+                                ? "--json on standard output, which carries the archive"
+                                : nullptr;
+        if (clash) {
+            error = std::string("--tar does not go with ") + clash;
+            return CommandLineAction::BadUsage;
+        }
     }
     if (opt.bSha256 && !opt.bJson) {
         error = "--sha256 applies to --json only";
