@@ -36,6 +36,7 @@ expected_files="\
 usr/bin/folinex
 usr/bin/folinex-export
 usr/share/applications/folinex.desktop
+usr/share/bash-completion/completions/folinex-export
 usr/share/doc/folinex/LICENSE
 usr/share/doc/folinex/README.md
 usr/share/doc/folinex/copyright
@@ -48,7 +49,8 @@ usr/share/icons/hicolor/48x48/apps/folinex.png
 usr/share/icons/hicolor/64x64/apps/folinex.png
 usr/share/man/man1/folinex-export.1.gz
 usr/share/man/man1/folinex.1.gz
-usr/share/metainfo/org.folinex.Folinex.metainfo.xml"
+usr/share/metainfo/org.folinex.Folinex.metainfo.xml
+usr/share/zsh/vendor-completions/_folinex-export"
 installed_files=$(cd "$dest" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$installed_files" = "$expected_files" ] ||
   fail "installed files differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$installed_files"))"
@@ -72,9 +74,11 @@ done
 out=$(desktop-file-validate "$dest/usr/share/applications/folinex.desktop" 2>&1) ||
   fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate has remarks: $out"
-appstreamcli validate --no-net "$dest/usr/share/metainfo/org.folinex.Folinex.metainfo.xml" >/dev/null ||
+appstreamcli validate --no-net "$dest/usr/share/metainfo/org.folinex.Folinex.metainfo.xml
+usr/share/zsh/vendor-completions/_folinex-export" >/dev/null ||
   fail "appstreamcli validate: $(appstreamcli validate --no-net \
-    "$dest/usr/share/metainfo/org.folinex.Folinex.metainfo.xml" 2>&1)"
+    "$dest/usr/share/metainfo/org.folinex.Folinex.metainfo.xml
+usr/share/zsh/vendor-completions/_folinex-export" 2>&1)"
 grep -q '^Exec=folinex %F$' "$dest/usr/share/applications/folinex.desktop" || fail "Exec line"
 grep -q '^MimeType=application/pdf;$' "$dest/usr/share/applications/folinex.desktop" ||
   fail "MimeType line"
