@@ -262,7 +262,9 @@ const std::vector<ToolOption> kOptions = {
     {kHow, 0, "--native", nullptr,
      "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
      "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
-     "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
+     "TITLE-NNN.tif TIFF file, a CMYK JPEG with Adobe's marker and inverted inks as its .jpg, "
+     "an 8-bit ICC-based grey or RGB image as a .png of its samples with its profile; other "
+     "images are written as without it (see the manual page)",
      [](Options& o, Text, std::string&) { return o.bNative = true; }},
 
     {kWhere, 0, "--tar", "FILE",
@@ -276,7 +278,8 @@ const std::vector<ToolOption> kOptions = {
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
      "mask, annotation, repeat of an earlier draw with --unique, the mask written as alpha with "
-     "--alpha, input; \"-\" for none): aligned under a header on a terminal, else tab-separated; "
+     "--alpha, object, generation, box x0,y0,x1,y1 in points, ppi x,y, skipped, input; \"-\" "
+     "for none): aligned under a header on a terminal, else tab-separated; "
      "tab, line end and backslash escaped as \\t, \\n, \\\\",
      [](Options& o, Text, std::string&) { return o.bList = true; }},
     {kPrint, 0, "--json", nullptr,
