@@ -190,7 +190,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 for library in libc6 'libstdc\+\+6' 'libpoppler[0-9]+' libqt6core6 libqt6widgets6 libjbig2dec0 \
-  libisal2 zlib1g libssl3; do
+  libisal2 zlib1g libssl3 libarchive13; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 if grep -q libasan <<<"$depends"; then fail "a sanitizer build was packaged: $depends"; fi
