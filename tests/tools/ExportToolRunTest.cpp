@@ -631,6 +631,8 @@ TEST(ExportToolRun, MinSizeAndNamePatternShapeTheFiles) {
         EXPECT_EQ(ListFolder(out), expected);
         EXPECT_NE(run.err.find("(5 images: 5 ppm; 5 skipped as small)"), std::string::npos)
             << run.err;
+        EXPECT_NE(run.summary.find("; 5 skipped as small;"), std::string::npos) << run.summary;
+        EXPECT_EQ(nlohmann::json::parse(run.summaryJson)["summary"]["skipped_small"], 5);
         const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);
         ASSERT_EQ(report["images"].size(), 10u);
         EXPECT_EQ(report["skipped_small"], 5);
