@@ -2,11 +2,11 @@
 """Checks the bbox and ppi of folinex-export --json against a computation of its own.
 
 Writes documents with images placed every way a page can place them (cm with turns, skews and
-flips, nested forms with /Matrix, inline images, annotation appearances, pages moved off the
-origin, cropped and turned by /Rotate), works out each draw's box and resolution from the
+flips, nested forms with /Matrix, inline images, tiling patterns, annotation appearances, pages
+moved off the origin, cropped and turned by /Rotate), works out each draw's box and resolution from the
 matrices it wrote, and compares them with the report, draw by draw.
 
-Usage: bench/placement-check.py FOLINEX_EXPORT [DOCUMENTS] [SEED]
+Usage: bench/placement-check.py build/dev/tools/folinex-export [DOCUMENTS] [SEED]
 """
 import json
 import math
@@ -88,14 +88,29 @@ def make_document(rng):
         w, h = rng.randint(1, 40), rng.randint(1, 40)
         image = doc.stream("/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace "
                            "/DeviceGray /BitsPerComponent 8" % (w, h), "a" * (w * h))
-        ops, draws = [], []
+        x0, y0 = rng.choice([0, rng.uniform(-300, 300)]), rng.choice([0, rng.uniform(-300, 300)])
+        media = [x0, y0, x0 + rng.uniform(200, 900), y0 + rng.uniform(200, 900)]
+        ops, draws, patterns = [], [], []
         for _ in range(rng.randint(1, 6)):
-            kind = rng.choice(["cm", "cm", "form", "nested", "inline"])
+            kind = rng.choice(["cm", "cm", "form", "nested", "inline", "pattern"])
             outer = random_matrix(rng, 1)
             img = [rng.uniform(20, 200), 0, 0, rng.uniform(20, 200), 0, 0]
             if kind == "cm":
                 ops.append("q %s cm %s cm /Im Do Q" % (fmt(outer), fmt(img)))
                 draws.append((mul(img, outer), w, h))
+            elif kind == "pattern":
+                # A tiling pattern lives in the page's default space, whatever the cm before the
+                # fill; its cell is drawn once, at the pattern's origin.
+                pm = random_matrix(rng, 1)
+                pattern = doc.stream("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                                     "/BBox [0 0 5000 5000] /XStep 5000 /YStep 5000 /Matrix [%s] "
+                                     "/Resources << /XObject << /Im %d 0 R >> >>" % (fmt(pm), image),
+                                     "%s cm /Im Do" % fmt(img))
+                patterns.append("/P%d %d 0 R" % (pattern, pattern))
+                # The fill covers the page, so that it is drawn (a fill off the page is not).
+                ops.append("q /Pattern cs /P%d scn %.3f %.3f %.3f %.3f re f Q" % (
+                    pattern, media[0], media[1], media[2] - media[0], media[3] - media[1]))
+                draws.append((mul(img, pm), w, h))
             elif kind == "inline":
                 ops.append("q %s cm %s cm BI /W 2 /H 3 /CS /G /BPC 8 ID aaaaaa EI Q" %
                            (fmt(outer), fmt(img)))
@@ -115,8 +130,6 @@ def make_document(rng):
                 ops.append("q %s cm /F%d Do Q" % (fmt(outer), inner))
                 draws.append((chain, w, h))
         forms = " ".join("/F%d %d 0 R" % (n, n) for n in range(1, len(doc.objects) + 1))
-        x0, y0 = rng.choice([0, rng.uniform(-300, 300)]), rng.choice([0, rng.uniform(-300, 300)])
-        media = [x0, y0, x0 + rng.uniform(200, 900), y0 + rng.uniform(200, 900)]
         entries = "/MediaBox [%s] /Rotate %d" % (" ".join("%.3f" % v for v in media),
                                                   rng.choice([0, 90, 180, 270]))
         if rng.random() < 0.3:
@@ -142,8 +155,9 @@ def make_document(rng):
             annots = " /Annots [%d 0 R]" % annot
             draws.append((mul(mul(img, am), fit), w, h))
         page_refs.append(doc.add("<< /Type /Page /Parent %d 0 R %s /Contents %d 0 R /Resources "
-                                 "<< /XObject << /Im %d 0 R %s >> >>%s >>" %
-                                 (pages_obj, entries, contents, image, forms, annots)))
+                                 "<< /XObject << /Im %d 0 R %s >> /Pattern << %s >> >>%s >>" %
+                                 (pages_obj, entries, contents, image, forms, " ".join(patterns),
+                                  annots)))
         expected += [placement(m, pw, ph) for m, pw, ph in draws]
     doc.objects[catalog - 1] = "<< /Type /Catalog /Pages %d 0 R >>" % pages_obj
     doc.objects[pages_obj - 1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (
