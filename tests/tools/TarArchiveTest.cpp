@@ -44,8 +44,8 @@ bool Unpack(const std::string& bytes, std::vector<std::pair<std::string, std::st
     int result = ARCHIVE_OK;
     while (bRead && (result = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
         std::string data(static_cast<size_t>(archive_entry_size(entry)), '\0');
-        bRead = archive_read_data(a, data.data(), data.size()) ==
-                static_cast<la_ssize_t>(data.size());
+        bRead =
+            archive_read_data(a, data.data(), data.size()) == static_cast<la_ssize_t>(data.size());
         entries.emplace_back(archive_entry_pathname(entry), data);
     }
     bRead = bRead && result == ARCHIVE_EOF;
@@ -85,8 +85,8 @@ TEST(TarArchive, HoldsTheNamesAndBytesOfAFolderRunForEveryJobCount) {
         std::string first;
         for (const char* jobs : {"1", "2", "3"}) {
             SCOPED_TRACE(std::string("-j ") + jobs);
-            std::vector<std::string> tarRun = {FOLINEX_EXPORT_TOOL, "-j", jobs, "--json",
-                                               "--tar", "out.tar"};
+            std::vector<std::string> tarRun = {
+                FOLINEX_EXPORT_TOOL, "-j", jobs, "--json", "--tar", "out.tar"};
             tarRun.insert(tarRun.end(), variant.begin(), variant.end());
             tarRun.insert(tarRun.end(), {"a.pdf", "b.pdf"});
             const ChildRun run = RunChild(tarRun, dir.path());
@@ -188,9 +188,9 @@ TEST(TarArchive, AFullDiskOrABrokenPipeStopsTheRunWithNothingHalfReported) {
     ASSERT_EQ(mkdir((dir / "tmp").c_str(), 0755), 0);
     const std::vector<std::string> env = {"TMPDIR=" + dir / "tmp"};
     // A full disk: every write to /dev/full fails.
-    const ChildRun full = RunChild({FOLINEX_EXPORT_TOOL, "--json", "-j", "2", "--tar",
-                                    "/dev/full", "a.pdf", "b.pdf"},
-                                   dir.path(), &env);
+    const ChildRun full =
+        RunChild({FOLINEX_EXPORT_TOOL, "--json", "-j", "2", "--tar", "/dev/full", "a.pdf", "b.pdf"},
+                 dir.path(), &env);
     EXPECT_EQ(full.status, 1) << full.err;
     EXPECT_NE(full.err.find("cannot write the archive /dev/full: No space left on device; the "
                             "documents from a.pdf on are not in it"),
@@ -202,9 +202,8 @@ TEST(TarArchive, AFullDiskOrABrokenPipeStopsTheRunWithNothingHalfReported) {
     EXPECT_EQ(full.err.find("Done:"), std::string::npos) << full.err;
     EXPECT_TRUE(ListFolder(dir / "tmp").empty()) << "the staging folder is removed";
     // A reader gone from standard output.
-    const int status =
-        RunIntoClosedPipe({FOLINEX_EXPORT_TOOL, "-j", "2", "--tar", "-", "a.pdf", "b.pdf"},
-                          dir.path(), dir / "err");
+    const int status = RunIntoClosedPipe(
+        {FOLINEX_EXPORT_TOOL, "-j", "2", "--tar", "-", "a.pdf", "b.pdf"}, dir.path(), dir / "err");
     EXPECT_EQ(status, 1);
     const std::string err = ReadFile(dir / "err");
     EXPECT_NE(err.find("cannot write the archive -: Broken pipe"), std::string::npos) << err;

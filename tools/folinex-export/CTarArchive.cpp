@@ -110,8 +110,8 @@ bool CTarArchive::Add(const std::vector<std::string>& files, std::string& error)
                 continue;
             if (got <= 0)
                 break; // the file shrank: libarchive pads the entry to its declared size
-            bWritten = archive_write_data(m_pArchive, buffer.data(), static_cast<size_t>(got)) ==
-                       got;
+            bWritten =
+                archive_write_data(m_pArchive, buffer.data(), static_cast<size_t>(got)) == got;
             left -= got;
         }
         close(fd);

@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s bash|zsh FILE\n", argv[0]);
         return 2;
     }
-    const std::string script = std::strcmp(argv[1], "bash") == 0
-                                   ? BashCompletion(ToolOptionTable())
-                                   : ZshCompletion(ToolOptionTable());
+    const std::string script = std::strcmp(argv[1], "bash") == 0 ? BashCompletion(ToolOptionTable())
+                                                                 : ZshCompletion(ToolOptionTable());
     FILE* file = std::fopen(argv[2], "wb");
     if (!file)
         return 1;

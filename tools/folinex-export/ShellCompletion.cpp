@@ -60,14 +60,17 @@ std::string BashCompletion(const std::vector<ToolOption>& options) {
         "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
         "    case $prev in\n";
     if (!folders.empty())
-        script += "    " + folders + ")\n        COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
+        script +=
+            "    " + folders + ")\n        COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n";
     if (!files.empty())
         script += "    " + files + ")\n        COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
     if (!others.empty())
         script += "    " + others + ")\n        COMPREPLY=(); return ;;\n";
     script += "    esac\n"
               "    if [[ $cur == -* ]]; then\n"
-              "        COMPREPLY=($(compgen -W \"" + all + "\" -- \"$cur\"))\n"
+              "        COMPREPLY=($(compgen -W \"" +
+              all +
+              "\" -- \"$cur\"))\n"
               "        return\n"
               "    fi\n"
               "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
@@ -86,10 +89,17 @@ std::string ZshCompletion(const std::vector<ToolOption>& options) {
             continue;
         std::string action;
         switch (KindOf(option)) {
-        case ValueKind::None: break;
-        case ValueKind::Folder: action = std::string(":") + option.value + ":_files -/"; break;
-        case ValueKind::File: action = std::string(":") + option.value + ":_files"; break;
-        case ValueKind::Other: action = std::string(":") + option.value + ": "; break;
+        case ValueKind::None:
+            break;
+        case ValueKind::Folder:
+            action = std::string(":") + option.value + ":_files -/";
+            break;
+        case ValueKind::File:
+            action = std::string(":") + option.value + ":_files";
+            break;
+        case ValueKind::Other:
+            action = std::string(":") + option.value + ": ";
+            break;
         }
         const std::string spec = "[" + Description(option.help) + "]" + action;
         if (option.letter)
