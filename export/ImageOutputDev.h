@@ -4,7 +4,9 @@
 // .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
 // asked, .png with alpha for an image drawn with a mask (the mask then no file of its own), and
 // JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
-// allows. Each file appears under its name only when complete.
+// allows, CMYK JPEGs as stored where NativeJpeg.h's rule allows and 8-bit ICC-based grey or RGB
+// images as a PNG of their samples with their profile. Each file appears under its name only
+// when complete. Every record says where the page shows the image (ImagePlacement.h).
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
