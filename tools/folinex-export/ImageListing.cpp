@@ -28,7 +28,8 @@ std::string Decimal(double value, int decimals) {
     return shown == "-0" ? "0" : shown;
 }
 
-// x0,y0,x1,y1 in points, or the ppi x,y ("-" for an axis of no length); "-" when not known.
+// x0,y0,x1,y1 in points to a thousandth, or the ppi x,y ("-" for an axis of no length); "-"
+// when not known.
 std::string PlacementText(const ImagePlacement& placement, bool bBox) {
     if (!placement.bKnown)
         return "-";
@@ -37,8 +38,12 @@ std::string PlacementText(const ImagePlacement& placement, bool bBox) {
         for (double value : placement.bbox)
             text += (text.empty() ? "" : ",") + Decimal(value, 3);
     } else {
-        for (double value : placement.ppi)
-            text += (text.empty() ? "" : ",") + (value > 0 ? Decimal(value, 2) : "-");
+        for (double value : placement.ppi) {
+            // Six significant digits, as the report: a large draw of few samples keeps its.
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.6g", value);
+            text += (text.empty() ? "" : ",") + (value > 0 ? std::string(shown) : "-");
+        }
     }
     return text;
 }
