@@ -86,6 +86,8 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
         match.status = document.status;
         std::memcpy(match.written, document.written, sizeof match.written);
         match.bytes = document.bytes;
+        for (const ReportedDocument::Size& size : document.sizes)
+            match.skippedSmall += size.bSkipped ? 1 : 0;
     }
     std::free(buffer);
     std::fclose(file);
@@ -95,6 +97,7 @@ ExportOutcome CResumeReport::Totals(size_t k) const {
     ExportOutcome outcome;
     std::memcpy(outcome.written, m_matches[k].written, sizeof outcome.written);
     outcome.bytesWritten = m_matches[k].bytes;
+    outcome.skippedSmall = m_matches[k].skippedSmall;
     return outcome;
 }
 

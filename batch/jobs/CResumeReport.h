@@ -42,6 +42,7 @@ private:
         DocumentStatus status = DocumentStatus::Failed;
         int written[kImageKinds] = {0, 0, 0, 0};
         int64_t bytes = 0;
+        int skippedSmall = 0;
     };
 
     int m_fd = -1;

@@ -30,4 +30,5 @@ private:
     int64_t m_resumed = 0;
     int64_t m_images[kImageKinds] = {};
     int64_t m_bytes = 0;
+    int64_t m_skippedSmall = 0; // images left out by --min-size
 };
