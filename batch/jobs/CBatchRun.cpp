@@ -161,8 +161,7 @@ void CBatchRun::MatchResumed() {
         if (m_plan[k].failure.empty())
             candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size, m_facts[k].mtime};
     m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative,
-                                 m_opt.filesKey, m_opt.namePattern, m_opt.minWidth,
-                                 m_opt.minHeight});
+                                 m_opt.filesKey});
     if (m_resume->UnreadableLines() > 0)
         m_console.ErrLine("folinex-export: " + std::to_string(m_resume->UnreadableLines()) +
                           " unreadable lines of the earlier report skipped (a line cut "

@@ -86,8 +86,7 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
         match.status = document.status;
         std::memcpy(match.written, document.written, sizeof match.written);
         match.bytes = document.bytes;
-        for (const ReportedDocument::Size& size : document.sizes)
-            match.skippedSmall += size.bSkipped ? 1 : 0;
+        match.skippedSmall = document.skippedSmall;
     }
     std::free(buffer);
     std::fclose(file);

@@ -1,7 +1,5 @@
 #include "ResumeReport.h"
 
-#include "ImageName.h"
-
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
@@ -61,16 +59,10 @@ bool ReadImages(const json& images, ReportedDocument& document) {
     for (const json& image : images) {
         if (!image.is_object())
             return false;
-        ReportedDocument::Size size;
-        if (image.contains("width") && image["width"].is_number_integer() &&
-            image.contains("height") && image["height"].is_number_integer()) {
-            size.width = image["width"].get<int>();
-            size.height = image["height"].get<int>();
+        if (image.contains("skipped") && image["skipped"].is_string()) {
+            ++document.skippedSmall; // no file was meant for it
+            continue;
         }
-        size.bSkipped = image.contains("skipped") && image["skipped"].is_string();
-        document.sizes.push_back(size);
-        if (size.bSkipped)
-            continue; // no file was meant for it
         if (!image.contains("kind") || !image["kind"].is_string())
             return false;
         const int kind = KindIndex(image["kind"].get<std::string>());
@@ -167,18 +159,6 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
         (!choices.bPng && (document.kinds & png) != 0) ||
         (!choices.bNative && (document.kinds & native) != 0))
         return ResumeCheck::OtherFormat;
-    const size_t slash = candidate.root.rfind('/');
-    const std::string title =
-        slash == std::string::npos ? candidate.root : candidate.root.substr(slash + 1);
-    for (const auto& [file, bytes] : document.files) {
-        const size_t fileSlash = file.rfind('/');
-        if (!IsNameOfPattern(fileSlash == std::string::npos ? file : file.substr(fileSlash + 1),
-                             choices.namePattern, title))
-            return ResumeCheck::OtherFormat;
-    }
-    for (const ReportedDocument::Size& size : document.sizes)
-        if (size.bSkipped != (size.width < choices.minWidth || size.height < choices.minHeight))
-            return ResumeCheck::OtherFormat;
     if (choices.bSha256 && !document.bAllDigested)
         return ResumeCheck::NoDigests;
     return ResumeCheck::Resume;

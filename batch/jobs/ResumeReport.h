@@ -31,13 +31,7 @@ struct ReportedDocument {
     int64_t bytes = 0;                       // the bytes of its written images
     std::vector<std::pair<std::string, int64_t>> files; // written files and their sizes
     std::string filesKey; // "files_key": the options that changed its files; "" when absent
-    // Each image's width and height in samples and whether it was skipped as small (--min-size).
-    struct Size {
-        int width = 0;
-        int height = 0;
-        bool bSkipped = false;
-    };
-    std::vector<Size> sizes;
+    int skippedSmall = 0; // its image records that say "skipped" (--min-size): no file
 };
 
 // Reads one line (without its line end) of a --json report. Document lines need input, root,
@@ -61,9 +55,6 @@ struct ResumeChoices {
     // The options that change the files a document gets (JobOptions::filesKey): the earlier
     // line's must be the same.
     std::string filesKey;
-    std::string namePattern; // --name: the files' names follow it ("": ROOT-NNN)
-    int minWidth = 0;        // --min-size: exactly the images below it were skipped
-    int minHeight = 0;
 };
 
 enum class ResumeCheck {
@@ -71,9 +62,9 @@ enum class ResumeCheck {
     NotDone,     // the earlier run failed it (or was stopped on it)
     OtherInput,  // another input, or its size or modification time changed (or is unknown)
     OtherRoot,   // another output folder or layout gives it another root
-    OtherFormat, // written as another kind or name, or with other images skipped, than this
-                 // run's options would (--png, --native, --name, --min-size), with other
-                 // options that change the files (--unique, --pages, ...), or listed
+    OtherFormat, // written as another kind than this run's options would (--png, --native),
+                 // with other options that change the files (--unique, --pages, --name,
+                 // --min-size, ...), or listed
     NoDigests,   // --sha256 asked for, and the earlier line lacks digests
 };
 
