@@ -25,6 +25,13 @@ ImagePlacement PlaceImage(const double* ctm, const double* defaultInverse, int w
     const double yLength = std::hypot(m[2], m[3]);
     placement.ppi = {xLength > 0 ? width * 72.0 / xLength : 0.0,
                      yLength > 0 ? height * 72.0 / yLength : 0.0};
+    // A box or resolution past the largest number is no placement either.
+    for (const double value : placement.bbox)
+        if (!std::isfinite(value))
+            return ImagePlacement();
+    for (const double value : placement.ppi)
+        if (!std::isfinite(value))
+            return ImagePlacement();
     placement.bKnown = true;
     return placement;
 }

@@ -4,7 +4,8 @@
 #include <array>
 
 struct ImagePlacement {
-    bool bKnown = false; // false: no page shows it (a rescued image) or its matrix is singular
+    bool bKnown = false; // false: no page shows it (a rescued image), or its matrix, box or
+                         // resolution is not finite
     // The smallest box holding the image's unit square, in points of the page's default user
     // space (y up, before the page's rotation): x0, y0, x1, y1 with x0 <= x1, y0 <= y1.
     std::array<double, 4> bbox{};

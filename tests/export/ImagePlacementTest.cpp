@@ -80,6 +80,11 @@ TEST(ImagePlacement, TheUnitSquareUnderTheMatrixRelativeToThePage) {
                         row.ppi, row.reason);
     const double broken[6] = {NAN, 0, 0, 1, 0, 0};
     EXPECT_FALSE(PlaceImage(broken, kIdentity, 1, 1).bKnown) << "a matrix that is no number";
+    // Finite matrices whose box or resolution is not: no placement, as for the broken one.
+    const double huge[6] = {1e308, 0, 0, 1, 1e308, 0};
+    EXPECT_FALSE(PlaceImage(huge, kIdentity, 1, 1).bKnown) << "a box past the largest number";
+    const double tiny[6] = {1e-320, 0, 0, 1, 0, 0};
+    EXPECT_FALSE(PlaceImage(tiny, kIdentity, 1000, 1).bKnown) << "a resolution past it";
 }
 
 // A 4x2 grey image; its ppi at a draw of w x h points is 288/w, 144/h.
