@@ -156,7 +156,7 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
                             (1u << static_cast<int>(ImageKind::J2k)) |
                             (1u << static_cast<int>(ImageKind::Tif));
     if (document.bListing || document.filesKey != choices.filesKey || (choices.bPng && (document.kinds & netpbm) != 0) ||
-        (!choices.bPng && (document.kinds & png) != 0) ||
+        (!choices.bPng && !choices.bNative && (document.kinds & png) != 0) ||
         (!choices.bNative && (document.kinds & native) != 0))
         return ResumeCheck::OtherFormat;
     if (choices.bSha256 && !document.bAllDigested)

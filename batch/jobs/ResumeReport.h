@@ -51,7 +51,8 @@ struct ResumeCandidate {
 struct ResumeChoices {
     bool bPng = false;    // --png: .png where there were .pbm and .ppm
     bool bSha256 = false; // --sha256: lines carry each file's digest
-    bool bNative = false; // --native: .jp2, .j2k and .tif may stand where others would
+    // --native: .jp2, .j2k, .tif, and .png (an ICC-based image) may stand where others would
+    bool bNative = false;
     // The options that change the files a document gets (JobOptions::filesKey): the earlier
     // line's must be the same.
     std::string filesKey;

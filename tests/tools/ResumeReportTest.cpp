@@ -200,6 +200,11 @@ TEST(ResumeReport, WhichLinesAreTaken) {
              o.bNative = true;
          },
          ResumeCheck::Resume, ".jp2 then, --native now"},
+        {[](auto& d, auto&, auto& o) {
+             d.kinds = 1u << static_cast<int>(ImageKind::Png);
+             o.bNative = true;
+         },
+         ResumeCheck::Resume, ".png then (an ICC-based image), --native now without --png"},
         {[](auto& d, auto&, auto&) { d.bListing = true; }, ResumeCheck::OtherFormat,
          "a --list line wrote no file"},
         {[](auto& d, auto&, auto&) { d.filesKey = "--unique"; }, ResumeCheck::OtherFormat,
