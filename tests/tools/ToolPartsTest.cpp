@@ -195,6 +195,9 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         {{"--png-level=9", "--png", "a"}, "--png --png-level=9", "in the table's order"},
         {{"--pages", "2-3", "--pages=1", "a"}, "--pages=1", "an option once, its last value"},
         {{"--password", "secret", "--native", "a"}, "--native", "never the password"},
+        {{"--name", "{title}-p{page}-{n}", "--tar", "x.tar", "--min-size", "8x0", "a"},
+         "--min-size=8x0 --name={title}-p{page}-{n}",
+         "the size and the names change the files; the archive only where they go"},
     };
     for (const auto& row : keys) {
         ToolOptions choice;
