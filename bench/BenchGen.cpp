@@ -4,8 +4,8 @@
 // 20000 x 15000 RGB image. With "mixed" after the folder: only mixed/, 40 smaller documents of
 // those kinds for the parallel jobs benchmark; with "split": only split/, one 200-page document
 // of 1-bit scans and one of 5000 small images, for one document cut among the workers; with
-// "native": only native/, a document of fax scans and one of JPEG 2000 photographs, for
-// bench/native.sh.
+// "native": only native/, a document of fax scans, one of JPEG 2000 photographs and one of CMYK
+// JPEGs that keep their data, for bench/native.sh.
 #include "FaxFixtures.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
@@ -207,6 +207,18 @@ void WriteNative(const std::string& dir) {
             pdf.AddImagePage({pdf.AddImage(1600, 1200, kRgb + " /Filter /JPXDecode", jpx)});
         }
         Write(pdf, dir + "/jpeg2000.pdf");
+    }
+    {
+        // CMYK JPEGs a JPEG reader shows as the page does: Adobe's marker (which the encoder
+        // writes) and the decode array that inverts the inks.
+        PdfWriter pdf;
+        for (unsigned i = 0; i < 10; ++i)
+            pdf.AddImagePage({pdf.AddImage(
+                1000, 750,
+                "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0] "
+                "/Filter /DCTDecode",
+                EncodeJpeg(1000, 750, 4, Picture(1000, 750, 4, 700 + i), 85))});
+        Write(pdf, dir + "/cmyk-jpeg.pdf");
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bytes written with and without --native: a document of ten Group 4 fax pages (A4 at 300 dpi)
-# and one of six JPEG 2000 photographs (three JP2 files, three bare code streams). For each it
+# Bytes written with and without --native: a document of ten Group 4 fax pages (A4 at 300 dpi),
+# one of six JPEG 2000 photographs (three JP2 files, three bare code streams) and one of ten
+# CMYK JPEGs that keep their data (Adobe's marker, the inks inverted by the decode array). For each it
 # prints the document's size, the bytes folinex-export writes without --native (PBM, PPM), with
 # --png, and with --native, and the kinds written with --native.
 # Usage: bench/native.sh   (builds the bench preset in build/bench)

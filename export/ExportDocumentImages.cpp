@@ -209,6 +209,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });
     dev.SetOutput(options.format.DeviceLevel(), options.bUniqueImages, options.format.bNative);
     dev.SetAlpha(options.format.bAlpha);
+    dev.SetMinSize(options.minWidth, options.minHeight);
+    dev.SetNamePattern(options.namePattern);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

@@ -43,6 +43,12 @@ struct ExportOptions {
     double timeLimitSeconds = 0;
     // The kind of file each image becomes (PBM and PPM, PNG, alpha, native encodings).
     OutputFormat format;
+    // Images narrower than minWidth or lower than minHeight samples are not written and take no
+    // number; their records say "skipped": "small" (ExportOutcome::skippedSmall counts them).
+    int minWidth = 0;
+    int minHeight = 0;
+    // The image files' names (ImageName.h); empty: ROOT-NNN.ext.
+    std::string namePattern;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

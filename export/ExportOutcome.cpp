@@ -78,6 +78,10 @@ const char* ImageMaskName(ImageMask mask) {
 }
 
 void ExportOutcome::CountImage(const ImageRecord& record) {
+    if (!record.skipped.empty()) {
+        ++skippedSmall;
+        return;
+    }
     if (record.bRepeat) {
         ++repeatedDraws;
         return;

@@ -2,6 +2,7 @@
 // What the export of one document did: its pages, every image it handed over and what became of
 // it, and the document's own failure. Plain data filled by ExportDocumentImages; copyable.
 #include "FolderFailure.h"
+#include "ImagePlacement.h"
 
 #include <cstdint>
 #include <string>
@@ -119,6 +120,11 @@ struct ImageRecord {
     // written after the drawn ones (page is then 0).
     bool bRescued = false;
     ImageMask mask = ImageMask::None; // the mask written as its alpha channel
+    // Where the page shows it (the draw's own, for a repeat too); not known for a rescued image.
+    ImagePlacement placement;
+    // Why no file was meant for it ("small": under --min-size); empty otherwise. A skipped image
+    // takes no number (number -1, file empty) and is no failure.
+    std::string skipped;
 };
 
 struct PageFailure {
@@ -154,6 +160,7 @@ struct ExportOutcome {
     std::string damage;
     bool bRepaired = false;  // the engine rebuilt its cross-reference table (a warning only)
     int rescuedImages = 0;   // images rescued from a damaged document (written, or listed)
+    int skippedSmall = 0;    // images left out by the minimum size (ExportOptions::minWidth)
 
     int WrittenCount() const {
         int count = 0;

@@ -52,6 +52,8 @@ public:
             pixels = PngEncoder::Pixels::GreyAlpha8;
         else if (GetInput() == Input::Rgba8)
             pixels = PngEncoder::Pixels::Rgba8;
+        else if (GetInput() == Input::Grey8)
+            pixels = PngEncoder::Pixels::Grey8;
         return m_png.Begin(file, width, height, pixels, m_nLevel);
     }
     bool Write(const unsigned char* data, size_t /*size*/) override { return m_png.WriteRow(data); }
@@ -135,6 +137,8 @@ int64_t InputRowBytes(ImageEncoder::Input input, int width) {
         return static_cast<int64_t>(width) * 2;
     case ImageEncoder::Input::Rgba8:
         return static_cast<int64_t>(width) * 4;
+    case ImageEncoder::Input::Grey8:
+        return width;
     case ImageEncoder::Input::Stored:
         return 0;
     }

@@ -22,6 +22,7 @@ public:
         Rgb8,       // rows of width * 3 bytes
         GreyAlpha8, // rows of width * 2 bytes: grey, alpha
         Rgba8,      // rows of width * 4 bytes
+        Grey8,      // rows of width bytes
         Stored,     // the bytes beneath the image's last filter, as stored
     };
 

@@ -6,7 +6,10 @@
 
 #include "ImageEncoder.h"
 #include "ImageFile.h"
+#include "ImageName.h"
 #include "NativeData.h"
+#include "NativeJpeg.h"
+#include "IccProfile.h"
 #include "Jbig2Decoder.h"
 #include "PngEncoder.h"
 #include "StreamData.h"
@@ -213,6 +216,53 @@ bool ImageOutputDev::TakeImage() {
     return false;
 }
 
+void ImageOutputDev::NotePlacement(GfxState* state, int width, int height) {
+    // A rescued image is drawn on a page of its own making, which is no page of the document.
+    m_placement = m_bRescuing || !state
+                      ? ImagePlacement()
+                      : PlaceImage(state->getCTM(), getDefICTM(), width, height);
+}
+
+bool ImageOutputDev::IsSkipped(Object* ref, bool bInline, Stream* str, int width, int height,
+                               GfxImageColorMap* colorMap, bool bMask) {
+    if (width >= m_nMinWidth && height >= m_nMinHeight)
+        return false;
+    if (!bInline && ref && ref->isRef())
+        m_drawnObjects.insert({ref->getRef().num, ref->getRef().gen}); // reached: not rescued
+    ++m_pOutcome->skippedSmall;
+    if (!m_bRecord && !m_onImage)
+        return true;
+    ImageRecord skipped;
+    skipped.page = m_nPage;
+    skipped.number = -1;
+    skipped.skipped = "small";
+    skipped.width = width;
+    skipped.height = height;
+    if (colorMap) {
+        skipped.colorSpace = ColorSpaceName(colorMap->getColorSpace());
+        skipped.bitsPerComponent = colorMap->getBits();
+    } else {
+        skipped.bitsPerComponent = 1;
+    }
+    skipped.filters = FilterNames(str);
+    if (!bInline && str->getBaseStream())
+        skipped.storedSize = str->getBaseStream()->getLength();
+    skipped.bInline = bInline;
+    skipped.bStencilMask = bMask;
+    skipped.bAnnotation = m_bInAnnotations;
+    skipped.bRescued = m_bRescuing;
+    if (!bInline && ref && ref->isRef()) {
+        skipped.objectNumber = ref->getRef().num;
+        skipped.generation = ref->getRef().gen;
+    }
+    skipped.placement = m_placement;
+    if (m_onImage)
+        m_onImage(skipped);
+    else
+        m_pOutcome->images.push_back(std::move(skipped));
+    return true;
+}
+
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     m_bPendingFirstDraw = false;
     m_currentObject = {-1, -1};
@@ -250,6 +300,7 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
         repeat.mask = firstRecord.mask;
         repeat.objectNumber = id.num;
         repeat.generation = id.gen;
+        repeat.placement = m_placement;
         if (m_onImage)
             m_onImage(repeat);
         else
@@ -274,7 +325,8 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
     record.page = m_nPage;
     record.number = m_nImage;
     record.kind = kind;
-    record.file = ImageFileName(m_strRoot, m_nImage, kind);
+    record.file = ImageName(m_strRoot, m_strNamePattern, m_nPage, m_nImage,
+                            m_currentObject.first, kind);
     record.bInline = bInline;
     record.bRescued = m_bRescuing;
     record.mask = mask;
@@ -282,6 +334,7 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
                        : dynamic_cast<pdfobjects::CBufferedFileStream*>(str->getBaseStream());
     record.objectNumber = m_currentObject.first;
     record.generation = m_currentObject.second;
+    record.placement = m_placement;
     ++m_nImage;
     ++m_pOutcome->imageCount;
     if (m_bRecord) {
@@ -482,10 +535,12 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
     return true;
 }
 
-void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str, int width,
+void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
-    if (IsRepeat(ref, inlineImg) || !TakeImage())
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, inlineImg, str, width, height, nullptr, true) || IsRepeat(ref, inlineImg) ||
+        !TakeImage())
         return;
     if (str->getKind() == strDCT && !inlineImg && str->getNextStream()) {
         BeginImage(ImageKind::Jpeg, str, width, height, nullptr, inlineImg, true);
@@ -498,10 +553,12 @@ void ImageOutputDev::drawImageMask(GfxState* /*state*/, Object* ref, Stream* str
     WritePixels({str, width, height, nullptr, false}, ImageEncoder::Input::Bilevel);
 }
 
-void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, int width,
+void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* maskColors, bool inlineImg) {
-    if (IsRepeat(ref, inlineImg) || !TakeImage())
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, inlineImg, str, width, height, colorMap, false) ||
+        IsRepeat(ref, inlineImg) || !TakeImage())
         return;
     const int comps = colorMap->getNumPixelComps();
     if (m_bAlpha) {
@@ -515,12 +572,14 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
         if (mask.kind != ImageMask::None)
             return DrawWithAlpha({str, width, height, colorMap, false}, inlineImg, mask);
     }
-    if (str->getKind() == strDCT && (comps == 1 || comps == 3) && !inlineImg &&
-        str->getNextStream()) {
+    if (str->getKind() == strDCT && !inlineImg && str->getNextStream() &&
+        (comps == 1 || comps == 3 || (comps == 4 && m_bNative && KeepsStoredCmyk(str, colorMap)))) {
         BeginImage(ImageKind::Jpeg, str, width, height, colorMap, inlineImg, false);
         WriteStored(str, width, height);
     } else if (WroteNative(str, width, height, colorMap, inlineImg)) {
         // stored as JPEG 2000 or fax data
+    } else if (m_bNative && !inlineImg && WroteIccSamples(str, width, height, colorMap)) {
+        // its samples as stored, with its profile
     } else if (comps == 1 && colorMap->getBits() == 1) {
         BeginImage(ImageKind::Pbm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, true}, ImageEncoder::Input::Bilevel);
@@ -528,6 +587,83 @@ void ImageOutputDev::drawImage(GfxState* /*state*/, Object* ref, Stream* str, in
         BeginImage(ImageKind::Ppm, str, width, height, colorMap, inlineImg, false);
         WritePixels({str, width, height, colorMap, false}, ImageEncoder::Input::Rgb8);
     }
+}
+
+bool ImageOutputDev::WroteIccSamples(Stream* str, int width, int height,
+                                     GfxImageColorMap* colorMap) {
+    const int comps = colorMap->getNumPixelComps();
+    if (colorMap->getColorSpace()->getMode() != csICCBased || colorMap->getBits() != 8 ||
+        (comps != 1 && comps != 3) || !str->getDict())
+        return false;
+    for (int c = 0; c < comps; ++c)
+        if (colorMap->getDecodeLow(c) != 0.0 || colorMap->getDecodeHigh(c) != 1.0)
+            return false; // the samples would not be the picture
+    std::vector<unsigned char> profile;
+    if (!StoredIccProfile(colorMap->getColorSpace(), str->getDict()->getXRef(), comps,
+                          m_limits.maxRowBytes, profile))
+        return false;
+    BeginImage(ImageKind::Png, str, width, height, colorMap, false, false);
+    WriteSamples({str, width, height, colorMap, false},
+                 comps == 1 ? ImageEncoder::Input::Grey8 : ImageEncoder::Input::Rgb8, profile);
+    return true;
+}
+
+void ImageOutputDev::WriteSamples(const Picture& picture, ImageEncoder::Input input,
+                                  std::vector<unsigned char>& profile) {
+    if (m_bListOnly) {
+        EndImage(false, "");
+        return;
+    }
+    // The PNG level of --png, or the fast one when only --native asked for the PNG.
+    std::unique_ptr<ImageEncoder> encoder = MakeImageEncoder(
+        ImageKind::Png, input, picture.str, m_pPng, m_nPngLevel >= 0 ? m_nPngLevel : 1);
+    const int samples = input == ImageEncoder::Input::Grey8 ? 1 : 3;
+    Refusal refusal = CheckLimits(picture, *encoder, samples);
+    if (refusal != Refusal::None)
+        return Refuse(refusal);
+    ImageFile file;
+    if (!OpenFile(file))
+        return;
+    m_pPng->SetProfile(std::move(profile));
+    Refusal failure = encoder->Begin(file, picture.width, picture.height)
+                          ? Refusal::None
+                          : EncoderFailure(file, *encoder);
+    EndNotingStream data(picture.str);
+    ImageStream pixels(&data, picture.width, samples, 8);
+    pixels.reset();
+    const int64_t rowBytes = InputRowBytes(input, picture.width);
+    for (int y = 0; y < picture.height && failure == Refusal::None && file.Status(); ++y) {
+        unsigned char* row = pixels.getLine();
+        if ((failure = CheckRow(row, data.HasEnded(), nullptr, (picture.height - y) * rowBytes)) !=
+            Refusal::None)
+            break;
+        if (!encoder->Write(row, static_cast<size_t>(rowBytes)))
+            failure = EncoderFailure(file, *encoder);
+        else if (IsOverFileSize(file))
+            failure = Refusal::FileTooLarge;
+        else if (ShouldStop())
+            failure = Refusal::Stopped;
+    }
+    pixels.close();
+    EndPixels(file, *encoder, picture, nullptr, failure);
+}
+
+bool ImageOutputDev::KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap) {
+    if (colorMap->getColorSpace()->getMode() != csDeviceCMYK || colorMap->getBits() != 8)
+        return false;
+    Stream* encoded = str->getNextStream();
+    encoded->reset();
+    const JpegMarkers markers = InspectJpeg([encoded](unsigned char* buffer, size_t size) {
+        const int got = encoded->doGetChars(static_cast<int>(size), buffer);
+        return got > 0 ? static_cast<size_t>(got) : size_t(0);
+    });
+    encoded->close();
+    double decode[8];
+    for (int c = 0; c < 4; ++c) {
+        decode[2 * c] = colorMap->getDecodeLow(c);
+        decode[2 * c + 1] = colorMap->getDecodeHigh(c);
+    }
+    return KeepsCmykJpeg(markers, true, decode);
 }
 
 bool ImageOutputDev::WroteNative(Stream* str, int width, int height,
@@ -889,6 +1025,9 @@ void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, 
                                      bool maskInvert, bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, false, str, width, height, colorMap, false))
+        return;
     DrawMasked(ref, {str, width, height, colorMap, false},
                {ImageMask::StencilMask, maskStr, maskWidth, maskHeight, nullptr, maskInvert});
 }
@@ -900,6 +1039,9 @@ void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* s
                                          bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    NotePlacement(state, width, height);
+    if (IsSkipped(ref, false, str, width, height, colorMap, false))
+        return;
     DrawMasked(ref, {str, width, height, colorMap, false},
                {ImageMask::SoftMask, maskStr, maskWidth, maskHeight, maskColorMap});
 }

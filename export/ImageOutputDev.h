@@ -4,11 +4,14 @@
 // .ppm (everything else, as 8-bit RGB); or .png in place of .pbm and .ppm when asked, and, when
 // asked, .png with alpha for an image drawn with a mask (the mask then no file of its own), and
 // JPEG 2000 data as stored (.jp2, .j2k) and fax data as .tif where NativeEncoding.h's rule
-// allows. Each file appears under its name only when complete.
+// allows, CMYK JPEGs as stored where NativeJpeg.h's rule allows and 8-bit ICC-based grey or RGB
+// images as a PNG of their samples with their profile. Each file appears under its name only
+// when complete. Every record says where the page shows the image (ImagePlacement.h).
 // Used by one thread; lives for one document.
 #include "ExportLimits.h"
 #include "ExportOutcome.h"
 #include "ImageEncoder.h"
+#include "ImagePlacement.h"
 
 #include <OutputDev.h>
 
@@ -60,6 +63,15 @@ public:
     // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
     // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
     void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }
+    // Images narrower than minWidth or lower than minHeight samples get no file and no number:
+    // they are recorded as skipped ("small") and counted in ExportOutcome::skippedSmall.
+    void SetMinSize(int minWidth, int minHeight) {
+        m_nMinWidth = minWidth;
+        m_nMinHeight = minHeight;
+    }
+    // The file name of an image from its title, page, number and object (ImageName.h); the
+    // default names ROOT-NNN.ext.
+    void SetNamePattern(const std::string& pattern) { m_strNamePattern = pattern; }
     // folderFd >= 0: files are created in that open folder (the caller keeps it open while pages
     // are drawn), named after root's last component; -1 (the default): in root's folder by path.
     void SetFolder(int folderFd) { m_nFolderFd = folderFd; }
@@ -129,6 +141,11 @@ public:
                              bool maskInterpolate) override;
 
 private:
+    // Notes where the draw in hand places its width x height image (ImagePlacement.h).
+    void NotePlacement(GfxState* state, int width, int height);
+    // With a minimum size: true (the draw recorded as skipped) when the image is smaller.
+    bool IsSkipped(Object* ref, bool bInline, Stream* str, int width, int height,
+                   GfxImageColorMap* colorMap, bool bMask);
     // The image being handled: its record, kept in the outcome when recording.
     ImageRecord& BeginImage(ImageKind kind, Stream* str, int width, int height,
                             GfxImageColorMap* colorMap, bool bInline, bool bMask,
@@ -190,6 +207,14 @@ private:
     // (ChooseNativeData), begins the image as that kind and writes it; false otherwise.
     bool WroteNative(Stream* str, int width, int height, GfxImageColorMap* colorMap,
                      bool bInline);
+    // With native encodings: an 8-bit ICC-based grey or RGB image begun and written as a PNG of
+    // its stored samples with its profile (IccProfile.h); false for any other image.
+    bool WroteIccSamples(Stream* str, int width, int height, GfxImageColorMap* colorMap);
+    // The samples of picture as stored, rows of input (Grey8 or Rgb8), into a PNG with profile.
+    void WriteSamples(const Picture& picture, ImageEncoder::Input input,
+                      std::vector<unsigned char>& profile);
+    // With native encodings: whether a CMYK (or YCCK) JPEG keeps its data (NativeJpeg.h's rule).
+    bool KeepsStoredCmyk(Stream* str, GfxImageColorMap* colorMap);
     // The bytes beneath the last filter, as stored (JPEG, JPEG 2000 or fax data).
     void WriteStored(Stream* str, int width, int height);
     // The decoded pixels as input. The limits are checked first (CheckLimits). Flate data goes
@@ -303,4 +328,8 @@ private:
     int64_t m_nCurrentPadding = 0;  // padding of the image in hand
     bool m_bRescuing = false;
     std::set<std::pair<int, int>> m_drawnObjects;
+    ImagePlacement m_placement; // of the draw in hand
+    int m_nMinWidth = 0;
+    int m_nMinHeight = 0;
+    std::string m_strNamePattern;
 };

@@ -16,8 +16,9 @@ struct OutputFormat {
     // An image drawn with a soft mask, an image mask or colour-key ranges is one PNG with an
     // alpha channel (its mask is no file of its own). Implies PNG: see WritesPng.
     bool bAlpha = false;
-    // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif) where these
-    // show the picture the export would otherwise write (see NativeEncoding.h).
+    // Stored JPEG 2000 and CCITT fax data in their standard files (.jp2, .j2k, .tif), CMYK and
+    // YCCK JPEGs as stored (NativeJpeg.h) and 8-bit ICC-based grey or RGB as PNG with the profile
+    // (IccProfile.h), where these show the picture the export would otherwise write.
     bool bNative = false;
 
     // PNG files in place of PBM and PPM: asked for, or implied by alpha (the one place it is).

@@ -42,6 +42,7 @@ struct PngEncoder::State {
     std::unique_ptr<isal_zstream> isal;
     std::vector<uint8_t> isalLevelBuffer;
     z_stream z{};
+    std::vector<unsigned char> profile; // of the next image: its iCCP chunk
 
     ~State() {
         if (zlibLevel >= 0)
@@ -61,7 +62,8 @@ struct PngEncoder::State {
         PutBigEndian(head, static_cast<uint32_t>(size));
         std::memcpy(head + 4, type, 4);
         uLong crc = crc32(0, head + 4, 4);
-        crc = crc32(crc, data, static_cast<uInt>(size));
+        if (size > 0) // zlib's crc32 of a null buffer is its initial value, not crc
+            crc = crc32(crc, data, static_cast<uInt>(size));
         unsigned char tail[4];
         PutBigEndian(tail, static_cast<uint32_t>(crc));
         if (!file->Write(head, 8) || (size > 0 && !file->Write(data, size)) || !file->Write(tail, 4))
@@ -183,6 +185,7 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
     case Pixels::Grey1: depth = 1; colourType = 0; break;
     case Pixels::GreyAlpha8: pixelBytes = 2; colourType = 4; break;
     case Pixels::Rgba8: pixelBytes = 4; colourType = 6; break;
+    case Pixels::Grey8: pixelBytes = 1; colourType = 0; break;
     }
     s.rowBytes = pixelBytes ? static_cast<size_t>(width) * pixelBytes
                             : (static_cast<size_t>(width) + 7) / 8;
@@ -206,8 +209,29 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
         return s.Fail("");
     if (!s.WriteChunk("IHDR", header, sizeof header))
         return false;
+    if (!s.profile.empty()) {
+        // The profile's name, its compression method (0: zlib), then the compressed profile.
+        static const char kName[] = "ICC Profile";
+        std::vector<unsigned char> data(kName, kName + sizeof kName);
+        data.push_back(0);
+        uLongf packed = compressBound(static_cast<uLong>(s.profile.size()));
+        const size_t at = data.size();
+        data.resize(at + packed);
+        const int result = compress2(data.data() + at, &packed, s.profile.data(),
+                                     static_cast<uLong>(s.profile.size()), 9);
+        s.profile.clear();
+        if (result != Z_OK)
+            return s.Fail("cannot compress the ICC profile");
+        data.resize(at + packed);
+        if (!s.WriteChunk("iCCP", data.data(), data.size()))
+            return false;
+    }
     s.bOpen = true;
     return true;
+}
+
+void PngEncoder::SetProfile(std::vector<unsigned char> profile) {
+    m_state->profile = std::move(profile);
 }
 
 bool PngEncoder::WriteRow(const unsigned char* row) {

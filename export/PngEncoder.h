@@ -6,12 +6,13 @@
 // thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 class ImageFile;
 
 class PngEncoder {
 public:
-    enum class Pixels { Rgb8, Grey1, GreyAlpha8, Rgba8 };
+    enum class Pixels { Rgb8, Grey1, GreyAlpha8, Rgba8, Grey8 };
 
     PngEncoder();
     ~PngEncoder();
@@ -22,8 +23,11 @@ public:
     // image begun before. width and height from 1; level: 0 (stored) to 9 (smallest, slowest),
     // as zlib's levels. False on failure: the file's Error() or Error() tells why.
     bool Begin(ImageFile& file, int width, int height, Pixels pixels, int level);
+    // The ICC profile of the next image only (an iCCP chunk, the profile zlib-compressed); empty
+    // for none.
+    void SetProfile(std::vector<unsigned char> profile);
     // Appends the next row: width * 3 bytes (Rgb8), (width + 7) / 8 bytes, high bit first
-    // (Grey1), width * 2 (GreyAlpha8: grey, alpha) or width * 4 (Rgba8). False on failure; later calls then fail too.
+    // (Grey1), width (Grey8), width * 2 (GreyAlpha8: grey, alpha) or width * 4 (Rgba8). False on failure; later calls then fail too.
     bool WriteRow(const unsigned char* row);
     // Ends the image once all rows are written. False on failure.
     bool Finish();

@@ -2,12 +2,14 @@
 
 #include "CReporter.h"
 #include "CResumeReport.h"
+#include "CTarArchive.h"
 #include "CToolConsole.h"
 #include "EscapedText.h"
 #include "FileDigest.h"
 #include "ImageListing.h"
 #include "StatusLine.h"
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -55,10 +57,19 @@ void CBatchRun::Export(size_t index, CExportProgress& progress,
     m_export(m_plan[m_exported[index]], progress, onImage, outcome);
 }
 
-void CBatchRun::OnImage(size_t index, const ImageRecord& record) {
+void CBatchRun::OnImage(size_t index, const ImageRecord& written) {
     const size_t k = m_exported[index];
-    if (m_opt.bClean && record.bWritten)
-        m_stale.Written(k, record.file);
+    if (m_opt.bClean && written.bWritten)
+        m_stale.Written(k, written.file);
+    ImageRecord named;
+    if (m_pArchive) {
+        // The archive's name for it; its file goes in once its document is reported.
+        if (written.bWritten && !written.bRepeat)
+            m_archiveFiles[k].push_back(written.file);
+        named = written;
+        named.file = m_pArchive->Shown(written.file);
+    }
+    const ImageRecord& record = m_pArchive ? named : written;
     if (!m_opt.bJson && !m_opt.bList)
         return;
     const size_t records = m_listings.Records(k);
@@ -106,7 +117,7 @@ void CBatchRun::OnFinished(size_t index, const ExportOutcome* outcome, const std
 }
 
 void CBatchRun::PrintReady(bool bAll) {
-    while (m_nNext < m_results.size()) {
+    while (m_nNext < m_results.size() && !m_bArchiveBroken) {
         const std::unique_ptr<Result>& result = m_results[m_nNext];
         const bool bResumed = m_resume && m_resume->IsResumed(m_nNext);
         if (!result && !bResumed && !bAll)
@@ -118,10 +129,12 @@ void CBatchRun::PrintReady(bool bAll) {
             const PlannedJob& job = m_plan[m_nNext];
             if (m_opt.bClean && result->bOutcome &&
                 StatusOf(result->outcome) != DocumentStatus::Failed)
-                m_stale.Clean(m_nNext, job.root);
+                m_stale.Clean(m_nNext, job.root, m_opt.namePattern);
             m_stale.Forget(m_nNext);
+            if (!AddToArchive(m_nNext))
+                return;
             const bool bHeadWritten = m_listings.Open(m_nNext, JsonHead(m_nNext));
-            m_reporter.Report(Shown(job.input), job.root,
+            m_reporter.Report(Shown(job.input), Named(job.root),
                               result->bOutcome ? &result->outcome : nullptr, result->failure,
                               result->failureCode, m_facts[m_nNext], bHeadWritten);
         }
@@ -138,7 +151,8 @@ void CBatchRun::PrintReady(bool bAll) {
 }
 
 std::string CBatchRun::JsonHead(size_t k) const {
-    return m_opt.bJson ? ReportJsonHead(Shown(m_plan[k].input), m_plan[k].root, m_facts[k]) : "";
+    return m_opt.bJson ? ReportJsonHead(Shown(m_plan[k].input), Named(m_plan[k].root), m_facts[k])
+                       : "";
 }
 
 void CBatchRun::MatchResumed() {
@@ -146,7 +160,8 @@ void CBatchRun::MatchResumed() {
     for (size_t k = 0; k < m_plan.size(); ++k)
         if (m_plan[k].failure.empty())
             candidates[k] = {m_plan[k].input, m_plan[k].root, m_facts[k].size, m_facts[k].mtime};
-    m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative, m_opt.filesKey});
+    m_resume->Match(candidates, {m_opt.format.WritesPng(), m_opt.bSha256, m_opt.format.bNative,
+                                 m_opt.filesKey});
     if (m_resume->UnreadableLines() > 0)
         m_console.ErrLine("folinex-export: " + std::to_string(m_resume->UnreadableLines()) +
                           " unreadable lines of the earlier report skipped (a line cut "
@@ -163,6 +178,27 @@ void CBatchRun::ReportResumed(size_t k) {
         m_reporter.Report(Shown(job.input), job.root, nullptr,
                           "the earlier report can no longer be read", kReasonCannotOpen,
                           m_facts[k], false);
+}
+
+std::string CBatchRun::Named(const std::string& path) const {
+    return m_pArchive ? m_pArchive->Shown(path) : path;
+}
+
+bool CBatchRun::AddToArchive(size_t k) {
+    if (!m_pArchive)
+        return true;
+    std::string error;
+    const bool bAdded = m_pArchive->Add(m_archiveFiles[k], error);
+    m_archiveFiles.erase(k);
+    if (bAdded)
+        return true;
+    m_bArchiveBroken = true;
+    m_console.ErrLine("folinex-export: cannot write the archive " +
+                      pdfobjects::EscapeControls(m_opt.tarFile) + ": " + error +
+                      "; the documents from " + pdfobjects::EscapeControls(Shown(m_plan[k].input)) +
+                      " on are not in it");
+    std::raise(SIGTERM);
+    return false;
 }
 
 void CBatchRun::PrintPendingLines(size_t k) {

@@ -19,6 +19,7 @@
 
 class CReporter;
 class CResumeReport;
+class CTarArchive;
 class CToolConsole;
 
 class CBatchRun : public CWorkerPool::CClient {
@@ -39,6 +40,10 @@ public:
 
     // The temporary path of the document read from standard input, reported as "-".
     void SetStdinPath(const std::string& path) { m_stdinPath = path; }
+    // --tar: the archive the files go into (borrowed); null: they stay in the folder.
+    void SetArchive(CTarArchive* archive) { m_pArchive = archive; }
+    // True once the archive could not take a document's files (the run was stopped there).
+    bool IsArchiveBroken() const { return m_bArchiveBroken; }
 
     void Export(size_t index, CExportProgress& progress,
                 const std::function<void(const ImageRecord&)>& onImage,
@@ -64,6 +69,11 @@ private:
     void MatchResumed();
     void ReportResumed(size_t k);
     void PrintPendingLines(size_t k);
+    // --tar: document k's files into the archive before it is reported. On failure the run
+    // stops (as on SIGTERM) and neither k nor any later document is reported.
+    bool AddToArchive(size_t k);
+    // A root or file as reported: the archive's name with --tar.
+    std::string Named(const std::string& path) const;
     void DrawProgress(size_t index, int page);
     // The start of document k's --json line ("" without --json).
     std::string JsonHead(size_t k) const;
@@ -87,4 +97,7 @@ private:
     std::map<size_t, std::vector<std::string>> m_pendingLines; // by plan entry, until printed
     size_t m_nNext = 0;
     std::map<size_t, int> m_pageCounts; // of the running documents, by pool job number
+    CTarArchive* m_pArchive = nullptr;
+    std::map<size_t, std::vector<std::string>> m_archiveFiles; // --tar: by plan entry, in order
+    bool m_bArchiveBroken = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ExportDocumentImages.h"
 #include "ImageFile.h"
+#include "ImageName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -229,6 +230,10 @@ void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
 bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
                             const ImageRecord& record, ImageRecord& named, bool& bLink) const {
     bLink = false;
+    if (!record.skipped.empty()) {
+        named = record; // no file, no number
+        return true;
+    }
     const std::pair<int, int> object(record.objectNumber, record.generation);
     const auto first = m_bUnique && record.objectNumber >= 0 ? numbering.firstDraws.find(object)
                                                              : numbering.firstDraws.end();
@@ -260,13 +265,15 @@ bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
         named.bRepeat = true;
         named.objectNumber = record.objectNumber;
         named.generation = record.generation;
+        named.placement = record.placement;
         return true;
     }
     if (numbering.next >= m_nMaxImages || record.bPadded)
         return false;
     named = record;
     named.number = numbering.next++;
-    named.file = ImageFileName(m_roots[doc], named.number, named.kind);
+    named.file = ImageName(m_roots[doc], m_strNamePattern, named.page, named.number,
+                           named.objectNumber, named.kind);
     bLink = record.bWritten && share > 0;
     if (m_bUnique && record.objectNumber >= 0)
         numbering.local[{share, record.number}] =

@@ -52,6 +52,9 @@ public:
     CDocumentSplit(const CDocumentSplit&) = delete;
     CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
+    // The pattern of the files' names (ImageName.h; "": ROOT-NNN), which the first share uses
+    // itself and the later shares' files are renamed to.
+    void SetNamePattern(const std::string& pattern) { m_strNamePattern = pattern; }
     // The jobs of the current pass, for CWorkerPool::Run.
     size_t JobCount() const { return m_jobs.size(); }
     // After a pass: prepares the documents to be exported again whole as the next pass's jobs;
@@ -131,6 +134,7 @@ private:
     long m_nCoordinator;
     std::vector<std::string> m_roots;
     bool m_bUnique;
+    std::string m_strNamePattern;
     int m_nMaxImages;
     std::string m_strFence;
     ShareExport m_exportShare;

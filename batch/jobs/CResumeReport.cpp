@@ -89,6 +89,7 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
             match.status = document.status;
             std::memcpy(match.written, document.written, sizeof match.written);
             match.bytes = document.bytes;
+            match.skippedSmall = document.skippedSmall;
         }
         std::fclose(file);
     }
@@ -99,6 +100,7 @@ ExportOutcome CResumeReport::Totals(size_t k) const {
     ExportOutcome outcome;
     std::memcpy(outcome.written, m_matches[k].written, sizeof outcome.written);
     outcome.bytesWritten = m_matches[k].bytes;
+    outcome.skippedSmall = m_matches[k].skippedSmall;
     return outcome;
 }
 

@@ -44,6 +44,7 @@ private:
         DocumentStatus status = DocumentStatus::Failed;
         int written[kImageKinds] = {0, 0, 0, 0};
         int64_t bytes = 0;
+        int skippedSmall = 0;
     };
 
     std::vector<int> m_fds; // by Open order

@@ -24,6 +24,7 @@ void CRunTotals::Add(DocumentStatus status, const ExportOutcome* outcome, bool b
     for (int k = 0; k < kImageKinds; ++k)
         m_images[k] += m_bListOnly ? outcome->listed[k] : outcome->written[k];
     m_bytes += outcome->bytesWritten;
+    m_skippedSmall += outcome->skippedSmall;
 }
 
 std::string CRunTotals::Line(double seconds) const {
@@ -58,6 +59,8 @@ std::string CRunTotals::Line(double seconds) const {
     }
     if (images > 0)
         line += ")";
+    if (m_skippedSmall > 0)
+        line += "; " + std::to_string(m_skippedSmall) + " skipped as small";
     if (!m_bListOnly)
         line += "; " + std::to_string(m_bytes) + (m_bytes == 1 ? " byte" : " bytes") + " written";
     char time[32];
@@ -80,6 +83,7 @@ std::string CRunTotals::Json(double seconds, int interrupted) const {
     }
     summary["images"] = images;
     summary["images_by_kind"] = byKind;
+    summary["skipped_small"] = m_skippedSmall;
     summary["listed"] = m_bListOnly;
     summary["bytes_written"] = m_bytes;
     summary["elapsed"] = Rounded(seconds);

@@ -35,4 +35,5 @@ private:
     int64_t m_images[kImageKinds] = {};
     int64_t m_bytes = 0;
     ShardRecord m_shard; // count 0: not sharded
+    int64_t m_skippedSmall = 0; // images left out by --min-size
 };

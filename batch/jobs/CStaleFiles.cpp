@@ -1,6 +1,6 @@
 #include "CStaleFiles.h"
 
-#include "ImageFile.h"
+#include "ImageName.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-void CStaleFiles::Clean(size_t k, const std::string& root) {
+void CStaleFiles::Clean(size_t k, const std::string& root, const std::string& pattern) {
     const std::set<std::string> written = std::move(m_written[k]);
     m_written.erase(k);
     const size_t slash = root.rfind('/');
@@ -22,7 +22,7 @@ void CStaleFiles::Clean(size_t k, const std::string& root) {
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         struct stat st;
-        if (ImageFile::IsImageFileOf(name, title) && !written.count(prefix + name) &&
+        if (IsNameOfPattern(name, pattern, title) && !written.count(prefix + name) &&
             fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             stale.push_back(name);

@@ -7,6 +7,7 @@
 #include "CReporter.h"
 #include "CResumeReport.h"
 #include "CStdinDocument.h"
+#include "CTarArchive.h"
 #include "CRunTotals.h"
 #include "CStopSignals.h"
 #include "CToolConsole.h"
@@ -81,7 +82,8 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
             int workers, CToolConsole& console, CReporter& reporter, CResumeReport* resume,
-            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
+            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "",
+            CTarArchive* archive = nullptr) {
     CStopSignals stop;
     CBatchRun run(opt, plan, console, reporter, resume,
                   [&opt, engine](const PlannedJob& job, CExportProgress& progress,
@@ -90,6 +92,7 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
                       ExportOne(opt, engine, job.input, job.root, progress, onImage, outcome);
                   });
     run.SetStdinPath(stdinPath);
+    run.SetArchive(archive);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
@@ -106,13 +109,23 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
+    split.SetNamePattern(opt.namePattern);
     console.FlushErr();
     int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     // The split documents that must be exported again whole, in a pass of their own.
     while (split.NextPass(signal))
         signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     run.PrintReady(true);
+    std::string error;
+    if (archive && !run.IsArchiveBroken() && !archive->Close(error)) {
+        console.ErrLine(std::string(kProgram) + ": cannot end the archive " +
+                        pdfobjects::EscapeControls(opt.tarFile) + ": " + error);
+        reporter.Finish(SecondsSince(start), signal);
+        return kExitFailed;
+    }
     reporter.Finish(SecondsSince(start), signal);
+    if (run.IsArchiveBroken())
+        return kExitFailed; // not the signal the run stopped itself with
     return signal != 0 ? 128 + signal : reporter.ExitStatus();
 }
 
@@ -133,9 +146,18 @@ int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& co
                    reporter, resume, start);
 }
 
-int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
+int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
              CReporter& reporter, CResumeReport* resume, std::ostream& err,
              std::chrono::steady_clock::time_point start) {
+    // --tar: the archive is opened first, so that one that cannot be written stops the run before
+    // anything is read or written; the files are made in its staging folder.
+    CTarArchive archive;
+    if (!opt.tarFile.empty()) {
+        std::string error;
+        if (!archive.Open(opt.tarFile, error))
+            return UsageError(err, "--tar cannot write the archive " + opt.tarFile + ": " + error);
+        opt.outputFolder = archive.Staging();
+    }
     std::vector<std::string> inputs = opt.inputs;
     // "-": the PDF on standard input, kept in a private temporary folder as TITLE.pdf so that
     // its title and every rule for names apply; reported as "-".
@@ -181,7 +203,7 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
         plan = std::move(share);
     }
     return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   resume, start, stdinDocument.Path());
+                   resume, start, stdinDocument.Path(), opt.tarFile.empty() ? nullptr : &archive);
 }
 
 } // namespace
@@ -214,6 +236,12 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
         options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
     options.format = opt.format;
     options.bUniqueImages = opt.bUnique;
+    options.minWidth = opt.minWidth;
+    options.minHeight = opt.minHeight;
+    // The first share numbers its images as the whole document does; the later shares' files
+    // are renamed by the split (CDocumentSplit::SetNamePattern).
+    if (share == 0)
+        options.namePattern = opt.namePattern;
     if (!opt.bRootForm)
         options.fenceFolder = opt.outputFolder;
     options.bQuiet = opt.bQuiet;

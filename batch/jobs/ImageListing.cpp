@@ -3,6 +3,7 @@
 #include "EscapedText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 std::string OrNone(const std::string& text) {
@@ -12,13 +13,48 @@ std::string OrNone(const std::string& text) {
 const char* YesNo(bool bYes) {
     return bYes ? "yes" : "no";
 }
+
+// A number with at most decimals places, without trailing zeros ("12.5", "300").
+std::string Decimal(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string shown = text;
+    if (shown.find('.') != std::string::npos) {
+        while (shown.back() == '0')
+            shown.pop_back();
+        if (shown.back() == '.')
+            shown.pop_back();
+    }
+    return shown == "-0" ? "0" : shown;
+}
+
+// x0,y0,x1,y1 in points to a thousandth, or the ppi x,y ("-" for an axis of no length); "-"
+// when not known.
+std::string PlacementText(const ImagePlacement& placement, bool bBox) {
+    if (!placement.bKnown)
+        return "-";
+    std::string text;
+    if (bBox) {
+        for (double value : placement.bbox)
+            text += (text.empty() ? "" : ",") + Decimal(value, 3);
+    } else {
+        for (double value : placement.ppi) {
+            // Six significant digits, as the report: a large draw of few samples keeps its.
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%.6g", value);
+            text += (text.empty() ? "" : ",") + (value > 0 ? std::string(shown) : "-");
+        }
+    }
+    return text;
+}
 } // namespace
 
 std::vector<std::string> ListingFields(const ImageRecord& image, const std::string& input) {
+    const bool bSkipped = !image.skipped.empty();
     return {std::to_string(image.page),
-            std::to_string(image.number),
-            image.file,
-            ImageKindExtension(image.kind),
+            bSkipped ? "-" : std::to_string(image.number),
+            OrNone(image.file),
+            bSkipped ? "-" : ImageKindExtension(image.kind),
             std::to_string(image.width),
             std::to_string(image.height),
             OrNone(image.colorSpace),
@@ -30,6 +66,11 @@ std::vector<std::string> ListingFields(const ImageRecord& image, const std::stri
             YesNo(image.bAnnotation),
             YesNo(image.bRepeat),
             OrNone(ImageMaskName(image.mask)),
+            image.objectNumber < 0 ? "-" : std::to_string(image.objectNumber),
+            image.generation < 0 ? "-" : std::to_string(image.generation),
+            PlacementText(image.placement, true),
+            PlacementText(image.placement, false),
+            OrNone(image.skipped),
             input};
 }
 
@@ -37,7 +78,7 @@ const std::vector<std::string>& ListingHeader() {
     static const std::vector<std::string> header = {
         "page", "number",  "file",   "kind",   "width",   "height",    "colorspace",
         "bpc",  "filters", "stored", "inline", "stencil", "annotation", "repeat",
-        "alpha", "input"};
+        "alpha", "object", "gen", "bbox", "ppi", "skipped", "input"};
     return header;
 }
 
@@ -64,7 +105,7 @@ std::string ListingTableLine(const std::vector<std::string>& fields, std::vector
         if (i > 0)
             line += "  ";
         // Numbers to the right, words to the left.
-        const bool bNumber = i <= 1 || i == 4 || i == 5 || i == 7 || i == 9;
+        const bool bNumber = i <= 1 || i == 4 || i == 5 || i == 7 || i == 9 || i == 15 || i == 16;
         const std::string pad(widths[i] - field.size(), ' ');
         line += bNumber ? pad + field : field + pad;
     }

@@ -31,6 +31,10 @@ struct JobOptions {
     OutputFormat format;  // --png, --png-level, --alpha, --native
     bool bUnique = false; // --unique
     bool bRescue = true;  // off with --no-rescue
+    int minWidth = 0;     // --min-size WxH
+    int minHeight = 0;
+    std::string namePattern; // --name; "": ROOT-NNN
+    std::string tarFile;     // --tar; "-" is standard output; "": files into the folder
     bool bList = false;
     bool bJson = false;
     bool bSha256 = false; // --sha256: each written file's SHA-256 in the --json report

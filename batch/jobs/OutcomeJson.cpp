@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 // Keys in the order written, so that a report reads input and root first.
@@ -31,6 +32,33 @@ json FilterList(const std::string& filters) {
         if (end > start)
             list.push_back(filters.substr(start, end - start));
         start = end + 1;
+    }
+    return list;
+}
+
+// Points to a thousandth: stable text whatever the last bits of the arithmetic.
+json Rounded(double value, double step) {
+    const double rounded = std::round(value / step) * step;
+    return rounded == 0 ? 0.0 : rounded; // never -0
+}
+
+// A resolution to six significant digits: small ones (a large draw of few samples) keep theirs.
+json Significant(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return std::strtod(text, nullptr);
+}
+
+json Placement(const ImagePlacement& placement, bool bBox) {
+    if (!placement.bKnown)
+        return nullptr;
+    json list = json::array();
+    if (bBox) {
+        for (double value : placement.bbox)
+            list.push_back(Rounded(value, 1e-3));
+    } else {
+        for (double value : placement.ppi)
+            list.push_back(value > 0 ? Significant(value) : json(nullptr));
     }
     return list;
 }
@@ -74,13 +102,14 @@ std::string ReportJsonHead(const std::string& input, const std::string& root,
 }
 
 std::string ImageJson(const ImageRecord& image, bool bListOnly) {
+    const bool bSkipped = !image.skipped.empty();
     json record = {
         {"page", image.bRescued ? json(nullptr) : json(image.page)},
-        {"number", image.number},
+        {"number", bSkipped ? json(nullptr) : json(image.number)},
     };
-    PutPath(record, "file", image.file, false);
+    PutPath(record, "file", image.file, true);
     const json rest = {
-        {"kind", ImageKindExtension(image.kind)},
+        {"kind", bSkipped ? json(nullptr) : json(ImageKindExtension(image.kind))},
         {"width", image.width},
         {"height", image.height},
         {"color_space", Text(image.colorSpace, true)},
@@ -97,6 +126,9 @@ std::string ImageJson(const ImageRecord& image, bool bListOnly) {
         {"generation", image.generation < 0 ? json(nullptr) : json(image.generation)},
         {"rescued", image.bRescued},
         {"alpha", Text(ImageMaskName(image.mask), true)},
+        {"bbox", Placement(image.placement, true)},
+        {"ppi", Placement(image.placement, false)},
+        {"skipped", Text(image.skipped, true)},
     };
     for (const auto& [key, value] : rest.items())
         record[key] = value;
@@ -132,6 +164,7 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     tail["damage"] = Text(o.damage, true);
     tail["repaired"] = o.bRepaired;
     tail["rescued_images"] = o.rescuedImages;
+    tail["skipped_small"] = o.skippedSmall;
     json written = json::object();
     for (int k = 0; k < kImageKinds; ++k)
         written[ImageKindExtension(static_cast<ImageKind>(k))] = o.written[k];

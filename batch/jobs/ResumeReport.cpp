@@ -57,7 +57,13 @@ bool ReadPath(const json& object, const std::string& key, std::string& path) {
 // Reads the image records of a document line into document; false when one is malformed.
 bool ReadImages(const json& images, ReportedDocument& document) {
     for (const json& image : images) {
-        if (!image.is_object() || !image.contains("kind") || !image["kind"].is_string())
+        if (!image.is_object())
+            return false;
+        if (image.contains("skipped") && image["skipped"].is_string()) {
+            ++document.skippedSmall; // no file was meant for it
+            continue;
+        }
+        if (!image.contains("kind") || !image["kind"].is_string())
             return false;
         const int kind = KindIndex(image["kind"].get<std::string>());
         if (kind < 0)
@@ -150,7 +156,7 @@ ResumeCheck CheckResume(const ReportedDocument& document, const ResumeCandidate&
                             (1u << static_cast<int>(ImageKind::J2k)) |
                             (1u << static_cast<int>(ImageKind::Tif));
     if (document.bListing || document.filesKey != choices.filesKey || (choices.bPng && (document.kinds & netpbm) != 0) ||
-        (!choices.bPng && (document.kinds & png) != 0) ||
+        (!choices.bPng && !choices.bNative && (document.kinds & png) != 0) ||
         (!choices.bNative && (document.kinds & native) != 0))
         return ResumeCheck::OtherFormat;
     if (choices.bSha256 && !document.bAllDigested)

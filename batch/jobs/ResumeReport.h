@@ -31,6 +31,7 @@ struct ReportedDocument {
     int64_t bytes = 0;                       // the bytes of its written images
     std::vector<std::pair<std::string, int64_t>> files; // written files and their sizes
     std::string filesKey; // "files_key": the options that changed its files; "" when absent
+    int skippedSmall = 0; // its image records that say "skipped" (--min-size): no file
 };
 
 // Reads one line (without its line end) of a --json report. Document lines need input, root,
@@ -50,7 +51,8 @@ struct ResumeCandidate {
 struct ResumeChoices {
     bool bPng = false;    // --png: .png where there were .pbm and .ppm
     bool bSha256 = false; // --sha256: lines carry each file's digest
-    bool bNative = false; // --native: .jp2, .j2k and .tif may stand where others would
+    // --native: .jp2, .j2k, .tif, and .png (an ICC-based image) may stand where others would
+    bool bNative = false;
     // The options that change the files a document gets (JobOptions::filesKey): the earlier
     // line's must be the same.
     std::string filesKey;
@@ -62,7 +64,8 @@ enum class ResumeCheck {
     OtherInput,  // another input, or its size or modification time changed (or is unknown)
     OtherRoot,   // another output folder or layout gives it another root
     OtherFormat, // written as another kind than this run's options would (--png, --native),
-                 // with other options that change the files (--unique, --pages, ...), or listed
+                 // with other options that change the files (--unique, --pages, --name,
+                 // --min-size, ...), or listed
     NoDigests,   // --sha256 asked for, and the earlier line lacks digests
 };
 

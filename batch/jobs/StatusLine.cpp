@@ -129,11 +129,14 @@ std::string ImageSummary(const ExportOutcome& outcome, bool bListOnly) {
     int total = 0;
     for (int k = 0; k < kImageKinds; ++k)
         total += counts[k] = bListOnly ? outcome.listed[k] : outcome.written[k];
-    const std::string repeats =
+    std::string repeats =
         outcome.repeatedDraws > 0
             ? std::to_string(outcome.repeatedDraws) +
                   (outcome.repeatedDraws == 1 ? " repeated draw" : " repeated draws")
             : "";
+    if (outcome.skippedSmall > 0)
+        repeats += std::string(repeats.empty() ? "" : "; ") + std::to_string(outcome.skippedSmall) +
+                   " skipped as small";
     if (total == 0)
         return repeats.empty() ? "no images" : "no images; " + repeats;
     std::string text = std::to_string(total) + (total == 1 ? " image:" : " images:");

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
@@ -34,6 +36,9 @@ void Fields(F& fields, R& r) {
         fields("native", r.options.format.bNative);
         fields("unique", r.options.bUnique);
         fields("rescue", r.options.bRescue);
+        fields("min_width", r.options.minWidth);
+        fields("min_height", r.options.minHeight);
+        fields("name_pattern", r.options.namePattern);
         fields("quiet", r.options.bQuiet);
         fields("verbose", r.options.bVerbose);
     } else if constexpr (std::is_same_v<Record, PageFailure>) {
@@ -65,6 +70,10 @@ void Fields(F& fields, R& r) {
         fields("sha256", r.sha256);
         fields("rescued", r.bRescued);
         fields("alpha", r.mask);
+        fields("placed", r.placement.bKnown);
+        fields("bbox", r.placement.bbox);
+        fields("ppi", r.placement.ppi);
+        fields("skipped", r.skipped);
     } else {
         static_assert(std::is_same_v<Record, ExportOutcome>);
         fields("failure", r.failure);
@@ -92,6 +101,7 @@ void Fields(F& fields, R& r) {
         fields("damage", r.damage);
         fields("repaired", r.bRepaired);
         fields("rescued_images", r.rescuedImages);
+        fields("skipped_small", r.skippedSmall);
     }
 }
 
@@ -146,6 +156,13 @@ private:
         else
             member = value.get<T>();
     }
+    template <size_t N>
+    static void Read(const json& value, std::array<double, N>& numbers) {
+        if (value.size() != N)
+            throw std::length_error("a list of numbers of another length");
+        for (size_t k = 0; k < N; ++k)
+            numbers[k] = value.at(k).get<double>();
+    }
     static void Read(const json& value, int (&counts)[kImageKinds]) {
         if (value.size() != kImageKinds)
             throw std::length_error("counts of image kinds");
@@ -191,9 +208,19 @@ bool Decode(const std::string& bytes, R& record) {
     return true;
 }
 
-// An image kind read as a number must name a kind: the report indexes its names by it.
-bool IsKnownKind(const ImageRecord& record) {
-    return static_cast<int>(record.kind) >= 0 && static_cast<int>(record.kind) < kImageKinds;
+// An image kind read as a number must name a kind: the report indexes its names by it. A
+// placement is finite numbers, its box ordered and its resolutions not negative; an image is
+// skipped for no other reason than "small".
+bool IsSoundRecord(const ImageRecord& record) {
+    const ImagePlacement& placement = record.placement;
+    const auto finite = [](double value) { return std::isfinite(value); };
+    const bool bPlacement =
+        std::all_of(placement.bbox.begin(), placement.bbox.end(), finite) &&
+        std::all_of(placement.ppi.begin(), placement.ppi.end(), finite) &&
+        placement.bbox[0] <= placement.bbox[2] && placement.bbox[1] <= placement.bbox[3] &&
+        placement.ppi[0] >= 0 && placement.ppi[1] >= 0;
+    return static_cast<int>(record.kind) >= 0 && static_cast<int>(record.kind) < kImageKinds &&
+           bPlacement && (record.skipped.empty() || record.skipped == "small");
 }
 
 } // namespace
@@ -203,7 +230,7 @@ std::string EncodeRecord(const ImageRecord& record) {
 }
 
 bool DecodeRecord(const std::string& bytes, ImageRecord& record) {
-    return Decode(bytes, record) && IsKnownKind(record);
+    return Decode(bytes, record) && IsSoundRecord(record);
 }
 
 std::string EncodeOutcome(const ExportOutcome& outcome) {
@@ -214,7 +241,7 @@ bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
     // A failure read as a number must name one: every switch over it covers exactly those.
     return Decode(bytes, outcome) && static_cast<int>(outcome.failure) >= 0 &&
            static_cast<int>(outcome.failure) <= static_cast<int>(DocumentFailure::EngineCrash) &&
-           std::all_of(outcome.images.begin(), outcome.images.end(), IsKnownKind);
+           std::all_of(outcome.images.begin(), outcome.images.end(), IsSoundRecord);
 }
 
 std::string EncodeWorkerJob(const WorkerJob& job) {

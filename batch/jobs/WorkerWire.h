@@ -6,12 +6,14 @@
 #include <string>
 
 // One image record as bytes (CBOR, as in EncodeOutcome), and back; DecodeRecord is false on
-// malformed bytes, a missing field or an unknown image kind.
+// malformed bytes, a missing field, an unknown image kind or skip reason, or a placement that is
+// not finite (a box out of order, a resolution below 0, a list of another length).
 std::string EncodeRecord(const ImageRecord& record);
 bool DecodeRecord(const std::string& bytes, ImageRecord& record);
 
 // The whole outcome as bytes (CBOR maps of named fields, file names kept byte for byte), and
-// back; DecodeOutcome is false on malformed bytes, a missing field or an unknown image kind.
+// back; DecodeOutcome is false on malformed bytes, a missing field or a record DecodeRecord
+// refuses.
 std::string EncodeOutcome(const ExportOutcome& outcome);
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);
 

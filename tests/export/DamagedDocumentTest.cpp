@@ -182,6 +182,7 @@ TEST_F(DamagedDocumentTest, DocumentsCutShortGiveUpTheirImages) {
         for (const ImageRecord& image : outcome.images) {
             EXPECT_TRUE(image.bRescued);
             EXPECT_EQ(0, image.page);
+            EXPECT_FALSE(image.placement.bKnown) << "no page shows a rescued image";
             if (image.bWritten)
                 written.push_back(image.file.substr(m_out.path().size() + 1));
         }

@@ -8,7 +8,12 @@
 #include "PdfWriter.h"
 #include "TempDir.h"
 
+#include "NativeJpeg.h"
+
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <lcms2.h>
+#include <png.h>
 #include <openjpeg.h>
 #include <tiffio.h>
 
@@ -328,6 +333,264 @@ TEST_F(NativeOutputTest, Jpeg2000DataStaysAsStoredWhereItsFileShowsThePicture) {
     }
     EXPECT_EQ(2, m_native.written[static_cast<int>(ImageKind::Jp2)]);
     EXPECT_EQ(3, m_native.written[static_cast<int>(ImageKind::J2k)]);
+}
+
+// The samples libjpeg reads from a whole JPEG file (read to its end), and whether it saw the
+// Adobe marker; empty samples when it cannot be read.
+std::string DecodeJpegSamples(const std::string& file, bool& bAdobe) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = [](j_common_ptr) { throw std::runtime_error("libjpeg failed"); };
+    std::string samples;
+    try {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        jpeg_read_header(&info, TRUE);
+        bAdobe = info.saw_Adobe_marker;
+        jpeg_start_decompress(&info);
+        std::vector<unsigned char> row(static_cast<size_t>(info.output_width) *
+                                       static_cast<size_t>(info.output_components));
+        while (info.output_scanline < info.output_height) {
+            unsigned char* rows[] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+            samples.append(row.begin(), row.end());
+        }
+        jpeg_finish_decompress(&info);
+    } catch (const std::exception&) {
+        samples.clear();
+    }
+    jpeg_destroy_decompress(&info);
+    return samples;
+}
+
+// A CMYK JPEG is kept as stored only where a reader shows the page's picture: Adobe's marker
+// (readers then take the inks inverted) and the decode array that inverts them on the page.
+TEST_F(NativeOutputTest, CmykJpegsStayAsStoredWhereAReaderShowsThePagesPicture) {
+    const std::string cmyk = PseudoRandomBytes(6 * 5 * 4, 21);
+    const std::string adobe = EncodeJpeg(6, 5, 4, cmyk);
+    bool bAdobe = false;
+    const std::string stored = DecodeJpegSamples(adobe, bAdobe);
+    ASSERT_TRUE(bAdobe) << "the fixture's encoder writes Adobe's marker for CMYK";
+    ASSERT_EQ(stored.size(), cmyk.size());
+    // The same JPEG without its APP14 segment.
+    std::string bare = adobe;
+    for (size_t at = 2; at + 4 < bare.size();) {
+        const size_t length = static_cast<unsigned char>(bare[at + 2]) << 8 |
+                              static_cast<unsigned char>(bare[at + 3]);
+        if (static_cast<unsigned char>(bare[at + 1]) == 0xEE) {
+            bare.erase(at, 2 + length);
+            break;
+        }
+        at += 2 + length;
+    }
+    ASSERT_NE(bare, adobe);
+    const std::string cmykJpeg = "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode";
+    const std::string inverted = " /Decode [1 0 1 0 1 0 1 0]";
+    const struct {
+        std::string entries;
+        std::string data;
+        ImageKind kind;
+        const char* reason;
+    } cases[] = {
+        {cmykJpeg + inverted, adobe, ImageKind::Jpeg, "Adobe's marker, the inks inverted"},
+        {cmykJpeg, adobe, ImageKind::Ppm, "Adobe's marker, the inks as stored: a reader inverts"},
+        {cmykJpeg + " /Decode [1 0 1 0 1 0 0 1]", adobe, ImageKind::Ppm, "one ink not inverted"},
+        {cmykJpeg + inverted, bare, ImageKind::Ppm, "no marker: readers disagree"},
+        {"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]" +
+             inverted,
+         DeflateBytes(adobe), ImageKind::Jpeg, "the JPEG data beneath a Flate filter"},
+    };
+    PdfWriter pdf;
+    std::vector<int> images;
+    for (const auto& c : cases)
+        images.push_back(pdf.AddImage(6, 5, c.entries, c.data));
+    // What a reader that honours the marker shows: the inks 255 - sample, as raw samples.
+    std::string inks = stored;
+    for (char& sample : inks)
+        sample = static_cast<char>(255 - static_cast<unsigned char>(sample));
+    images.push_back(pdf.AddImage(6, 5, "/ColorSpace /DeviceCMYK /BitsPerComponent 8", inks));
+    pdf.AddImagePage(images);
+    ExportBoth(pdf);
+    const std::string readerPicture = ReadFile(m_plain.images.back().file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].reason);
+        const ImageRecord& plain = m_plain.images[i];
+        const ImageRecord& native = m_native.images[i];
+        ASSERT_TRUE(plain.bWritten && native.bWritten) << native.failure;
+        EXPECT_EQ(ImageKind::Ppm, plain.kind);
+        EXPECT_EQ(cases[i].kind, native.kind);
+        if (native.kind == ImageKind::Ppm) {
+            EXPECT_EQ(ReadFile(plain.file), ReadFile(native.file));
+            continue;
+        }
+        const std::string file = ReadFile(native.file);
+        EXPECT_EQ(adobe, file) << "the stored bytes";
+        bool bMarker = false;
+        EXPECT_EQ(DecodeJpegSamples(file, bMarker), stored) << "read whole by libjpeg";
+        EXPECT_TRUE(bMarker);
+        EXPECT_EQ(ReadFile(plain.file), readerPicture)
+            << "the page shows what a reader shows of the kept file";
+    }
+}
+
+// A PNG read whole by libpng (to png_read_end): its rows, channels and the iCCP chunk's profile.
+struct PngRead {
+    bool bRead = false;
+    std::string error; // libpng's message when not read
+    int channels = 0;
+    std::string samples;
+    std::string profile;
+};
+
+PngRead ReadPngWhole(const std::string& bytes) {
+    PngRead result;
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, &result,
+        [](png_structp p, png_const_charp message) {
+            static_cast<PngRead*>(png_get_error_ptr(p))->error = message;
+            png_longjmp(p, 1);
+        },
+        [](png_structp p, png_const_charp message) {
+            static_cast<PngRead*>(png_get_error_ptr(p))->error += std::string("warning: ") + message;
+        });
+    png_infop info = png_create_info_struct(png);
+    png_infop end = png_create_info_struct(png);
+    struct Source {
+        const std::string& bytes;
+        size_t at = 0;
+    } source{bytes};
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, [](png_structp p, png_bytep out, size_t size) {
+            auto* from = static_cast<Source*>(png_get_io_ptr(p));
+            if (from->at + size > from->bytes.size())
+                png_error(p, "ends early");
+            std::memcpy(out, from->bytes.data() + from->at, size);
+            from->at += size;
+        });
+        png_read_info(png, info);
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
+            result.profile.assign(reinterpret_cast<const char*>(profile), length);
+        result.channels = png_get_channels(png, info);
+        const size_t rowBytes = png_get_rowbytes(png, info);
+        std::vector<unsigned char> row(rowBytes);
+        for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
+            png_read_row(png, row.data(), nullptr);
+            result.samples.append(row.begin(), row.end());
+        }
+        png_read_end(png, end);
+        result.bRead = true;
+    }
+    png_destroy_read_struct(&png, &info, &end);
+    return result;
+}
+
+// The bytes of an ICC profile made by lcms2: sRGB, or a grey one of gamma 2.2.
+std::string IccProfileBytes(bool bGrey) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE profile = bGrey ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// An 8-bit ICC-based grey or RGB image becomes a PNG of its stored samples carrying its profile;
+// other ICC-based images are converted as without --native.
+TEST_F(NativeOutputTest, IccBasedImagesKeepTheirSamplesAndProfileInAPng) {
+    const std::string rgbProfile = IccProfileBytes(false);
+    const std::string greyProfile = IccProfileBytes(true);
+    const std::string rgb = PseudoRandomBytes(5 * 4 * 3, 31);
+    const std::string grey = PseudoRandomBytes(5 * 4, 32);
+    PdfWriter pdf;
+    const int rgbSpace = pdf.AddStream("/N 3", rgbProfile);
+    const int greySpace = pdf.AddStream("/N 1 /Filter /FlateDecode", DeflateBytes(greyProfile));
+    const int wrongSpace = pdf.AddStream("/N 3", greyProfile);
+    auto icc = [](int space) { return "/ColorSpace [/ICCBased " + PdfWriter::Ref(space) + "]"; };
+    const struct {
+        std::string entries;
+        std::string data;
+        ImageKind kind;
+        const std::string* profile;
+        const char* reason;
+    } cases[] = {
+        {icc(rgbSpace) + " /BitsPerComponent 8", rgb, ImageKind::Png, &rgbProfile, "RGB"},
+        {icc(greySpace) + " /BitsPerComponent 8 /Filter /FlateDecode", DeflateBytes(grey),
+         ImageKind::Png, &greyProfile, "grey, image and profile compressed"},
+        {icc(rgbSpace) + " /BitsPerComponent 8 /Decode [1 0 0 1 0 1]", rgb, ImageKind::Ppm,
+         nullptr, "a decode array: the samples are not the picture"},
+        {icc(wrongSpace) + " /BitsPerComponent 8", rgb, ImageKind::Ppm, nullptr,
+         "a grey profile for three components"},
+        {icc(greySpace) + " /BitsPerComponent 4", grey.substr(0, 12), ImageKind::Ppm, nullptr,
+         "4 bits a sample"},
+    };
+    std::vector<int> images;
+    for (const auto& c : cases)
+        images.push_back(pdf.AddImage(5, 4, c.entries, c.data));
+    pdf.AddImagePage(images);
+    ExportBoth(pdf);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].reason);
+        const ImageRecord& plain = m_plain.images[i];
+        const ImageRecord& native = m_native.images[i];
+        ASSERT_TRUE(plain.bWritten && native.bWritten) << native.failure;
+        EXPECT_EQ(ImageKind::Ppm, plain.kind);
+        EXPECT_EQ(cases[i].kind, native.kind);
+        if (native.kind == ImageKind::Ppm) {
+            EXPECT_EQ(ReadFile(plain.file), ReadFile(native.file));
+            continue;
+        }
+        const PngRead png = ReadPngWhole(ReadFile(native.file));
+        ASSERT_TRUE(png.bRead) << "libpng reads it to its end: " << png.error;
+        EXPECT_EQ(png.error, "") << "no warning either";
+        EXPECT_EQ(png.profile, *cases[i].profile);
+        EXPECT_EQ(png.samples, i == 0 ? rgb : grey) << "the stored samples";
+        EXPECT_EQ(png.channels, i == 0 ? 3 : 1);
+    }
+}
+
+TEST(NativeJpeg, MarkersAndTheRule) {
+    // SOI, an APP2 segment of 70000 bytes (an ICC profile in chunks), APP14, SOF0, SOS.
+    std::string jpeg = "\xFF\xD8";
+    for (int chunk = 0; chunk < 2; ++chunk) {
+        jpeg += "\xFF\xE2";
+        jpeg += std::string{char(0x88), char(0xB8)}; // 35000
+        jpeg += std::string(34998, 'p');
+    }
+    const std::string app14 = std::string("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00", 15);
+    const std::string sof = std::string("\xFF\xC0\x00\x14\x08\x00\x05\x00\x06\x04", 10) +
+                            std::string(12, '\x01');
+    const std::string sos = "\xFF\xDA";
+    const double inverted[8] = {1, 0, 1, 0, 1, 0, 1, 0};
+    const double plain[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+    const struct {
+        std::string data;
+        bool bDeviceCmyk;
+        const double* decode;
+        bool bKept;
+        const char* reason;
+    } rows[] = {
+        {jpeg + app14 + std::string(1, '\0') + sof + sos, true, inverted, true, "CMYK after a long profile"},
+        {jpeg + app14 + "\x02" + sof + sos, true, inverted, true, "YCCK"},
+        {jpeg + app14 + "\x01" + sof + sos, true, inverted, false, "YCbCr of four components"},
+        {jpeg + app14 + std::string(1, '\0') + sof + sos, true, plain, false, "inks as stored"},
+        {jpeg + app14 + std::string(1, '\0') + sof + sos, false, inverted, false, "not DeviceCMYK"},
+        {jpeg + sof + sos, true, inverted, false, "no Adobe marker"},
+        {jpeg + sos + app14 + std::string(1, '\0') + sof, true, inverted, false, "a marker after the scan"},
+        {jpeg.substr(0, 1000), true, inverted, false, "cut short"},
+    };
+    for (const auto& row : rows) {
+        const JpegMarkers markers = InspectJpeg(
+            reinterpret_cast<const unsigned char*>(row.data.data()), row.data.size());
+        EXPECT_EQ(KeepsCmykJpeg(markers, row.bDeviceCmyk, row.decode), row.bKept) << row.reason;
+    }
 }
 
 // Fax data the engine reports an error on is written as PBM, its errors reported once.

@@ -36,6 +36,7 @@ expected_files="\
 usr/bin/folinex
 usr/bin/folinex-export
 usr/share/applications/folinex.desktop
+usr/share/bash-completion/completions/folinex-export
 usr/share/doc/folinex/LICENSE
 usr/share/doc/folinex/README.md
 usr/share/doc/folinex/copyright
@@ -48,7 +49,8 @@ usr/share/icons/hicolor/48x48/apps/folinex.png
 usr/share/icons/hicolor/64x64/apps/folinex.png
 usr/share/man/man1/folinex-export.1.gz
 usr/share/man/man1/folinex.1.gz
-usr/share/metainfo/org.folinex.Folinex.metainfo.xml"
+usr/share/metainfo/org.folinex.Folinex.metainfo.xml
+usr/share/zsh/vendor-completions/_folinex-export"
 # The pages README.md links to, as the source tree has them.
 expected_files=$(
   {
@@ -195,7 +197,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 for library in libc6 'libstdc\+\+6' 'libpoppler[0-9]+' libqt6core6 libqt6widgets6 libjbig2dec0 \
-  libisal2 zlib1g libssl3; do
+  libisal2 zlib1g libssl3 libarchive13; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 if grep -q libasan <<<"$depends"; then fail "a sanitizer build was packaged: $depends"; fi

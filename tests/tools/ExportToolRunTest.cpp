@@ -106,6 +106,11 @@ TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {
          "folinex-export: cannot read the list MISSING: No such file or directory\n"},
         {{"--password-file", "MISSING", "A"},
          "folinex-export: cannot read the password file MISSING: No such file or directory\n"},
+        {{"--name", "../{title}-{n}", "A"}, "folinex-export: --name \"../{title}-{n}\" must name"},
+        {{"--name", "{title}", "A"}, "folinex-export: --name \"{title}\" must hold {title} and {n}"},
+        {{"--min-size", "32", "A"}, "folinex-export: --min-size needs WIDTHxHEIGHT"},
+        {{"--min-size", "0x0", "A"}, "folinex-export: --min-size needs WIDTHxHEIGHT"},
+        {{"--min-size", "-3x4", "A"}, "folinex-export: --min-size needs WIDTHxHEIGHT"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args;
@@ -599,6 +604,57 @@ TEST(ExportToolRun, CleanRemovesOnlyStaleImageFilesOfExportedDocuments) {
     }
 }
 
+// Pages 1-5 each draw a 1x1 image and then a 2x2 one; the small ones are skipped.
+TEST(ExportToolRun, MinSizeAndNamePatternShapeTheFiles) {
+    TempDir tmp;
+    PdfWriter pdf;
+    for (int page = 1; page <= 5; ++page)
+        pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(1, static_cast<char>(page))),
+                          pdf.AddImage(2, 2, "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                                       std::string(4, static_cast<char>(page)))});
+    ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
+    const std::vector<std::string> files = {"a-p1-000.ppm", "a-p2-001.ppm", "a-p3-002.ppm",
+                                            "a-p4-003.ppm", "a-p5-004.ppm"};
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string out = tmp / (std::string("out") + jobs);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        // An earlier run's files: the pattern's are stale, today's names are not the pattern's.
+        for (const char* name : {"a-p9-007.ppm", "a-000.ppm"})
+            ASSERT_TRUE(WriteFile(out + "/" + name, "old"));
+        ToolRun run = RunTool({"--json", "--clean", "--min-size", "2x2", "--name",
+                               "{title}-p{page}-{n}", "-j", jobs, "-o", out, tmp / "a.pdf"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> expected = files;
+        expected.insert(expected.begin(), "a-000.ppm");
+        EXPECT_EQ(ListFolder(out), expected);
+        EXPECT_NE(run.err.find("(5 images: 5 ppm; 5 skipped as small)"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.summary.find("; 5 skipped as small;"), std::string::npos) << run.summary;
+        EXPECT_EQ(nlohmann::json::parse(run.summaryJson)["summary"]["skipped_small"], 5);
+        const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);
+        ASSERT_EQ(report["images"].size(), 10u);
+        EXPECT_EQ(report["skipped_small"], 5);
+        for (size_t k = 0; k < 10; ++k) {
+            const nlohmann::json& image = report["images"][k];
+            EXPECT_EQ(image["page"], k / 2 + 1);
+            if (k % 2 == 0) {
+                EXPECT_EQ(image["skipped"], "small");
+                EXPECT_EQ(image["width"], 1);
+                for (const char* key : {"number", "file", "kind"})
+                    EXPECT_TRUE(image[key].is_null()) << key;
+                EXPECT_FALSE(image["written"]);
+                EXPECT_TRUE(image["failure"].is_null()) << "a skipped image is no failure";
+            } else {
+                EXPECT_TRUE(image["skipped"].is_null());
+                EXPECT_EQ(image["number"], k / 2);
+                EXPECT_EQ(image["file"], out + "/" + files[k / 2]);
+            }
+        }
+    }
+}
+
 TEST(ExportToolRun, ListingWritesNoFile) {
     TempDir tmp;
     PdfWriter pdf;
@@ -644,8 +700,7 @@ TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
     }
     ToolRun list = RunTool({"--alpha", "--list", "-o", tmp / "out1", tmp / "a.pdf"});
     const std::string row = Lines(list.out)[0];
-    const std::string beforeInput = row.substr(0, row.rfind('\t'));
-    EXPECT_EQ(beforeInput.substr(beforeInput.rfind('\t')), "\tsmask") << row;
+    EXPECT_NE(row.find("\tsmask\t"), std::string::npos) << row;
 }
 
 // File names are bytes. Through one process and through workers: a name with a line end cannot
@@ -704,7 +759,7 @@ TEST(ExportToolRun, NamesThatAreNotPlainTextStayExact) {
         const std::vector<std::string> listed = Lines(list.out);
         ASSERT_EQ(listed.size(), 3u) << list.out;
         for (size_t k = 0; k < 3; ++k) {
-            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 15) << listed[k];
+            EXPECT_EQ(std::count(listed[k].begin(), listed[k].end(), '\t'), 20) << listed[k];
             EXPECT_EQ(listed[k].substr(0, listed[k].find("\tppm\t")),
                       "1\t0\t" + out + "/" + rows[k].shown + "-000.ppm");
             EXPECT_EQ(listed[k].substr(listed[k].rfind('\t') + 1),

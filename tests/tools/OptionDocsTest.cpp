@@ -123,7 +123,9 @@ TEST(OptionDocs, TextIsEscapedForEachFormat) {
     std::vector<std::string> notes;
     const std::string page = SyncManPageOptions(".SH OPTIONS\n", notes);
     // --list's help holds backslashes and dashes; a help line never starts a roff request.
-    EXPECT_NE(page.find("\\et, \\en, \\e\\e."), std::string::npos);
+    // (each on its own: the wrapping may put a line end between them)
+    for (const char* escaped : {"\\et,", "\\en,", "\\e\\e."})
+        EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
     EXPECT_NE(page.find(".B \\-\\-list\n"), std::string::npos);
     EXPECT_NE(page.find(".BR \\-o \", \" \\-\\-output \" \\fIFOLDER\\fP\"\n"), std::string::npos);
     EXPECT_NE(page.find(".BI \\-\\-root \" OUTPUT_ROOT\"\n"), std::string::npos);

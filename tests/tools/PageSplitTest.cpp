@@ -149,6 +149,17 @@ std::vector<Row> Rows() {
          [] { return ManyPages(12, 1).Build(); },
          {"--pages", "3-9", "--sha256"},
          "(7 images"},
+        {"files named by page, small images skipped, distinct images only",
+         [] {
+             PdfWriter pdf;
+             const int big = pdf.AddImage(2, 2, kGrey, "BBBB");
+             for (int page = 0; page < 10; ++page)
+                 pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char(page))), big,
+                                   pdf.AddImage(3, 1, kGrey, std::string(3, char(page)))});
+             return pdf.Build();
+         },
+         {"--name", "{title}-p{page}-{n}-{obj}", "--min-size", "2x1", "--unique"},
+         "(11 images: 11 ppm; 9 repeated draws; 10 skipped as small)"},
         {"listed only, not written",
          [] { return ManyPages(10, 2).Build(); },
          {"--list"},

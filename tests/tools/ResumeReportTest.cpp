@@ -200,6 +200,11 @@ TEST(ResumeReport, WhichLinesAreTaken) {
              o.bNative = true;
          },
          ResumeCheck::Resume, ".jp2 then, --native now"},
+        {[](auto& d, auto&, auto& o) {
+             d.kinds = 1u << static_cast<int>(ImageKind::Png);
+             o.bNative = true;
+         },
+         ResumeCheck::Resume, ".png then (an ICC-based image), --native now without --png"},
         {[](auto& d, auto&, auto&) { d.bListing = true; }, ResumeCheck::OtherFormat,
          "a --list line wrote no file"},
         {[](auto& d, auto&, auto&) { d.filesKey = "--unique"; }, ResumeCheck::OtherFormat,
@@ -349,6 +354,10 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         {[](const TempDir&) {}, {"--no-rescue"}, {}, "--no-rescue writes no rescued images"},
         {[](const TempDir&) {}, {"--sha256"}, {}, "--sha256 needs digests the report lacks"},
         {[](const TempDir&) {}, {"--subfolders"}, {}, "other roots"},
+        {[](const TempDir&) {}, {"--name", "{title}-x{n}"}, {}, "--name gives other names"},
+        {[](const TempDir&) {}, {"--min-size", "2x1"}, {}, "--min-size would skip its images"},
+        {[](const TempDir&) {}, {"--min-size", "1x1"}, {},
+         "--min-size changes the files, even where it skips none: its line has another key"},
         {[](const TempDir&) {},
          {"--shard", "1/2", "-j", "3"},
          {"b.pdf", "sub/x.pdf"},

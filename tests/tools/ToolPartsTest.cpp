@@ -202,6 +202,9 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         {{"--png-level=9", "--png", "a"}, "--png --png-level=9", "in the table's order"},
         {{"--pages", "2-3", "--pages=1", "a"}, "--pages=1", "an option once, its last value"},
         {{"--password", "secret", "--native", "a"}, "--native", "never the password"},
+        {{"--name", "{title}-p{page}-{n}", "--tar", "x.tar", "--min-size", "8x0", "a"},
+         "--min-size=8x0 --name={title}-p{page}-{n}",
+         "the size and the names change the files; the archive only where they go"},
     };
     for (const auto& row : keys) {
         ToolOptions choice;
@@ -815,15 +818,20 @@ TEST(ImageListing, TabSeparatedForScriptsAlignedForPeople) {
     images[1].file = "out/a\tb-001.pbm";
     images[1].bInline = true;
     images[1].bRepeat = true;
+    images[0].objectNumber = 7;
+    images[0].generation = 0;
+    images[0].placement = {true, {-0.0001, 10.25, 612, 792.5}, {72, 72.126}};
     EXPECT_EQ(ListingTabSeparated(images, "in/a.pdf"),
               "1\t0\tout/a-000.jpg\tjpg\t640\t480\tDeviceRGB\t8\tFlateDecode,DCTDecode\t5000\tno\tno"
-              "\tno\tno\t-\tin/a.pdf\n"
-              "12\t1\tout/a\\tb-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\tin/a.pdf\n");
+              "\tno\tno\t-\t7\t0\t0,10.25,612,792.5\t72,72.126\t-\tin/a.pdf\n"
+              "12\t1\tout/a\\tb-001.pbm\tpbm\t640\t480\t-\t1\t-\t-\tyes\tyes\tno\tyes\t-\t-\t-\t-"
+              "\t-\t-\tin/a.pdf\n");
     const std::string table = ListingTable(images, "in/a.pdf");
     EXPECT_EQ(
         table.substr(0, table.find('\n')),
         "page  number  file              kind  width  height  colorspace  bpc  filters         "
-        "       stored  inline  stencil  annotation  repeat  alpha  input");
+        "       stored  inline  stencil  annotation  repeat  alpha  object  gen  bbox"
+        "               ppi        skipped  input");
     EXPECT_NE(
         table.find("\n  12       1  out/a\\tb-001.pbm  pbm     640     480  -             1  -"),
         std::string::npos)

@@ -1,5 +1,6 @@
 #include "ToolCommandLine.h"
 
+#include "ImageName.h"
 #include "PageRanges.h"
 
 #include <algorithm>
@@ -102,6 +103,13 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text v, std::string& e) {
          return NonEmpty(v, e) && (o.root = v, o.bRootForm = true);
      },
+     "", Files::Same},
+    {kWhere, 0, "--tar", "FILE",
+     "write the files into the tar archive FILE (\"-\": standard output) in place of a folder, "
+     "with the names (below the output folder) and bytes a folder run writes, document by "
+     "document in input order, the same for every -j; a document is reported once its files are "
+     "in the archive",
+     [](Options& o, Text v, std::string& e) { return NonEmpty(v, e) && (o.tarFile = v, true); },
      "", Files::Same},
 
     {kWhat, 'r', "--recursive", nullptr,
@@ -221,6 +229,44 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) { return !(o.bRescue = false); },
      "ExportOptions::bRescue", Files::Change},
 
+    {kWhat, 0, "--min-size", "WxH",
+     "write no image narrower than W or lower than H samples (icons, rules): its record says "
+     "\"skipped\": \"small\" and it takes no number, so the files stay consecutive",
+     [](Options& o, Text v, std::string& e) {
+         const size_t x = v.find('x');
+         int w = 0, h = 0;
+         const bool bDigits = x != std::string::npos && x > 0 && x <= 6 && x + 1 < v.size() &&
+                              v.size() - x - 1 <= 6 &&
+                              v.find_first_not_of("0123456789") == x &&
+                              v.find_first_not_of("0123456789", x + 1) == std::string::npos;
+         if (bDigits) {
+             w = std::atoi(v.c_str());
+             h = std::atoi(v.c_str() + x + 1);
+         }
+         if (!bDigits || (w == 0 && h == 0)) {
+             e = "needs WIDTHxHEIGHT in samples (e.g. 32x32), not \"" + v + "\"";
+             return false;
+         }
+         o.minWidth = w;
+         o.minHeight = h;
+         return true;
+     },
+     "ExportOptions::minWidth", Files::Change},
+
+    {kHow, 0, "--name", "PATTERN",
+     "name the files by PATTERN and the extension: {title} the document's title, {page} its page "
+     "(0 for a rescued image), {n} the running number (at least 3 digits), {obj} its object "
+     "number (0 for an inline image); it must hold {title} and {n}, keep fields apart by a text "
+     "that is not only digits, and hold no '/' or \"..\" (default: {title}-{n})",
+     [](Options& o, Text v, std::string& e) {
+         if (!IsGoodNamePattern(v, e)) {
+             e = "\"" + v + "\" " + e;
+             return false;
+         }
+         o.namePattern = v == kDefaultNamePattern ? "" : v;
+         return true;
+     },
+     "ExportOptions::namePattern", Files::Change},
     {kHow, 0, "--png", nullptr,
      "TITLE-NNN.png in place of .pbm and .ppm, with the same pixels (1-bit grey, or 8-bit RGB); "
      "JPEG data is still written as .jpg",
@@ -250,7 +296,9 @@ const std::vector<ToolOption> kOptions = {
     {kHow, 0, "--native", nullptr,
      "the stored encoding where a standard file holds it with the same picture: JPEG 2000 "
      "data as TITLE-NNN.jp2 (a JP2 file) or .j2k (a code stream), CCITT fax data as a "
-     "TITLE-NNN.tif TIFF file; other images are written as without it (see the manual page)",
+     "TITLE-NNN.tif TIFF file, a CMYK JPEG with Adobe's marker and inverted inks as its .jpg, "
+     "an 8-bit ICC-based grey or RGB image as a .png of its samples with its profile; other "
+     "images are written as without it (see the manual page)",
      [](Options& o, Text, std::string&) { return o.format.bNative = true; },
      "ExportOptions::format.bNative", Files::Change},
 
@@ -258,7 +306,8 @@ const std::vector<ToolOption> kOptions = {
      "write no file: print one line per image the export would write (page, number, file, kind, "
      "width, height, colour space, bits per component, filters, stored size, inline, stencil "
      "mask, annotation, repeat of an earlier draw with --unique, the mask written as alpha with "
-     "--alpha, input; \"-\" for none): aligned under a header on a terminal, else tab-separated; "
+     "--alpha, object, generation, box x0,y0,x1,y1 in points, ppi x,y, skipped, input; \"-\" "
+     "for none): aligned under a header on a terminal, else tab-separated; "
      "tab, line end and backslash escaped as \\t, \\n, \\\\",
      [](Options& o, Text, std::string&) { return o.bList = true; },
      "ExportOptions::bListOnly", Files::Same},
@@ -459,6 +508,20 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
     if (!opt.resumeReport.empty() && opt.bList) {
         error = "--resume does not go with --list, which writes no file";
         return CommandLineAction::BadUsage;
+    }
+    if (!opt.tarFile.empty()) {
+        const char* clash = opt.bList                  ? "--list, which writes no file"
+                            : opt.bClean               ? "--clean, which cleans a folder"
+                            : !opt.resumeReport.empty() ? "--resume, which looks at a folder"
+                            : opt.bRootForm            ? "--root, which names a folder"
+                            : given.count("--output")  ? "--output: the archive is the output"
+                            : opt.tarFile == "-" && opt.bJson
+                                ? "--json on standard output, which carries the archive"
+                                : nullptr;
+        if (clash) {
+            error = std::string("--tar does not go with ") + clash;
+            return CommandLineAction::BadUsage;
+        }
     }
     if (opt.bSha256 && !opt.bJson) {
         error = "--sha256 applies to --json only";
