@@ -98,6 +98,9 @@ struct ExportOutcome {
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;
+    // Pages drawn to their end while the engine reported errors in them (an operator with bad
+    // operands skipped, a resource it could not resolve): the page and the engine's first text.
+    std::vector<PageFailure> pageErrors;
     int written[kImageKinds] = {}; // files written, by ImageKind
     int listed[kImageKinds] = {};  // images listed (nothing written), by ImageKind
     int imageCount = 0;         // images handed over (written, failed or listed), repeats aside
@@ -125,10 +128,11 @@ struct ExportOutcome {
             count += written[k];
         return count;
     }
-    // True when nothing went wrong: no document failure or damage, no failed page or image.
+    // True when nothing went wrong: no document failure or damage, no failed page or image, no
+    // page drawn with engine errors.
     bool IsClean() const {
         return failure == DocumentFailure::None && damage.empty() && failedPages.empty() &&
-               failedImages == 0;
+               pageErrors.empty() && failedImages == 0;
     }
     // Adds what an image's record tells to the counts, as the device counts as it goes: for an
     // outcome made again from records (a worker's reports, a cut document's shares).

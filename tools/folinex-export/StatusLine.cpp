@@ -69,30 +69,6 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
 
 } // namespace
 
-DocumentStatus StatusOf(const ExportOutcome& outcome) {
-    if (outcome.failure != DocumentFailure::None || outcome.failedImages > 0)
-        return DocumentStatus::Failed;
-    // A damaged document is never done: it has problems when images still came out of it.
-    if (!outcome.damage.empty())
-        return outcome.imageCount > outcome.failedImages ? DocumentStatus::Problems
-                                                         : DocumentStatus::Failed;
-    if (!outcome.failedPages.empty())
-        return DocumentStatus::Problems;
-    return DocumentStatus::Done;
-}
-
-const char* StatusName(DocumentStatus status) {
-    switch (status) {
-    case DocumentStatus::Done:
-        return "done";
-    case DocumentStatus::Problems:
-        return "problems";
-    case DocumentStatus::Failed:
-        break;
-    }
-    return "failed";
-}
-
 std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     std::string reason = DocumentFailureText(outcome, bPasswordGiven);
     if (!outcome.damage.empty())
@@ -105,6 +81,9 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     const std::string pages = FailedPagesText(outcome.failedPages);
     if (!pages.empty())
         reason += (reason.empty() ? "" : "; ") + pages;
+    const std::string errors = PageErrorsText(outcome);
+    if (!errors.empty())
+        reason += (reason.empty() ? "" : "; ") + errors;
     return reason;
 }
 
@@ -138,8 +117,12 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
     }
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;
+    if (!outcome.damage.empty())
+        return StatusOf(outcome) == DocumentStatus::Failed ? kReasonDamaged : kReasonDamagedInPart;
     if (!outcome.failedPages.empty())
         return kReasonPagesFailed;
+    if (!outcome.pageErrors.empty())
+        return kReasonPageErrors;
     return "";
 }
 
