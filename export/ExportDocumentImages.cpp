@@ -36,7 +36,8 @@ void IgnoreWriteSignals() {
     });
 }
 
-// The pages to draw, in order; false when a range lies outside 1..pageCount.
+// The pages to draw, in order; a range that runs past the last page ends there. False when a
+// range starts outside 1..pageCount.
 bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vector<int>& pages,
                   std::string& problem) {
     if (ranges.empty()) {
@@ -46,8 +47,8 @@ bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vect
     }
     std::vector<bool> wanted(static_cast<size_t>(pageCount) + 1, false);
     for (const PageRange& range : ranges) {
-        const int last = range.last == 0 ? pageCount : range.last;
-        if (range.first < 1 || range.first > pageCount || last < range.first || last > pageCount) {
+        const int last = range.last == 0 ? pageCount : std::min(range.last, pageCount);
+        if (range.first < 1 || range.first > pageCount || last < range.first) {
             problem = "pages " + std::to_string(range.first) +
                       (range.last == 0 ? "-" : "-" + std::to_string(range.last)) +
                       " are not in the document (it has " + std::to_string(pageCount) +

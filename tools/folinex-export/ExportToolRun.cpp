@@ -279,9 +279,15 @@ public:
         if (m_opt.bJson) {
             text = (listing.records > 0 ? "," : "") + ImageJson(record, m_opt.bList);
         } else if (m_reporter.IsOutTerminal()) {
-            if (listing.records == 0)
-                text = ListingTableLine(ListingHeader(), listing.widths);
-            text += ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), listing.widths);
+            // One table for the run: one header, at the top, and columns kept across documents.
+            if (m_listWidths.empty()) {
+                std::vector<std::string> roots;
+                for (const PlannedJob& job : m_plan)
+                    roots.push_back(job.root);
+                m_listWidths = ListingWidths(roots);
+                m_console.Out(ListingTableLine(ListingHeader(), m_listWidths));
+            }
+            text = ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), m_listWidths);
         } else {
             text = ListingTabSeparated({record}, Shown(m_plan[k].input));
         }
@@ -365,9 +371,9 @@ private:
         std::string failureCode;
     };
     // The --list or --json records of a document, as they came.
+    std::vector<size_t> m_listWidths; // of the terminal's table; empty until its header is out
     struct Listing {
         size_t records = 0;
-        std::vector<size_t> widths; // of the terminal's table
         bool bOpen = false;         // its records go straight out
         FILE* spool = nullptr;      // records that came before it was next to report
         std::string held;           // the same where no temporary file could be made
