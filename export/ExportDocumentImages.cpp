@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 #include "ImageOutputDev.h"
 #include "OutputFolder.h"
+#include "PageDrawing.h"
 
 #include <CDocumentRescue.h>
 #include <CPage.h>
@@ -222,10 +223,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
             outcome.pageCount = pdf->getPageCount();
             std::vector<int> pages;
             std::string problem;
-            if (outcome.pageCount == 0) {
-                outcome.damage = pdf->getPageTreeProblem();
-                bDamaged = !outcome.damage.empty();
-            }
+            outcome.damage = pdf->getPageTreeProblem();
+            bDamaged = !outcome.damage.empty();
             if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
                 outcome.failure = DocumentFailure::BadPageRange;
                 outcome.failureText = problem;
@@ -243,9 +242,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                     std::string pageProblem;
                     bool bRefused = false; // by a bound on its content: not damage
                     try {
-                        std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
                         const pdfobjects::CPage::Drawing drawing =
-                            scope.DisplayPage(page, dev, params);
+                            DrawPagePastErrors(*pdf, n, scope, dev, params, errors, outcome);
                         if (drawing.extent == pdfobjects::CPage::Extent::InPart) {
                             pageProblem = drawing.reason;
                         } else if (dev.IsPageRefused()) {
