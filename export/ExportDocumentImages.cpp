@@ -276,8 +276,9 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
             }
             outcome.bRepaired = pdf->wasRepaired();
         }
-        if (bDamaged && options.bRescue && options.shareCount <= 1 && !stop() &&
-            outcome.failure != DocumentFailure::BadPageRange)
+        // Pages the engine reported errors on may have named images it could not reach.
+        if ((bDamaged || !outcome.pageErrors.empty()) && options.bRescue &&
+            options.shareCount <= 1 && !stop() && outcome.failure != DocumentFailure::BadPageRange)
             Rescue(inputPath, scope, dev, errors, params, stop);
         NoteStop(stop, dev, outcome);
     } catch (const pdfobjects::OpenException& e) {

@@ -254,7 +254,7 @@ TEST_F(DamagedDocumentTest, MissingKidsAndARebuiltTable) {
 // drawn: an operator with too few operands (where the engine would stop the page) is passed
 // over, a resource that cannot be resolved or a damaged dictionary loses only what it names.
 // Each page with such an error reads as drawn with the engine's first text; nothing is written
-// twice, annotations included.
+// twice, annotations included; the images it did not draw are rescued.
 TEST_F(DamagedDocumentTest, ErrorsOnAPageAreRecordedAndTheRestOfThePageIsDrawn) {
     const auto draw = [](int k, int x) {
         return "q 10 0 0 10 " + std::to_string(x) + " 0 cm /Im" + std::to_string(k) + " Do Q ";
@@ -276,11 +276,11 @@ TEST_F(DamagedDocumentTest, ErrorsOnAPageAreRecordedAndTheRestOfThePageIsDrawn) 
          {"\x01", "\x02", "\x03", "\x04"}, "Too few (2) args to 're' operator"},
         {"an inline image whose data holds the bytes of an operator",
          "BI /W 1 /H 1 /CS /G /BPC 8 ID \x09 cm EI " + draw(1, 0) + "0 cm " + draw(3, 40), "",
-         false, {"\x09", "\x01", "\x03"}, "Too few (1) args to 'cm' operator"},
+         false, {"\x09", "\x01", "\x03", "\x02"}, "Too few (1) args to 'cm' operator"},
         {"a name the resources lack", draw(1, 0) + draw(9, 20) + draw(3, 40), "", false,
-         {"\x01", "\x03"}, "XObject 'Im9' is unknown"},
+         {"\x01", "\x03", "\x02"}, "XObject 'Im9' is unknown"},
         {"a damaged resource dictionary", draw(1, 0) + draw(2, 20), " 7 /Im8 1 0 R", false,
-         {"\x01", "\x02"}, "Dictionary key must be a name object"},
+         {"\x01", "\x02", "\x03"}, "Dictionary key must be a name object"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reason);
@@ -298,7 +298,8 @@ TEST_F(DamagedDocumentTest, ErrorsOnAPageAreRecordedAndTheRestOfThePageIsDrawn) 
         const ExportOutcome outcome = Export(pdf.Build());
         std::vector<std::string> pixels;
         for (const ImageRecord& image : outcome.images) {
-            EXPECT_EQ(1, image.page);
+            // Images the page named but did not draw are rescued after its draws.
+            EXPECT_EQ(image.bRescued ? 0 : 1, image.page);
             EXPECT_TRUE(image.bWritten);
             pixels.push_back(ReadFile(image.file).substr(std::string("P6\n1 1\n255\n").size(), 1));
         }
@@ -354,6 +355,30 @@ TEST_F(DamagedDocumentTest, APageCountThatDisagreesWithTheKidsIsDamage) {
         EXPECT_EQ(1, m_run.result);
         ClearOutput();
     }
+}
+
+// An image a page with errors names but could not draw (its operator garbled) is rescued after
+// the page's draws, as those of a document cut short; without rescue it stays out.
+TEST_F(DamagedDocumentTest, AnImageThatAPageWithErrorsCouldNotDrawIsRescued) {
+    PdfWriter pdf;
+    const int a = pdf.AddImage(1, 1, kGrey, "\x01");
+    const int b = pdf.AddImage(1, 1, kGrey, "\x02");
+    pdf.AddPage("/A Do /B D\xcf", "<< /XObject << /A " + PdfWriter::Ref(a) + " /B " +
+                                       PdfWriter::Ref(b) + " >> >>");
+    const std::string bytes = pdf.Build();
+    const ExportOutcome outcome = Export(bytes);
+    ASSERT_EQ(2u, outcome.images.size()) << m_run.err;
+    EXPECT_FALSE(outcome.images[0].bRescued);
+    EXPECT_TRUE(outcome.images[1].bRescued);
+    EXPECT_EQ(b, outcome.images[1].objectNumber);
+    EXPECT_EQ(1, outcome.rescuedImages);
+    ASSERT_EQ(1u, outcome.pageErrors.size());
+    EXPECT_NE(std::string::npos, outcome.pageErrors[0].reason.find("Unknown operator"))
+        << outcome.pageErrors[0].reason;
+    ClearOutput();
+    ExportOptions noRescue;
+    noRescue.bRescue = false;
+    EXPECT_EQ(1u, Export(bytes, noRescue).images.size());
 }
 
 } // namespace
