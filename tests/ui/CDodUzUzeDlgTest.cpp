@@ -389,7 +389,7 @@ TEST_F(MainDialogTest, Screenshot) {
           "/home/user/Documents/statement.pdf", "/home/user/Scans/receipts.pdf"})
         dlg.m_listFiles.InsertItem(0, file);
     dlg.m_listFiles.SetItemText(0, 1, "Done");
-    dlg.m_listFiles.SetItemText(1, 1, "Failed: needs a password");
+    dlg.m_listFiles.SetItemText(1, 1, "Done with problems: damaged, 3 images rescued");
     dlg.m_listFiles.SetItemText(2, 1, "Converting");
     dlg.m_progressTotal.SetRange32(0, 3);
     dlg.m_progressTotal.SetPos(2);
