@@ -2,6 +2,7 @@
 // A page whose content stream has an operator with fewer operands than it takes ("0 cm"): the
 // engine stops the whole stream there, so every later draw of the page is lost. Readers skip
 // such an operator and go on; CContentRepair makes the page read so, in memory only.
+#include <cstddef>
 #include <string>
 
 namespace pdfobjects {

@@ -54,7 +54,7 @@ CPage::Drawing CPage::displayPage(OutputDev& out, const DisplayParams& params, i
         }
         static bool DecideAnnotation(Annot* /*annot*/, void* data) {
             auto* self = static_cast<Callbacks*>(data);
-            if (!self->params.bAnnotations || self->bAnnotationsLeft)
+            if (self->bAnnotationsLeft)
                 return false;
             if (!self->bAnnotationsBegun) {
                 if (self->params.annotationsWanted && !self->params.annotationsWanted()) {
