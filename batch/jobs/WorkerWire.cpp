@@ -71,6 +71,7 @@ void Fields(F& fields, R& r) {
         fields("pages", r.pageCount);
         fields("pages_drawn", r.pagesDrawn);
         fields("failed_pages", r.failedPages);
+        fields("page_errors", r.pageErrors);
         fields("written", r.written);
         fields("images_handed_over", r.imageCount);
         fields("repeated_draws", r.repeatedDraws);

@@ -575,6 +575,16 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
         o.failureText = "its sub folder is a link owned by another user";
         return o;
     };
+    // A damaged document with pages missing: failed when no image came out, never with the
+    // code of a document done with problems.
+    const auto damaged = [&](int images, int failedPages) {
+        ExportOutcome o = with(DocumentFailure::None, 0, failedPages);
+        o.damage = "the page tree yields 1 of the 2 pages it declares";
+        o.imageCount = images;
+        return o;
+    };
+    ExportOutcome drawnPastErrors;
+    drawnPastErrors.pageErrors = {{1, "Too few (1) args to 'cm' operator"}};
     const struct {
         ExportOutcome outcome;
         bool bPassword;
@@ -596,10 +606,24 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
         {folder(FolderFailure::System), false, "cannot_write"},
         {with(DocumentFailure::None, 1, 1), false, "images_failed"},
         {with(DocumentFailure::None, 0, 1), false, "pages_failed"},
+        {damaged(0, 1), false, "damaged"},
+        {damaged(2, 1), false, "damaged_in_part"},
+        {drawnPastErrors, false, "page_errors"},
     };
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         EXPECT_EQ(ReasonCode(row.outcome, row.bPassword), row.code)
             << int(row.outcome.failure) << " (the document's failure comes first)";
+        // Every outcome that is not done has a code; a failed one never a code of problems.
+        EXPECT_EQ(ReasonCode(row.outcome, row.bPassword).empty(),
+                  StatusOf(row.outcome) == DocumentStatus::Done)
+            << row.code;
+        if (StatusOf(row.outcome) == DocumentStatus::Failed) {
+            EXPECT_TRUE(std::string(row.code) != "pages_failed" &&
+                        std::string(row.code) != "page_errors" &&
+                        std::string(row.code) != "damaged_in_part")
+                << row.code;
+        }
+    }
 }
 
 TEST(OutcomeJson, ReportParsesBackWithEveryField) {
