@@ -745,6 +745,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.failureDetail = "detail";
     o.folderFailure = FolderFailure::ForeignLink;
     o.failedPages = {{4, "r\xFF"}};
+    o.pageErrors = {{3, "Too few (0) args to 'cm' operator\xFF"}};
     o.failedImages = 1;
     o.refusedByLimit = 1;
     o.paddedImages = 2;
@@ -774,6 +775,9 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
               ReportJson("i", "r", DocumentStatus::Failed, "x", &o, false, {}));
     EXPECT_EQ(back.firstFailedFile, o.firstFailedFile);
     EXPECT_EQ(back.failedPages[0].reason, "r\xFF");
+    ASSERT_EQ(back.pageErrors.size(), 1u);
+    EXPECT_EQ(back.pageErrors[0].page, 3);
+    EXPECT_EQ(back.pageErrors[0].reason, o.pageErrors[0].reason);
     EXPECT_EQ(back.images[1].file, o.images[1].file);
     EXPECT_EQ(back.refusedByLimit, 1);
     EXPECT_EQ(back.suppressedErrors, 7);
@@ -808,6 +812,9 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
         {[](nlohmann::json& j) { j["written"].erase(3); }, "three kinds counted"},
         {[](nlohmann::json& j) { j["images"] = nlohmann::json::object(); }, "no list of images"},
         {[](nlohmann::json& j) { j["images"][0]["kind"] = 9; }, "an image kind that is none"},
+        {[](nlohmann::json& j) { j.erase("page_errors"); }, "no page errors"},
+        {[](nlohmann::json& j) { j["page_errors"][0]["page"] = 0; }, "page errors on page 0"},
+        {[](nlohmann::json& j) { j["page_errors"][0]["page"] = 4; }, "past the last page"},
     };
     for (const auto& row : broken) {
         nlohmann::json changed = named;
