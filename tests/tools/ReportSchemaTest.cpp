@@ -3,8 +3,11 @@
 // listed, with digests, masks, repeats, resumed lines and names that are not UTF-8. A strict
 // schema: a key it does not name, or a line that breaks its rules, fails the check.
 #include "ChildProcess.h"
+#include "DocumentStatus.h"
 #include "FixtureData.h"
+#include "OutcomeJson.h"
 #include "PdfWriter.h"
+#include "StatusLine.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +127,70 @@ TEST(ReportSchema, EveryLineOfRealReportsIsValid) {
           "\"reason_code\":\"cannot_open\"", "\"reason_code\":\"no_pdf_files\"",
           "\"reason_code\":\"bad_page_range\"", "\"input_bytes\"", "\"file_bytes\"",
           "\"root_bytes\"", "\"alpha\":\"smask\"", "\"repeat\":true", "\"rescued\":true",
-          "\"inline\":true", "\"sha256\":\"", "\"summary\""})
+          "\"inline\":true", "\"sha256\":\"", "\"files_key\":\"--", "\"summary\""})
         EXPECT_NE(std::string::npos, all.find(part)) << part;
 
     const ChildRun check = Validate(reports);
     EXPECT_EQ(0, check.status) << check.out << check.err;
     EXPECT_NE(std::string::npos, check.out.find(" lines, 0 invalid")) << check.out;
+}
+
+// Every failure of the table, and every way a document has problems, makes a line that the
+// schema takes, with a reason code it names: a failure added without its code in the schema (an
+// engine crash, say, which no sound test document brings about) fails here.
+TEST(ReportSchema, EveryFailureAndProblemHasACodeTheSchemaNames) {
+    std::vector<std::pair<ExportOutcome, bool>> outcomes; // and whether a password was given
+    for (int f = 1; f <= static_cast<int>(DocumentFailure::EngineCrash); ++f) {
+        ExportOutcome o;
+        o.failure = static_cast<DocumentFailure>(f);
+        o.failureText = "text";
+        outcomes.push_back({o, false});
+    }
+    ExportOutcome wrongPassword;
+    wrongPassword.failure = DocumentFailure::NeedsPassword;
+    outcomes.push_back({wrongPassword, true});
+    ExportOutcome foreignLink;
+    foreignLink.failure = DocumentFailure::OutputFolder;
+    foreignLink.folderFailure = FolderFailure::ForeignLink;
+    outcomes.push_back({foreignLink, false});
+    ExportOutcome rescued; // damaged, its images came out
+    rescued.damage = "no trailer";
+    rescued.imageCount = rescued.rescuedImages = rescued.written[0] = 1;
+    outcomes.push_back({rescued, false});
+    ExportOutcome nothingRescued = rescued;
+    nothingRescued.imageCount = nothingRescued.rescuedImages = nothingRescued.written[0] = 0;
+    outcomes.push_back({nothingRescued, false});
+    ExportOutcome failedPage;
+    failedPage.pageCount = 2;
+    failedPage.failedPages.push_back({2, "no contents"});
+    outcomes.push_back({failedPage, false});
+    ExportOutcome pageErrors;
+    pageErrors.pageCount = 2;
+    pageErrors.pageErrors.push_back({1, "Too few (0) args to 'cm' operator"});
+    outcomes.push_back({pageErrors, false});
+    ExportOutcome failedImage;
+    failedImage.imageCount = failedImage.failedImages = 1;
+    outcomes.push_back({failedImage, false});
+
+    std::string report;
+    for (const auto& [o, bPassword] : outcomes) {
+        DocumentFacts facts;
+        facts.reasonCode = ReasonCode(o, bPassword);
+        EXPECT_FALSE(facts.reasonCode.empty()) << ReasonOf(o, bPassword);
+        const DocumentStatus status = StatusOf(o);
+        EXPECT_NE(status, DocumentStatus::Done) << facts.reasonCode;
+        report += ReportJson("in.pdf", "out/in", status, ReasonOf(o, bPassword), &o, false,
+                             facts) +
+                  "\n";
+    }
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "codes.jsonl", report));
+    const ChildRun check = Validate({dir / "codes.jsonl"});
+    EXPECT_EQ(0, check.status) << check.out << check.err << report;
+    EXPECT_NE(std::string::npos,
+              check.out.find(std::to_string(outcomes.size()) + " lines, 0 invalid"))
+        << check.out;
+    EXPECT_NE(std::string::npos, report.find("\"reason_code\":\"engine_crash\"")) << report;
 }
 
 // The schema is strict: a key it does not name, a failed document without a code or with a code
