@@ -130,14 +130,12 @@ void CExportDlgBase::OnExport() {
         ShowInformation("There're no PDF files in the list. Please select some first.", 0);
         return;
     }
-    m_editOutput.GetWindowText(m_strOutputFolder);
     // "~" and relative texts mean the home folder, not the process's current folder, which the
-    // user cannot see. The field (and with it "LastOutput") shows the absolute path.
-    const CString resolved = ResolveTypedOutputFolder(m_strOutputFolder);
-    if (resolved != m_strOutputFolder) {
-        m_strOutputFolder = resolved;
-        m_editOutput.SetWindowText(resolved);
-    }
+    // user cannot see. The field (and with it "LastOutput") keeps the text as typed; only the
+    // folder used is resolved and normalised.
+    CString typed;
+    m_editOutput.GetWindowText(typed);
+    m_strOutputFolder = ResolveTypedOutputFolder(typed);
     // Creates one missing level; an existing folder stays as it is.
     CreateDirectoryA(m_strOutputFolder, nullptr);
     const char* folderProblem = nullptr;
@@ -250,15 +248,20 @@ void CExportDlgBase::RunBatch() {
         AfxCallOnGuiThread([&] {
             m_nConvertingJob = -1;
             SetJobStatus(i, OutcomeStatus(outcome).c_str(), OutcomeFullText(outcome));
-            if (outcome.IsClean()) {
+            // A document done with problems counts as exported; its mark stays all the same.
+            switch (BatchCountOf(outcome)) {
+            case BatchCount::Exported:
                 ++m_nExported;
-            } else if (outcome.failure == DocumentFailure::Aborted) {
+                break;
+            case BatchCount::Aborted:
                 ++m_nAborted;
-                m_arrJobFailed[static_cast<size_t>(i)] = true;
-            } else {
+                break;
+            case BatchCount::Failed:
                 ++m_nFailed;
-                m_arrJobFailed[static_cast<size_t>(i)] = true;
+                break;
             }
+            if (!outcome.IsClean())
+                m_arrJobFailed[static_cast<size_t>(i)] = true;
         });
         if (openFolder.IsEmpty() && outcome.WrittenCount() > 0)
             openFolder = GetPathDirectory(root);
@@ -346,7 +349,10 @@ int CExportDlgBase::FindJobRow(int nJob) const {
 void CExportDlgBase::SetRowStatus(int row, LPCSTR status, const std::string& detail) {
     m_listFiles.SetItemText(row, 1, status);
     const CString path = m_listFiles.GetItemText(row, 0);
-    m_listFiles.SetItemToolTip(row, detail.empty() ? path : path + "\n\n" + detail.c_str());
+    // The column may cut the status short: the tooltip has it whole, then the account.
+    m_listFiles.SetItemToolTip(row, detail.empty()
+                                        ? path
+                                        : path + "\n\n" + status + "\n" + detail.c_str());
 }
 
 void CExportDlgBase::SetJobStatus(int nJob, LPCSTR status, const std::string& detail) {

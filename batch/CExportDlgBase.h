@@ -38,8 +38,8 @@ public:
         : CDialog(nIDTemplate, pParentWnd) {}
 
     // Export (IDOK): resolves the typed output folder (ResolveOutputFolder against the home
-    // folder, shown back in the field), checks the options, builds the job lists and starts the
-    // worker. Does nothing while a batch runs. Dialog's thread.
+    // folder; the field keeps the text as typed), checks the options, builds the job lists and
+    // starts the worker. Does nothing while a batch runs. Dialog's thread.
     void OnExport();
     // TRUE: idle state; FALSE: running state. Switches the output folder and the sub-folder box
     // held here; a dialog that holds more controls switches them in its override, which calls
@@ -69,7 +69,7 @@ public:
     CStringArray m_arrSrcFiles;    // input paths of the current batch, in list order
     CStringArray m_arrDstRoots;    // output roots, entry k belonging to entry k of m_arrSrcFiles
     std::vector<int> m_arrJobRows; // list row that entry k came from
-    CString m_strOutputFolder;     // the output folder as read at the last export
+    CString m_strOutputFolder;     // the output folder used by the last export, resolved
     // The export program each document runs in; empty: found beside the dialog at the next
     // Export (FindExportProgram). A test sets a stand-in.
     CString m_strExportProgram;
@@ -94,7 +94,8 @@ private:
     // The row that job nJob came from; found again by its path when the list changed under the
     // batch; -1 when the path is no longer listed. Dialog's thread.
     int FindJobRow(int nJob) const;
-    // Status column of row and its tooltip: the row's path, then detail when not empty.
+    // Status column of row and its tooltip: the row's path, then status and detail when detail
+    // is not empty.
     // Dialog's thread.
     void SetRowStatus(int row, LPCSTR status, const std::string& detail);
     // SetRowStatus on job nJob's row (if still listed). Dialog's thread.
@@ -104,7 +105,7 @@ private:
     BOOL m_bBatchRunning = FALSE;
     BOOL m_bStopping = FALSE;  // a close waits for the worker
     int m_nConvertingJob = -1; // the job being exported, -1 between documents
-    int m_nExported = 0;       // documents of this batch exported cleanly
+    int m_nExported = 0;       // documents of this batch exported (done, or with problems)
     int m_nFailed = 0;         // documents of this batch that failed or were dropped
     int m_nAborted = 0;        // documents of this batch stopped on request inside
     int m_nMaxMemoryMiB = kDefaultDialogMemoryMiB; // of this batch's export processes

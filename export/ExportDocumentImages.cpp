@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 #include "ImageOutputDev.h"
 #include "OutputFolder.h"
+#include "PageDrawing.h"
 
 #include <CDocumentRescue.h>
 #include <CPage.h>
@@ -34,7 +35,8 @@ void IgnoreWriteSignals() {
     });
 }
 
-// The pages to draw, in order; false when a range lies outside 1..pageCount.
+// The pages to draw, in order; a range that runs past the last page ends there. False when a
+// range starts outside 1..pageCount.
 bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vector<int>& pages,
                   std::string& problem) {
     if (ranges.empty()) {
@@ -44,8 +46,8 @@ bool ResolvePages(const std::vector<PageRange>& ranges, int pageCount, std::vect
     }
     std::vector<bool> wanted(static_cast<size_t>(pageCount) + 1, false);
     for (const PageRange& range : ranges) {
-        const int last = range.last == 0 ? pageCount : range.last;
-        if (range.first < 1 || range.first > pageCount || last < range.first || last > pageCount) {
+        const int last = range.last == 0 ? pageCount : std::min(range.last, pageCount);
+        if (range.first < 1 || range.first > pageCount || last < range.first) {
             problem = "pages " + std::to_string(range.first) +
                       (range.last == 0 ? "-" : "-" + std::to_string(range.last)) +
                       " are not in the document (it has " + std::to_string(pageCount) +
@@ -230,10 +232,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
             outcome.pageCount = pdf->getPageCount();
             std::vector<int> pages;
             std::string problem;
-            if (outcome.pageCount == 0) {
-                outcome.damage = pdf->getPageTreeProblem();
-                bDamaged = !outcome.damage.empty();
-            }
+            outcome.damage = pdf->getPageTreeProblem();
+            bDamaged = !outcome.damage.empty();
             if (!ResolvePages(options.pages, outcome.pageCount, pages, problem)) {
                 outcome.failure = DocumentFailure::BadPageRange;
                 outcome.failureText = problem;
@@ -251,9 +251,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
                     std::string pageProblem;
                     bool bRefused = false; // by a bound on its content: not damage
                     try {
-                        std::shared_ptr<pdfobjects::CPage> page = pdf->getPage(n);
                         const pdfobjects::CPage::Drawing drawing =
-                            scope.DisplayPage(page, dev, params);
+                            DrawPagePastErrors(*pdf, n, scope, dev, params, errors, outcome);
                         if (drawing.extent == pdfobjects::CPage::Extent::InPart) {
                             pageProblem = drawing.reason;
                         } else if (dev.IsPageRefused()) {
@@ -286,8 +285,9 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
             }
             outcome.bRepaired = pdf->wasRepaired();
         }
-        if (bDamaged && options.bRescue && options.shareCount <= 1 && !stop() &&
-            outcome.failure != DocumentFailure::BadPageRange)
+        // Pages the engine reported errors on may have named images it could not reach.
+        if ((bDamaged || !outcome.pageErrors.empty()) && options.bRescue &&
+            options.shareCount <= 1 && !stop() && outcome.failure != DocumentFailure::BadPageRange)
             Rescue(inputPath, scope, dev, errors, params, stop);
         NoteStop(stop, dev, outcome);
     } catch (const pdfobjects::OpenException& e) {

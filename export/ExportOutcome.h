@@ -44,6 +44,8 @@ constexpr char kReasonOutOfMemory[] = "out_of_memory";    // ... over the memory
 constexpr char kReasonEngineCrash[] = "engine_crash";     // the PDF engine crashed on it
 constexpr char kReasonImagesFailed[] = "images_failed";   // image files not written (other why)
 constexpr char kReasonPagesFailed[] = "pages_failed";     // pages failed; the rest was exported
+constexpr char kReasonPageErrors[] = "page_errors";       // pages drawn past engine errors
+constexpr char kReasonDamagedInPart[] = "damaged_in_part"; // damaged; its images came out
 constexpr char kReasonNoPdfFiles[] = "no_pdf_files";      // a folder input holds no PDF file
 constexpr char kReasonCannotWrite[] = "cannot_write";     // its output folder cannot be made
 constexpr char kReasonForeignLink[] = "foreign_link";     // its sub folder is another user's link
@@ -140,6 +142,9 @@ struct ExportOutcome {
     int pageCount = 0;        // pages the document declares
     int pagesDrawn = 0;       // pages drawn to their end
     std::vector<PageFailure> failedPages;
+    // Pages drawn to their end while the engine reported errors in them (an operator with bad
+    // operands skipped, a resource it could not resolve): the page and the engine's first text.
+    std::vector<PageFailure> pageErrors;
     int written[kImageKinds] = {}; // files written, by ImageKind
     int listed[kImageKinds] = {};  // images listed (nothing written), by ImageKind
     int imageCount = 0;         // images handed over (written, failed or listed), repeats aside
@@ -168,10 +173,11 @@ struct ExportOutcome {
             count += written[k];
         return count;
     }
-    // True when nothing went wrong: no document failure or damage, no failed page or image.
+    // True when nothing went wrong: no document failure or damage, no failed page or image, no
+    // page drawn with engine errors.
     bool IsClean() const {
         return failure == DocumentFailure::None && damage.empty() && failedPages.empty() &&
-               failedImages == 0;
+               pageErrors.empty() && failedImages == 0;
     }
     // Adds what an image's record tells to the counts, as the device counts as it goes: for an
     // outcome made again from records (a worker's reports, a cut document's shares).

@@ -189,6 +189,8 @@ void ImageOutputDev::SetOutput(int pngLevel, bool bUnique, bool bNative) {
 void ImageOutputDev::SetPage(int page) {
     m_nPage = page;
     m_bInAnnotations = false;
+    m_nContentDraws = 0;
+    m_nSkipDraws = 0;
 }
 
 bool ImageOutputDev::ShouldStop() {
@@ -264,6 +266,12 @@ bool ImageOutputDev::IsSkipped(Object* ref, bool bInline, Stream* str, int width
 }
 
 bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
+    if (!m_bInAnnotations)
+        ++m_nContentDraws;
+    if (m_nSkipDraws > 0) {
+        --m_nSkipDraws; // handed over already
+        return true;
+    }
     m_bPendingFirstDraw = false;
     m_currentObject = {-1, -1};
     if (!bInline && ref && ref->isRef()) {

@@ -84,6 +84,11 @@ public:
     // The page whose images follow (from 1); annotations' images follow SetInAnnotations().
     void SetPage(int page);
     void SetInAnnotations() { m_bInAnnotations = true; }
+    // Image draws of the page's content so far (since SetPage, annotations aside), and a count
+    // of the next draws to pass over unseen: a page drawn again past a damaged operator hands
+    // over again the images that came before it.
+    int ContentDraws() const { return m_nContentDraws; }
+    void SkipDraws(int count) { m_nSkipDraws = count; }
     // The images that follow are rescued from a damaged document (recorded as such, page 0).
     void SetRescuing() {
         m_bRescuing = true;
@@ -304,6 +309,8 @@ private:
     std::function<bool()> m_shouldStop;
     int m_nPage = 0;
     bool m_bInAnnotations = false;
+    int m_nContentDraws = 0;
+    int m_nSkipDraws = 0;
     ImageRecord m_current; // the image in hand when not recording
     // The file data beneath the image in hand, when it is read from the input file.
     pdfobjects::CBufferedFileStream* m_pInput = nullptr;

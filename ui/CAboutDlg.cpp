@@ -2,11 +2,15 @@
 
 #include "InstallLayout.h"
 
+// Every library the programs link, and those the PDF engine brings in to decode images and fonts.
 const char* const g_szAboutNotice =
     "Folinex is free software under the GNU General Public License, version 3 or later "
-    "(GPL-3.0-or-later), and comes with no warranty. It uses Qt 6 under the GNU Lesser General "
-    "Public License 3 (LGPL-3.0) and Poppler under the GNU General Public License, version 2 or "
-    "later (GPL-2.0-or-later).";
+    "(GPL-3.0-or-later), and comes with no warranty. It uses Poppler (GPL-2.0-or-later), Qt 6 "
+    "(LGPL-3.0), jbig2dec (AGPL-3.0-or-later), ISA-L (BSD-3-Clause), zlib (Zlib), lcms2 (MIT), "
+    "libtiff (libtiff licence), OpenSSL (Apache-2.0) and nlohmann-json (MIT), as does "
+    "folinex-export, Qt aside. Through Poppler: OpenJPEG (BSD-2-Clause), libpng (libpng-2.0), "
+    "libjpeg-turbo (IJG and BSD-3-Clause), FreeType (FTL or GPL-2.0-or-later), Fontconfig (MIT) "
+    "and NSS (MPL-2.0).";
 
 CString FileUrlOf(LPCSTR path) {
     static const char kHex[] = "0123456789ABCDEF";

@@ -77,10 +77,15 @@ void CBatchRun::OnImage(size_t index, const ImageRecord& written) {
     if (m_opt.bJson) {
         text = (records > 0 ? "," : "") + ImageJson(record, m_opt.bList);
     } else if (m_reporter.IsOutTerminal()) {
-        std::vector<size_t>& widths = m_listings.Widths(k);
-        if (records == 0)
-            text = ListingTableLine(ListingHeader(), widths);
-        text += ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), widths);
+        // One table for the run: one header, at the top, and columns kept across documents.
+        if (m_listWidths.empty()) {
+            std::vector<std::string> roots;
+            for (const PlannedJob& job : m_plan)
+                roots.push_back(job.root);
+            m_listWidths = ListingWidths(roots);
+            m_console.Out(ListingTableLine(ListingHeader(), m_listWidths));
+        }
+        text = ListingTableLine(ListingFields(record, Shown(m_plan[k].input)), m_listWidths);
     } else {
         text = ListingTabSeparated({record}, Shown(m_plan[k].input));
     }

@@ -89,6 +89,7 @@ private:
     CResumeReport* m_resume;
     DocumentExport m_export;
     CListingSpool m_listings; // by plan entry, until reported
+    std::vector<size_t> m_listWidths; // of the terminal's table; empty until its header is out
     CStaleFiles m_stale;      // --clean
     std::string m_stdinPath;
     std::vector<DocumentFacts> m_facts; // by plan entry

@@ -19,8 +19,6 @@ public:
 
     // How many records document k has had so far.
     size_t Records(size_t k) const;
-    // The column widths of document k's terminal table (grown as its lines are laid out).
-    std::vector<size_t>& Widths(size_t k) { return m_listings[k].widths; }
     // A record's text for document k; bNext: k is next to report and its records go straight
     // out (after Open, which this calls).
     void Add(size_t k, const std::string& text, bool bNext);
@@ -33,7 +31,6 @@ public:
 private:
     struct Listing {
         size_t records = 0;
-        std::vector<size_t> widths; // of the terminal's table
         bool bOpen = false;         // its records go straight out
         FILE* spool = nullptr;      // records that came before it was next to report
         std::string held;           // the same where no temporary file could be made

@@ -114,6 +114,20 @@ std::string ListingTableLine(const std::vector<std::string>& fields, std::vector
     return line + '\n';
 }
 
+std::vector<size_t> ListingWidths(const std::vector<std::string>& roots) {
+    // page, number, file, kind, width, height, colorspace, bpc, filters, stored, inline,
+    // stencil, annotation, repeat, alpha, input: up to 9999 pages, a million images, 99999
+    // pixels, a gigabyte stored, "FlateDecode", "smask-in-data".
+    std::vector<size_t> widths = {4, 6, 0, 4, 5, 6, 10, 3, 11, 10, 6, 7, 10, 6, 13, 0};
+    for (const std::string& root : roots)
+        widths[2] = std::max(widths[2], pdfobjects::EscapeControls(root).size() +
+                                            std::string("-000.jpg").size());
+    const std::vector<std::string>& header = ListingHeader();
+    for (size_t i = 0; i < widths.size() && i < header.size(); ++i)
+        widths[i] = std::max(widths[i], header[i].size());
+    return widths;
+}
+
 std::string ListingTable(const std::vector<ImageRecord>& images, const std::string& input) {
     std::vector<size_t> widths;
     for (const std::string& name : ListingHeader())

@@ -19,6 +19,10 @@ const std::vector<std::string>& ListingHeader();
 std::string ListingTabSeparated(const std::vector<ImageRecord>& images, const std::string& input);
 // The header and the images in columns aligned with spaces (for a terminal), escaped alike.
 std::string ListingTable(const std::vector<ImageRecord>& images, const std::string& input);
+// The starting widths of a table that is written line by line over a run whose output roots are
+// roots: each column as wide as its header and as the values it usually holds (the file column as
+// the longest root's ROOT-NNN.ext), so that the header written first stands over its values.
+std::vector<size_t> ListingWidths(const std::vector<std::string>& roots);
 // One line of such a table: fields (the header, or an image's ListingFields) padded to widths,
 // which grow to hold them; a table written line by line keeps its columns while no field is
 // longer than those before it.

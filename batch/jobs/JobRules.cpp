@@ -147,15 +147,18 @@ CString NormalizePath(const CString& path, const CString& currentFolder) {
 }
 
 CString ResolveOutputFolder(const CString& text, const CString& home) {
-    if (text.IsEmpty() || home.IsEmpty() || text[0] == PATH_SEPARATOR)
+    if (text.IsEmpty())
         return text;
-    CString base = home;
-    AddTrailingBackslash(base);
+    if (text[0] == PATH_SEPARATOR)
+        return NormalizePath(text, home);
+    if (home.IsEmpty())
+        return text;
+    CString below = text;
     if (text == "~")
-        return home;
-    if (text.GetLength() >= 2 && text[0] == '~' && text[1] == PATH_SEPARATOR)
-        return base + text.Mid(2);
-    return base + text;
+        below = "";
+    else if (text.GetLength() >= 2 && text[0] == '~' && text[1] == PATH_SEPARATOR)
+        below = text.Mid(2);
+    return NormalizePath(below, home);
 }
 
 OutputFolderState CheckOutputFolder(const CString& folder) {

@@ -69,9 +69,10 @@ bool HasPdfExtension(const CString& name);
 // document exactly when their normal forms are equal, letter case included. Pure.
 CString NormalizePath(const CString& path, const CString& currentFolder);
 
-// The folder that a typed output folder text names: "~" and "~/..." below home, any other
-// relative text below home too (the user cannot see the process's current folder), an absolute
-// text as it is; "" stays "", and so does everything when home is "". Pure.
+// The folder that a typed output folder text names, in its normal form (NormalizePath: "." and
+// ".." resolved, no trailing separator): "~" and "~/..." below home, any other relative text
+// below home too (the user cannot see the process's current folder), an absolute text as it is;
+// "" stays "", and so does a relative text when home is "". Pure.
 CString ResolveOutputFolder(const CString& text, const CString& home);
 
 // Whether an output folder can take the images.

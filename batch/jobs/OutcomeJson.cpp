@@ -161,6 +161,10 @@ std::string ReportJsonTail(DocumentStatus status, const std::string& reason,
     for (const PageFailure& page : o.failedPages)
         failedPages.push_back({{"page", page.page}, {"reason", page.reason}});
     tail["failed_pages"] = failedPages;
+    json pageErrors = json::array();
+    for (const PageFailure& page : o.pageErrors)
+        pageErrors.push_back({{"page", page.page}, {"error", page.reason}});
+    tail["page_errors"] = pageErrors;
     tail["damage"] = Text(o.damage, true);
     tail["repaired"] = o.bRepaired;
     tail["rescued_images"] = o.rescuedImages;

@@ -27,8 +27,9 @@ struct DocumentFacts {
 //   written)}], "status" ("done"/"problems"/"failed"), "reason" (null when none),
 //   "reason_code" (null when none), "elapsed" (seconds; null without an outcome), "resumed"
 //   (only when true), "pages", "pages_drawn",
-//   "failed_pages": [{"page", "reason"}], "images_written": {"jpg", "pbm", "ppm", "png", "jp2",
-//   "j2k", "tif"}}.
+//   "failed_pages": [{"page", "reason"}], "page_errors": [{"page", "error"}], "damage",
+//   "repaired", "rescued_images", "images_written": {"jpg", "pbm", "ppm", "png", "jp2", "j2k",
+//   "tif"}}; docs/report.schema.json has every key.
 // The images come before the status so that the line can be written as the images end:
 // ReportJsonHead, then ImageJson for each image (comma-separated), then ReportJsonTail.
 // outcome may be null for a document that failed before its export. The line is always valid

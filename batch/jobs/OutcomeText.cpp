@@ -1,5 +1,8 @@
 #include "OutcomeText.h"
 
+#include "DocumentStatus.h"
+
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -23,6 +26,8 @@ std::string OutcomeShortReason(const ExportOutcome& outcome) {
                    : "damaged";
     if (!outcome.failedPages.empty())
         return "pages not drawn";
+    if (!outcome.pageErrors.empty())
+        return "pages drawn with errors";
     return "";
 }
 
@@ -40,6 +45,24 @@ std::string FailedImagesText(const ExportOutcome& outcome) {
     return text;
 }
 
+std::string PageErrorsText(const ExportOutcome& outcome) {
+    const std::vector<PageFailure>& pages = outcome.pageErrors;
+    if (pages.empty())
+        return "";
+    if (pages.size() == 1)
+        return "page " + std::to_string(pages[0].page) + " drawn past an engine error: " +
+               pages[0].reason;
+    constexpr size_t kNamed = 5;
+    std::string text = "pages ";
+    const size_t named = std::min(pages.size(), kNamed);
+    for (size_t i = 0; i < named; ++i)
+        text += (i > 0 ? ", " : "") + std::to_string(pages[i].page);
+    if (pages.size() > named)
+        text += " and " + std::to_string(pages.size() - named) + " more";
+    return text + " drawn past engine errors (page " + std::to_string(pages[0].page) + ": " +
+           pages[0].reason + ")";
+}
+
 std::string RescuedImagesText(const ExportOutcome& outcome) {
     if (outcome.rescuedImages <= 0)
         return "";
@@ -47,11 +70,23 @@ std::string RescuedImagesText(const ExportOutcome& outcome) {
 }
 
 std::string OutcomeStatus(const ExportOutcome& outcome) {
-    if (outcome.IsClean())
+    switch (StatusOf(outcome)) {
+    case DocumentStatus::Done:
         return "Done";
+    case DocumentStatus::Problems:
+        return "Done with problems: " + OutcomeShortReason(outcome);
+    case DocumentStatus::Failed:
+        break;
+    }
     if (outcome.failure == DocumentFailure::Aborted)
         return "Aborted";
     return "Failed: " + OutcomeShortReason(outcome);
+}
+
+BatchCount BatchCountOf(const ExportOutcome& outcome) {
+    if (StatusOf(outcome) != DocumentStatus::Failed)
+        return BatchCount::Exported;
+    return outcome.failure == DocumentFailure::Aborted ? BatchCount::Aborted : BatchCount::Failed;
 }
 
 std::string OutcomeFullText(const ExportOutcome& outcome) {
@@ -83,6 +118,8 @@ std::string OutcomeFullText(const ExportOutcome& outcome) {
             text << ": " << first.reason;
         text << ").\n";
     }
+    if (!outcome.pageErrors.empty())
+        text << PageErrorsText(outcome) << ".\n";
     if (outcome.failedImages > 0)
         text << FailedImagesText(outcome) << ".\n";
     if (outcome.rescuedImages > 0)

@@ -13,17 +13,26 @@ std::string OutcomeShortReason(const ExportOutcome& outcome);
 // none failed.
 std::string FailedImagesText(const ExportOutcome& outcome);
 
+// "page 3 drawn past an engine error: TEXT" or "pages 3, 5 drawn past engine errors (page 3:
+// TEXT)", naming at most five pages; "" when no page had one.
+std::string PageErrorsText(const ExportOutcome& outcome);
+
 // "N images rescued from a damaged document"; "" when none was.
 std::string RescuedImagesText(const ExportOutcome& outcome);
 
-// The list view's status of a finished document: "Done" when clean, "Aborted" when stopped on
-// request, else "Failed: " and the short reason.
+// The list view's status of a finished document, by StatusOf: "Done" when done, "Aborted" when
+// stopped on request, "Done with problems: " or "Failed: " and the short reason.
 std::string OutcomeStatus(const ExportOutcome& outcome);
 
 // The whole account, one fact a line: the document's failure with the engine's or the system's
 // own text, the pages not drawn and the images not written with the first reason, and what was
 // written. "" when outcome.IsClean().
 std::string OutcomeFullText(const ExportOutcome& outcome);
+
+// How the batch's title counts a finished document.
+enum class BatchCount { Exported, Failed, Aborted };
+// Exported when StatusOf is Done or Problems, Aborted when stopped on request, else Failed.
+BatchCount BatchCountOf(const ExportOutcome& outcome);
 
 // The main window's title after a batch: title alone when every document exported cleanly, else
 // "TITLE - N exported, M failed, K aborted", leaving out each part whose count is 0. Counts are

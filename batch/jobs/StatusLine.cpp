@@ -70,30 +70,6 @@ std::string DocumentFailureText(const ExportOutcome& outcome, bool bPasswordGive
 
 } // namespace
 
-DocumentStatus StatusOf(const ExportOutcome& outcome) {
-    if (outcome.failure != DocumentFailure::None || outcome.failedImages > 0)
-        return DocumentStatus::Failed;
-    // A damaged document is never done: it has problems when images still came out of it.
-    if (!outcome.damage.empty())
-        return outcome.imageCount > outcome.failedImages ? DocumentStatus::Problems
-                                                         : DocumentStatus::Failed;
-    if (!outcome.failedPages.empty())
-        return DocumentStatus::Problems;
-    return DocumentStatus::Done;
-}
-
-const char* StatusName(DocumentStatus status) {
-    switch (status) {
-    case DocumentStatus::Done:
-        return "done";
-    case DocumentStatus::Problems:
-        return "problems";
-    case DocumentStatus::Failed:
-        break;
-    }
-    return "failed";
-}
-
 std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     std::string reason = DocumentFailureText(outcome, bPasswordGiven);
     if (!outcome.damage.empty())
@@ -106,6 +82,9 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven) {
     const std::string pages = FailedPagesText(outcome.failedPages);
     if (!pages.empty())
         reason += (reason.empty() ? "" : "; ") + pages;
+    const std::string errors = PageErrorsText(outcome);
+    if (!errors.empty())
+        reason += (reason.empty() ? "" : "; ") + errors;
     return reason;
 }
 
@@ -119,8 +98,12 @@ std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven) {
         return FailureWords(outcome.failure).reasonCode;
     if (outcome.failedImages > 0)
         return kReasonImagesFailed;
+    if (!outcome.damage.empty())
+        return StatusOf(outcome) == DocumentStatus::Failed ? kReasonDamaged : kReasonDamagedInPart;
     if (!outcome.failedPages.empty())
         return kReasonPagesFailed;
+    if (!outcome.pageErrors.empty())
+        return kReasonPageErrors;
     return "";
 }
 

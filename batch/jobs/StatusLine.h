@@ -1,20 +1,10 @@
 #pragma once
 // What one document's export did, in words: its status line and its failure reason, built only
 // from the outcome record (nothing is guessed afterwards).
+#include "DocumentStatus.h"
 #include "ExportOutcome.h"
 
 #include <string>
-
-enum class DocumentStatus {
-    Done,     // exported cleanly (or listed)
-    Problems, // exported, but pages failed
-    Failed,   // the document failed, or an image file was not written
-};
-
-// The status of outcome.
-DocumentStatus StatusOf(const ExportOutcome& outcome);
-// "done", "problems" or "failed".
-const char* StatusName(DocumentStatus status);
 
 // Why the document failed or what went wrong on the way; empty when clean. bPasswordGiven tells
 // a wrong password from a missing one. E.g. "needs a password", "time limit reached",
@@ -23,8 +13,10 @@ std::string ReasonOf(const ExportOutcome& outcome, bool bPasswordGiven);
 
 // The reason codes (kReason...) are declared beside DocumentFailure (ExportOutcome.h).
 
-// The reason code of outcome: the document's failure first, then failed images, then failed
-// pages; "" when clean. bPasswordGiven tells a wrong password from a missing one.
+// The reason code of outcome: the document's failure first, then failed images, then damage
+// (damaged when it failed, damaged_in_part when images came out), then failed pages, then pages
+// drawn with engine errors; "" only when clean, and never a code of "problems" for a failed
+// document. bPasswordGiven tells a wrong password from a missing one.
 std::string ReasonCode(const ExportOutcome& outcome, bool bPasswordGiven);
 
 // What was written, e.g. "12 images: 10 jpg, 2 ppm", "1 image: 1 pbm", "no images", with

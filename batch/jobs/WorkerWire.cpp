@@ -83,6 +83,7 @@ void Fields(F& fields, R& r) {
         fields("pages", r.pageCount);
         fields("pages_drawn", r.pagesDrawn);
         fields("failed_pages", r.failedPages);
+        fields("page_errors", r.pageErrors);
         fields("written", r.written);
         fields("images_handed_over", r.imageCount);
         fields("repeated_draws", r.repeatedDraws);
@@ -238,10 +239,15 @@ std::string EncodeOutcome(const ExportOutcome& outcome) {
 }
 
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome) {
-    // A failure read as a number must name one: every switch over it covers exactly those.
+    // A failure read as a number must name one: every switch over it covers exactly those. A
+    // page drawn with errors is a page of the document: the report gives it as a page number.
     return Decode(bytes, outcome) && static_cast<int>(outcome.failure) >= 0 &&
            static_cast<int>(outcome.failure) <= static_cast<int>(DocumentFailure::EngineCrash) &&
-           std::all_of(outcome.images.begin(), outcome.images.end(), IsSoundRecord);
+           std::all_of(outcome.images.begin(), outcome.images.end(), IsSoundRecord) &&
+           std::all_of(outcome.pageErrors.begin(), outcome.pageErrors.end(),
+                       [&outcome](const PageFailure& page) {
+                           return page.page >= 1 && page.page <= outcome.pageCount;
+                       });
 }
 
 std::string EncodeWorkerJob(const WorkerJob& job) {

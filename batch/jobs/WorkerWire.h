@@ -12,8 +12,8 @@ std::string EncodeRecord(const ImageRecord& record);
 bool DecodeRecord(const std::string& bytes, ImageRecord& record);
 
 // The whole outcome as bytes (CBOR maps of named fields, file names kept byte for byte), and
-// back; DecodeOutcome is false on malformed bytes, a missing field or a record DecodeRecord
-// refuses.
+// back; DecodeOutcome is false on malformed bytes, a missing field, an unknown failure, a record
+// DecodeRecord refuses, or a page drawn with errors outside 1..pageCount.
 std::string EncodeOutcome(const ExportOutcome& outcome);
 bool DecodeOutcome(const std::string& bytes, ExportOutcome& outcome);
 

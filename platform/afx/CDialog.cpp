@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -40,6 +41,18 @@ struct AfxDialogState {
 };
 
 namespace {
+
+// Elides a list view's first column in the middle and every other column at its end.
+class CColumnElideDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = index.column() == 0 ? Qt::ElideMiddle : Qt::ElideRight;
+    }
+};
 
 QString ToQt(const CString& s) {
     return QString::fromLocal8Bit(s.GetString());
@@ -144,8 +157,10 @@ QWidget* CreateControl(const AFX_DLGITEM& item, QWidget* parent, AfxControlData&
         list->setRootIsDecorated(false);
         list->setItemsExpandable(false);
         list->setUniformRowHeights(true);
-        // Long paths keep their beginning and their file name.
+        // Long paths in the first column keep their beginning and their file name; the other
+        // columns (a status) are read from their start, so they are cut at their end.
         list->setTextElideMode(Qt::ElideMiddle);
+        list->setItemDelegate(new CColumnElideDelegate(list));
         list->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                        : QAbstractItemView::ExtendedSelection);
         list->header()->setStretchLastSection(false);

@@ -39,7 +39,11 @@ void CErrorChannel::ReportText(int64_t position, const char* message) {
         WriteErrorLine(position, message);
 }
 
-void CErrorChannel::ReportEngine(int64_t position, const char* message) {
+void CErrorChannel::ReportEngine(int64_t position, const char* message, bool bDamage) {
+    if (bDamage && !m_bInImage && !m_bHasPageError) {
+        m_bHasPageError = true;
+        m_strFirstPageError = message ? message : "";
+    }
     if (!m_bHasFirst) {
         m_bHasFirst = true;
         m_strFirstError = message ? message : "";
@@ -64,11 +68,25 @@ int CErrorChannel::CloseBudget() {
 void CErrorChannel::MarkEngineErrors() {
     m_bHasFirst = false;
     m_strFirstError.clear();
+    m_bInImage = true;
 }
 
 std::string CErrorChannel::TakeFirstEngineError() {
     std::string text = m_bHasFirst ? m_strFirstError : std::string();
-    MarkEngineErrors();
+    m_bHasFirst = false;
+    m_strFirstError.clear();
+    m_bInImage = false;
+    return text;
+}
+
+void CErrorChannel::MarkPageErrors() {
+    m_bHasPageError = false;
+    m_strFirstPageError.clear();
+}
+
+std::string CErrorChannel::TakeFirstPageError() {
+    std::string text = m_bHasPageError ? m_strFirstPageError : std::string();
+    MarkPageErrors();
     return text;
 }
 

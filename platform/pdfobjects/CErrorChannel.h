@@ -34,8 +34,9 @@ public:
         ;
     void ReportText(int64_t position, const char* message);
     // One error of the engine itself: remembered when it is the first since MarkEngineErrors,
-    // counted, and written like ReportText while the budget of printed lines lasts.
-    void ReportEngine(int64_t position, const char* message);
+    // counted, and written like ReportText while the budget of printed lines lasts. bDamage: an
+    // error in the document (not a warning), which may be a page's (TakeFirstPageError).
+    void ReportEngine(int64_t position, const char* message, bool bDamage = true);
 
     // Writes one line saying how many engine errors were not printed (none when all were) and
     // returns that number.
@@ -48,6 +49,13 @@ public:
     std::string TakeFirstEngineError();
     bool HasEngineError() const { return m_bHasFirst; }
 
+    // The page's own errors: TakeFirstPageError returns the first engine error of damage since
+    // MarkPageErrors that came outside an image's decoding (between MarkEngineErrors and
+    // TakeFirstEngineError, where it is the image's warning), "" when none, and forgets it.
+    void MarkPageErrors();
+    std::string TakeFirstPageError();
+    bool HasPageError() const { return m_bHasPageError; }
+
     bool IsQuiet() const { return m_bQuiet; }
 
 private:
@@ -56,6 +64,9 @@ private:
     int m_nSuppressed = 0;
     bool m_bHasFirst = false;
     std::string m_strFirstError;
+    bool m_bInImage = false; // between MarkEngineErrors and TakeFirstEngineError
+    bool m_bHasPageError = false;
+    std::string m_strFirstPageError;
     CErrorChannel* m_pPrevious;
 };
 

@@ -47,13 +47,20 @@ CPage::Drawing CPage::displayPage(OutputDev& out, const DisplayParams& params, i
     struct Callbacks {
         const DisplayParams& params;
         bool bAnnotationsBegun = false;
+        bool bAnnotationsLeft = false;
         static bool Abort(void* data) {
             auto* self = static_cast<Callbacks*>(data);
             return self->params.abortCheck && self->params.abortCheck();
         }
         static bool DecideAnnotation(Annot* /*annot*/, void* data) {
             auto* self = static_cast<Callbacks*>(data);
+            if (self->bAnnotationsLeft)
+                return false;
             if (!self->bAnnotationsBegun) {
+                if (self->params.annotationsWanted && !self->params.annotationsWanted()) {
+                    self->bAnnotationsLeft = true;
+                    return false;
+                }
                 self->bAnnotationsBegun = true;
                 if (self->params.onAnnotations)
                     self->params.onAnnotations();
@@ -65,6 +72,7 @@ CPage::Drawing CPage::displayPage(OutputDev& out, const DisplayParams& params, i
                            params.useMediaBox, params.crop, /*printing=*/false, x, y, w, h,
                            &Callbacks::Abort, &callbacks, &Callbacks::DecideAnnotation,
                            &callbacks);
+    drawing.bAnnotationsLeft = callbacks.bAnnotationsLeft;
     return drawing;
 }
 

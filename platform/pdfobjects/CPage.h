@@ -21,6 +21,7 @@ public:
     struct Drawing {
         Extent extent = Extent::Whole;
         std::string reason; // why only in part ("Page N: contents cannot be read"); "" if Whole
+        bool bAnnotationsLeft = false; // params.annotationsWanted left annotations out
     };
 
     // Made by CPdf::getPage.

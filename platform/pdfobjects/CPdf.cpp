@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
@@ -20,6 +22,30 @@
 namespace pdfobjects {
 
 namespace {
+// Page tree nodes walked to count its pages; a larger tree is taken at its word.
+constexpr int kMaxPageTreeNodes = 1 << 20;
+
+// Adds the pages below node to pages (a node with /Kids holds pages, any other dictionary is
+// one); false when the walk went past its bound. Each node is walked once.
+bool CountPages(XRef* xref, const Object& node, std::set<std::pair<int, int>>& seen, int& nodes,
+                int& pages) {
+    if (++nodes > kMaxPageTreeNodes)
+        return false;
+    if (node.isRef() && !seen.insert({node.getRef().num, node.getRef().gen}).second)
+        return true;
+    Object dict = node.isRef() ? xref->fetch(node.getRef()) : node.copy();
+    if (!dict.isDict())
+        return true;
+    Object kids = dict.dictLookup("Kids");
+    if (!kids.isArray()) {
+        ++pages;
+        return true;
+    }
+    for (int i = 0; i < kids.arrayGetLength(); ++i)
+        if (!CountPages(xref, kids.arrayGetNF(i), seen, nodes, pages))
+            return false;
+    return true;
+}
 // The engine's own wording for a document that cannot be read.
 std::string DescribeOpenError(int code) {
     switch (code) {
@@ -95,6 +121,15 @@ std::string CPdf::getPageTreeProblem() {
         return "the page tree cannot be read";
     if (!pages.dictLookup("Count").isNum() && !pages.dictIs("Page"))
         return "the page tree has no page count";
+    // A count that disagrees with the pages below it (0, or more than there are) leaves pages
+    // that the engine does not hand out, or hands out pages it cannot find.
+    std::set<std::pair<int, int>> seen;
+    int nodes = 0, found = 0;
+    const int declared = getPageCount();
+    if (CountPages(m_pDoc->getXRef(), catalog.dictLookupNF("Pages"), seen, nodes, found) &&
+        found != declared)
+        return "the page tree holds " + std::to_string(found) +
+               (found == 1 ? " page" : " pages") + " but reads as " + std::to_string(declared);
     return "";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An open PDF document. Documents are handed out as shared pointers; the last release closes the
 // file. Use between InitEngine and DestroyEngine, from one thread at a time.
+#include <list>
 #include <memory>
 #include <string>
 
@@ -37,19 +38,23 @@ public:
     // later, when an object was not where the table said).
     bool wasRepaired() const { return *m_pRepaired; }
 
-    // "" when the document has a page tree; else why none could be read (no page tree, or
-    // no page count), for a document whose getPageCount is 0.
+    // "" when the document has a page tree whose pages agree with getPageCount; else why not
+    // (no page tree, no page count, or a count that is not the number of pages below it).
     std::string getPageTreeProblem();
 
 private:
     friend class CPage;
     friend class CDocumentRescue;
+    friend class CContentRepair;
     explicit CPdf(std::unique_ptr<PDFDoc> pDoc, bool bNeedsPassword,
                   std::shared_ptr<bool> pRepaired);
     // Opens path as getInstance does: the file and its descriptor (owned by the file).
     static std::shared_ptr<GooFile> OpenFile(const char* path, int& fd);
     void CheckReadable() const;
 
+    // Content that CContentRepair put in the document's place; declared first so that it
+    // outlives the document, whose objects point into it.
+    std::list<std::string> m_repairedContent;
     std::unique_ptr<PDFDoc> m_pDoc;
     bool m_bNeedsPassword;
     std::shared_ptr<bool> m_pRepaired; // set by the engine's callback

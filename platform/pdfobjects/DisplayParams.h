@@ -18,6 +18,10 @@ struct DisplayParams {
     std::function<bool()> abortCheck;
     // Called once when the page's content is done and its first annotation is to be drawn.
     std::function<void()> onAnnotations;
+    // Asked once, when the content is done, before the first annotation: false leaves the
+    // annotations out (CPage::Drawing::bAnnotationsLeft). Empty: they are drawn.
+    std::function<bool()> annotationsWanted;
+
 };
 
 } // namespace pdfobjects

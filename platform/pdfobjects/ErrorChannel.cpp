@@ -48,9 +48,9 @@ void ReportError(int64_t position, const char* format, ...) {
     ReportErrorText(position, message.c_str());
 }
 
-void ReportEngineError(int64_t position, const char* message) {
+void ReportEngineError(int64_t position, const char* message, bool bDamage) {
     if (CErrorChannel* channel = CErrorChannel::Current())
-        channel->ReportEngine(position, message);
+        channel->ReportEngine(position, message, bDamage);
     else
         WriteErrorLine(position, message);
 }

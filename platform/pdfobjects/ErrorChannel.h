@@ -19,8 +19,9 @@ void ReportError(int64_t position, const char* format, ...)
 // Writes one already formatted message (same rules as ReportError).
 void ReportErrorText(int64_t position, const char* message);
 
-// Writes one error of the engine itself (CErrorChannel::ReportEngine of the current channel).
-void ReportEngineError(int64_t position, const char* message);
+// Writes one error of the engine itself (CErrorChannel::ReportEngine of the current channel);
+// bDamage: an error in the document, not a warning.
+void ReportEngineError(int64_t position, const char* message, bool bDamage = true);
 
 // The line format of every channel: "Error: <message>" or "Error (<position>): <message>" on
 // standard error (message through EscapeControls), one write, flushed at once. Any thread.

@@ -5,13 +5,25 @@
 #include <Error.h>
 #include <GlobalParams.h>
 
+#include <cstring>
 #include <new>
 
 namespace pdfobjects {
 
 namespace {
-void OnEngineError(ErrorCategory /*category*/, Goffset position, const char* message) {
-    ReportEngineError(static_cast<int64_t>(position), message);
+// Whether an error tells of damage in the document. Warnings do not, nor does the JPEG 2000
+// decoder's complaint when the engine first tries a bare code stream as a JP2 file (it then
+// opens it as a code stream).
+bool IsDamage(ErrorCategory category, const char* message) {
+    if (category != errSyntaxError && category != errIO && category != errInternal)
+        return false;
+    static const char kCodeStreamProbe[] =
+        "Malformed JP2 file format: first box must be JPEG 2000 signature box";
+    return !message || std::strncmp(message, kCodeStreamProbe, sizeof kCodeStreamProbe - 1) != 0;
+}
+
+void OnEngineError(ErrorCategory category, Goffset position, const char* message) {
+    ReportEngineError(static_cast<int64_t>(position), message, IsDamage(category, message));
 }
 } // namespace
 

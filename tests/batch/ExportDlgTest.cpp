@@ -321,20 +321,21 @@ protected:
     }
 };
 
-TEST_P(TypedOutputFolder, MeansTheHomeFolderAndIsShownAbsolute) {
+TEST_P(TypedOutputFolder, MeansTheHomeFolderAndStaysAsTyped) {
     const TypedFolderCase& c = GetParam();
     WritePdf(m_tmp / "doc.pdf");
-    OpenDialog({m_tmp / "doc.pdf"}, Expand(c.text));
+    ASSERT_EQ(mkdir((m_home + "/a").c_str(), 0755), 0);
+    const std::string typed = Expand(c.text);
+    OpenDialog({m_tmp / "doc.pdf"}, typed);
     Export();
-    const std::string expected = Expand(c.expected);
     EXPECT_TRUE(m_boxes.empty()) << c.reason;
+    // The field and the setting keep what the user typed; the folder used is its normal form.
     CString field;
     m_pDlg->m_editOutput.GetWindowText(field);
-    EXPECT_EQ(field, expected.c_str()) << c.reason;
-    EXPECT_EQ(ReadSetting("LastOutput"), expected.c_str()) << c.reason;
-    std::string folder = expected;
-    if (folder.back() != '/')
-        folder += '/';
+    EXPECT_EQ(field, typed.c_str()) << c.reason;
+    EXPECT_EQ(ReadSetting("LastOutput"), typed.c_str()) << c.reason;
+    const std::string folder = Expand(c.expected) + "/";
+    EXPECT_EQ(m_pDlg->m_strOutputFolder, Expand(c.expected).c_str()) << c.reason;
     EXPECT_TRUE(Exists(folder + "doc-000.ppm")) << c.reason;
     EXPECT_EQ(Opened(), (std::vector<std::vector<std::string>>{{"xdg-open", folder}})) << c.reason;
 }
@@ -342,11 +343,13 @@ TEST_P(TypedOutputFolder, MeansTheHomeFolderAndIsShownAbsolute) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, TypedOutputFolder,
     testing::Values(TypedFolderCase{"tilde alone", "~", "HOME"},
-                    TypedFolderCase{"tilde and separator", "~/", "HOME/"},
+                    TypedFolderCase{"tilde and separator", "~/", "HOME"},
                     TypedFolderCase{"below tilde, one level created", "~/Pictures", "HOME/Pictures"},
                     TypedFolderCase{"relative text is below home, not the current folder",
                                     "exported", "HOME/exported"},
-                    TypedFolderCase{"absolute text stays as typed", "TMP/out/", "TMP/out/"}));
+                    TypedFolderCase{"dot-dot normalised when used", "~/a/../out", "HOME/out"},
+                    TypedFolderCase{"absolute text with a trailing separator", "TMP/out/",
+                                    "TMP/out"}));
 
 TEST_F(ExportDlgTest, OutputFolderTheUserMayNotWriteIntoIsRefused) {
     WritePdf(m_tmp / "doc.pdf");
@@ -675,7 +678,7 @@ TEST_F(ExportDlgTest, DroppedDocumentsKeepTheOtherJobsOnTheirRows) {
     const std::string dropped = "Failed: sub folder could not be created";
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"", dropped, "", dropped}));
     EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(1),
-              (m_tmp / "b.pdf" + "\n\nIts sub folder cannot be used: " + m_out +
+              (m_tmp / "b.pdf" + "\n\n" + dropped + "\nIts sub folder cannot be used: " + m_out +
                "/b/: Not a directory").c_str());
     EXPECT_EQ(Title(), "Folinex - 2 exported, 2 failed");
 }
@@ -722,7 +725,9 @@ TEST_F(ExportDlgTest, FailedRowsGiveTheirReasonAndStayUntilTheNextExport) {
               (std::vector<std::string>{"", "Failed: damaged", "Failed: cannot be opened"}));
     // The tooltip has the path and the whole account; a good row's has its path only.
     const std::string junkTip = m_pDlg->m_listFiles.GetItemToolTip(1).str();
-    EXPECT_EQ(junkTip.rfind(m_tmp / "junk.pdf" + "\n\nThe document is not a PDF", 0), 0u) << junkTip;
+    EXPECT_EQ(junkTip.rfind(m_tmp / "junk.pdf" + "\n\nFailed: damaged\nThe document is not a PDF", 0),
+              0u)
+        << junkTip;
     EXPECT_NE(junkTip.find("No image written."), std::string::npos) << junkTip;
     EXPECT_EQ(m_pDlg->m_listFiles.GetItemToolTip(0), (m_tmp / "good.pdf").c_str());
     // The folder still opens, and the title keeps the count until the next Export.

@@ -251,4 +251,135 @@ TEST_F(DamagedDocumentTest, MissingKidsAndARebuiltTable) {
     EXPECT_EQ(files, ListFolder(m_out.path()));
 }
 
+// Damage the engine reports while it draws a page is never silent, and the rest of the page is
+// drawn: an operator with too few operands (where the engine would stop the page) is passed
+// over, a resource that cannot be resolved or a damaged dictionary loses only what it names.
+// Each page with such an error reads as drawn with the engine's first text; nothing is written
+// twice, annotations included; the images it did not draw are rescued.
+TEST_F(DamagedDocumentTest, ErrorsOnAPageAreRecordedAndTheRestOfThePageIsDrawn) {
+    const auto draw = [](int k, int x) {
+        return "q 10 0 0 10 " + std::to_string(x) + " 0 cm /Im" + std::to_string(k) + " Do Q ";
+    };
+    struct Row {
+        const char* reason;
+        std::string content;
+        std::string xobjects; // the resources' XObject entries, after the three images
+        bool bAnnotation;     // an annotation whose appearance draws a fourth image
+        std::vector<std::string> pixels; // the grey value of each file written, in order
+        const char* error;               // the start of the page's error; "" for none
+    } rows[] = {
+        {"clean", draw(1, 0) + draw(2, 20) + draw(3, 40), "", false, {"\x01", "\x02", "\x03"},
+         ""},
+        {"too few operands between two draws", draw(1, 0) + "0 cm " + draw(2, 20) + draw(3, 40),
+         "", false, {"\x01", "\x02", "\x03"}, "Too few (1) args to 'cm' operator"},
+        {"two of them, one in a text object, and an annotation after the content",
+         draw(1, 0) + "1 2 re " + draw(2, 20) + "BT 12 Tf ET " + draw(3, 40), "", true,
+         {"\x01", "\x02", "\x03", "\x04"}, "Too few (2) args to 're' operator"},
+        {"an inline image whose data holds the bytes of an operator",
+         "BI /W 1 /H 1 /CS /G /BPC 8 ID \x09 cm EI " + draw(1, 0) + "0 cm " + draw(3, 40), "",
+         false, {"\x09", "\x01", "\x03", "\x02"}, "Too few (1) args to 'cm' operator"},
+        {"a name the resources lack", draw(1, 0) + draw(9, 20) + draw(3, 40), "", false,
+         {"\x01", "\x03", "\x02"}, "XObject 'Im9' is unknown"},
+        {"a damaged resource dictionary", draw(1, 0) + draw(2, 20), " 7 /Im8 1 0 R", false,
+         {"\x01", "\x02", "\x03"}, "Dictionary key must be a name object"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        PdfWriter pdf;
+        std::string xobjects;
+        for (int k = 1; k <= 3; ++k)
+            xobjects += " /Im" + std::to_string(k) + " " +
+                        PdfWriter::Ref(pdf.AddImage(1, 1, kGrey, std::string(1, char(k))));
+        pdf.AddPage(row.content, "<< /XObject <<" + xobjects + row.xobjects + " >> >>");
+        if (row.bAnnotation) {
+            const int im4 = pdf.AddImage(1, 1, kGrey, "\x04");
+            pdf.AddAppearanceAnnotation(0, "q 10 0 0 10 0 0 cm /Im4 Do Q",
+                                        "<< /XObject << /Im4 " + PdfWriter::Ref(im4) + " >> >>");
+        }
+        const ExportOutcome outcome = Export(pdf.Build());
+        std::vector<std::string> pixels;
+        for (const ImageRecord& image : outcome.images) {
+            // Images the page named but did not draw are rescued after its draws.
+            EXPECT_EQ(image.bRescued ? 0 : 1, image.page);
+            EXPECT_TRUE(image.bWritten);
+            pixels.push_back(ReadFile(image.file).substr(std::string("P6\n1 1\n255\n").size(), 1));
+        }
+        EXPECT_EQ(row.pixels, pixels) << m_run.err;
+        EXPECT_EQ(1, outcome.pagesDrawn);
+        EXPECT_TRUE(outcome.failedPages.empty());
+        if (*row.error) {
+            ASSERT_EQ(1u, outcome.pageErrors.size()) << m_run.err;
+            EXPECT_EQ(1, outcome.pageErrors[0].page);
+            EXPECT_EQ(0u, outcome.pageErrors[0].reason.rfind(row.error, 0))
+                << outcome.pageErrors[0].reason;
+            EXPECT_FALSE(outcome.IsClean());
+            EXPECT_EQ(1, m_run.result) << "done with problems";
+        } else {
+            EXPECT_TRUE(outcome.IsClean()) << m_run.err;
+        }
+        ExpectFilesAsRecorded(outcome, m_out.path());
+        ClearOutput();
+    }
+}
+
+// A page count that disagrees with the pages below it is damage, whichever way it errs: the
+// pages the engine hands out are drawn, then the images no page reached come out, rescued.
+TEST_F(DamagedDocumentTest, APageCountThatDisagreesWithTheKidsIsDamage) {
+    struct Row {
+        const char* reason;
+        int pages;
+        int count;
+        int pagesDrawn;
+        std::vector<bool> rescued; // of each image written, in order
+    } rows[] = {
+        {"a count of 0", 1, 0, 0, {true}},
+        {"a count larger than the pages there", 1, 2, 1, {false}},
+        {"a count larger than the objects", 1, 100, 0, {true}},
+        {"a count smaller than the pages there", 2, 1, 1, {false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reason);
+        PdfWriter pdf;
+        for (int k = 0; k < row.pages; ++k)
+            pdf.AddImagePage({pdf.AddImage(1, 1, kGrey, std::string(1, char(k + 1)))});
+        pdf.SetPageCountOverride(row.count);
+        const ExportOutcome outcome = Export(pdf.Build());
+        EXPECT_EQ(DocumentFailure::None, outcome.failure) << outcome.failureText;
+        EXPECT_FALSE(outcome.damage.empty()) << m_run.err;
+        EXPECT_EQ(row.pagesDrawn, outcome.pagesDrawn);
+        std::vector<bool> rescued;
+        for (const ImageRecord& image : outcome.images) {
+            EXPECT_TRUE(image.bWritten);
+            rescued.push_back(image.bRescued);
+        }
+        EXPECT_EQ(row.rescued, rescued) << m_run.err;
+        EXPECT_EQ(1, m_run.result);
+        ClearOutput();
+    }
+}
+
+// An image a page with errors names but could not draw (its operator garbled) is rescued after
+// the page's draws, as those of a document cut short; without rescue it stays out.
+TEST_F(DamagedDocumentTest, AnImageThatAPageWithErrorsCouldNotDrawIsRescued) {
+    PdfWriter pdf;
+    const int a = pdf.AddImage(1, 1, kGrey, "\x01");
+    const int b = pdf.AddImage(1, 1, kGrey, "\x02");
+    pdf.AddPage("/A Do /B D\xcf", "<< /XObject << /A " + PdfWriter::Ref(a) + " /B " +
+                                       PdfWriter::Ref(b) + " >> >>");
+    const std::string bytes = pdf.Build();
+    const ExportOutcome outcome = Export(bytes);
+    ASSERT_EQ(2u, outcome.images.size()) << m_run.err;
+    EXPECT_FALSE(outcome.images[0].bRescued);
+    EXPECT_TRUE(outcome.images[1].bRescued);
+    EXPECT_EQ(b, outcome.images[1].objectNumber);
+    EXPECT_EQ(1, outcome.rescuedImages);
+    ASSERT_EQ(1u, outcome.pageErrors.size());
+    EXPECT_NE(std::string::npos, outcome.pageErrors[0].reason.find("Unknown operator"))
+        << outcome.pageErrors[0].reason;
+    ClearOutput();
+    ExportOptions noRescue;
+    noRescue.bRescue = false;
+    EXPECT_EQ(1u, Export(bytes, noRescue).images.size());
+}
+
 } // namespace

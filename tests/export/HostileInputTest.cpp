@@ -259,7 +259,7 @@ std::vector<HostileCase> Cases() {
              pdf.AddImagePage({pdf.AddImage(1, 1, kGrey8, "\x01")});
              return pdf.Build();
          }),
-         0,
+         1, // the engine reported the damage on the page
          "doc-000.ppm",
          "",
          {}},
@@ -272,7 +272,7 @@ std::vector<HostileCase> Cases() {
                  "\x01\x02")});
              return pdf.Build();
          }),
-         0,
+         1, // the engine reported the damage on the page
          "doc-000.ppm",
          "",
          {}},
@@ -326,21 +326,21 @@ std::vector<HostileCase> Cases() {
         {"ZeroWidth",
          "width 0",
          Bytes([] { return OneImage(0, 4, kGrey8, "abcd"); }),
-         0,
+         1, // the engine reported the damage on the page
          "",
          "Bad image parameters",
          {}},
         {"NegativeHeight",
          "height -3",
          Bytes([] { return OneImage(2, -3, kGrey8, "abcd"); }),
-         0,
+         1, // the engine reported the damage on the page
          "",
          "Bad image parameters",
          {}},
         {"Bpc0",
          "BitsPerComponent 0",
          Bytes([] { return OneImage(2, 1, "/ColorSpace /DeviceGray /BitsPerComponent 0", "ab"); }),
-         0,
+         1, // the engine reported the damage on the page
          "",
          "Bad image parameters",
          {}},
@@ -363,7 +363,7 @@ std::vector<HostileCase> Cases() {
         {"DecodeWrongLength",
          "a Decode array of two values for three components",
          Bytes([] { return OneImage(2, 1, kRgb8 + " /Decode [1 0]", "abcdef"); }),
-         0,
+         1, // the engine reported the damage on the page
          "",
          "Bad image parameters",
          {}},
@@ -375,7 +375,7 @@ std::vector<HostileCase> Cases() {
                              "/BitsPerComponent 8",
                              std::string("\x00\x01\x80\xff", 4));
          }),
-         0,
+         1, // the engine reported the damage on the page
          "",
          "lookup table string too short",
          {}},
@@ -405,7 +405,7 @@ std::vector<HostileCase> Cases() {
                  "/DecodeParms << /JBIG2Globals 99 0 R >>",
                  std::string("\x00\x00\x00\x01\x00\x00\x00\x00\x13\x00\x00\x00\x00", 13));
          }),
-         0,
+         1, // the engine reported the damage on the page
          "doc-000.pbm",
          "Error",
          {}},

@@ -677,6 +677,55 @@ TEST(ExportToolRun, ListingWritesNoFile) {
     EXPECT_EQ(ListFolder(tmp.path()), std::vector<std::string>{"a.pdf"});
 }
 
+// On a terminal the listing of a run is one table: one header, every value under its header
+// word (numbers ending where it ends, words starting where it starts), across documents and
+// for every number of workers.
+TEST(ExportToolRun, ListingOnATerminalIsOneAlignedTable) {
+    TempDir tmp;
+    PdfWriter small;
+    small.AddImagePage({small.AddImage(8, 1, "/ImageMask true", "\x0F")});
+    ASSERT_TRUE(small.WriteTo(tmp / "a.pdf"));
+    PdfWriter large;
+    large.AddImagePage({large.AddImage(1200, 3, "/ColorSpace /DeviceRGB /BitsPerComponent 8",
+                                       std::string(1200 * 3 * 3, 'x'))});
+    ASSERT_TRUE(large.WriteTo(tmp / "a-much-longer-document-name.pdf"));
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        ToolRun run = RunTool({"--list", "-j", jobs, "-o", tmp / "out", tmp / "a.pdf",
+                               tmp / "a-much-longer-document-name.pdf"},
+                              true);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[0].rfind("page  number  file", 0), 0u) << lines[0];
+        // Column spans of the header words, then of each row's first fifteen fields (the input,
+        // last, may hold spaces).
+        const auto spans = [](const std::string& line) {
+            std::vector<std::pair<size_t, size_t>> found;
+            size_t at = 0;
+            while (found.size() < 15 && (at = line.find_first_not_of(' ', at)) != std::string::npos) {
+                const size_t end = std::min(line.find(' ', at), line.size());
+                found.emplace_back(at, end);
+                at = end;
+            }
+            return found;
+        };
+        const auto header = spans(lines[0]);
+        ASSERT_EQ(header.size(), 15u);
+        for (size_t row = 1; row < lines.size(); ++row) {
+            const auto fields = spans(lines[row]);
+            ASSERT_EQ(fields.size(), 15u) << lines[row];
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const bool bNumber = i <= 1 || i == 4 || i == 5 || i == 7 || i == 9;
+                if (bNumber)
+                    EXPECT_EQ(fields[i].second, header[i].second) << lines[row] << " column " << i;
+                else
+                    EXPECT_EQ(fields[i].first, header[i].first) << lines[row] << " column " << i;
+            }
+        }
+    }
+}
+
 // --alpha through the whole tool, in workers too: one PNG for an image and its soft mask, the
 // record and the listing naming the mask.
 TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
@@ -889,10 +938,16 @@ TEST(ExportToolRun, PagesAreSelectedAndNumberedFromZero) {
     // Page n's image holds the grey value n.
     EXPECT_EQ(ReadFile(tmp / "out/a-000.ppm"), "P6\n1 1\n255\n\x02\x02\x02");
     EXPECT_EQ(ReadFile(tmp / "out/a-002.ppm"), "P6\n1 1\n255\n\x05\x05\x05");
-    ToolRun outside = RunTool({"--pages", "2,9", "-o", tmp / "out2", tmp / "a.pdf"});
+    ToolRun outside = RunTool({"--json", "--pages", "2,9", "-o", tmp / "out2", tmp / "a.pdf"});
     EXPECT_EQ(outside.status, 1);
     EXPECT_EQ(outside.err, "Failed: " + tmp / "a.pdf" +
                                ": pages 9-9 are not in the document (it has 5 pages)\n");
+    EXPECT_NE(outside.out.find("\"reason_code\":\"bad_page_range\""), std::string::npos)
+        << outside.out;
+    ToolRun clamped = RunTool({"--pages", "4-9", "-o", tmp / "out3", tmp / "a.pdf"});
+    EXPECT_EQ(clamped.status, 0) << clamped.err;
+    EXPECT_EQ(ListFolder(tmp / "out3"), (std::vector<std::string>{"a-000.ppm", "a-001.ppm"}))
+        << "a range past the last page ends there";
 }
 
 TEST(ExportToolRun, TimeLimitFailsEachDocumentAndTheBatchGoesOn) {

@@ -595,6 +595,16 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
         o.failureText = "its sub folder is a link owned by another user";
         return o;
     };
+    // A damaged document with pages missing: failed when no image came out, never with the
+    // code of a document done with problems.
+    const auto damaged = [&](int images, int failedPages) {
+        ExportOutcome o = with(DocumentFailure::None, 0, failedPages);
+        o.damage = "the page tree yields 1 of the 2 pages it declares";
+        o.imageCount = images;
+        return o;
+    };
+    ExportOutcome drawnPastErrors;
+    drawnPastErrors.pageErrors = {{1, "Too few (1) args to 'cm' operator"}};
     const struct {
         ExportOutcome outcome;
         bool bPassword;
@@ -616,10 +626,24 @@ TEST(StatusLine, ReasonCodeIsOneFixedWordPerFailure) {
         {folder(FolderFailure::System), false, "cannot_write"},
         {with(DocumentFailure::None, 1, 1), false, "images_failed"},
         {with(DocumentFailure::None, 0, 1), false, "pages_failed"},
+        {damaged(0, 1), false, "damaged"},
+        {damaged(2, 1), false, "damaged_in_part"},
+        {drawnPastErrors, false, "page_errors"},
     };
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         EXPECT_EQ(ReasonCode(row.outcome, row.bPassword), row.code)
             << int(row.outcome.failure) << " (the document's failure comes first)";
+        // Every outcome that is not done has a code; a failed one never a code of problems.
+        EXPECT_EQ(ReasonCode(row.outcome, row.bPassword).empty(),
+                  StatusOf(row.outcome) == DocumentStatus::Done)
+            << row.code;
+        if (StatusOf(row.outcome) == DocumentStatus::Failed) {
+            EXPECT_TRUE(std::string(row.code) != "pages_failed" &&
+                        std::string(row.code) != "page_errors" &&
+                        std::string(row.code) != "damaged_in_part")
+                << row.code;
+        }
+    }
 }
 
 TEST(OutcomeJson, ReportParsesBackWithEveryField) {
@@ -741,6 +765,7 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
     o.failureDetail = "detail";
     o.folderFailure = FolderFailure::ForeignLink;
     o.failedPages = {{4, "r\xFF"}};
+    o.pageErrors = {{3, "Too few (0) args to 'cm' operator\xFF"}};
     o.failedImages = 1;
     o.refusedByLimit = 1;
     o.paddedImages = 2;
@@ -770,6 +795,9 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
               ReportJson("i", "r", DocumentStatus::Failed, "x", &o, false, {}));
     EXPECT_EQ(back.firstFailedFile, o.firstFailedFile);
     EXPECT_EQ(back.failedPages[0].reason, "r\xFF");
+    ASSERT_EQ(back.pageErrors.size(), 1u);
+    EXPECT_EQ(back.pageErrors[0].page, 3);
+    EXPECT_EQ(back.pageErrors[0].reason, o.pageErrors[0].reason);
     EXPECT_EQ(back.images[1].file, o.images[1].file);
     EXPECT_EQ(back.refusedByLimit, 1);
     EXPECT_EQ(back.suppressedErrors, 7);
@@ -804,6 +832,9 @@ TEST(OutcomeJson, WorkerEncodingKeepsEveryByte) {
         {[](nlohmann::json& j) { j["written"].erase(3); }, "three kinds counted"},
         {[](nlohmann::json& j) { j["images"] = nlohmann::json::object(); }, "no list of images"},
         {[](nlohmann::json& j) { j["images"][0]["kind"] = 9; }, "an image kind that is none"},
+        {[](nlohmann::json& j) { j.erase("page_errors"); }, "no page errors"},
+        {[](nlohmann::json& j) { j["page_errors"][0]["page"] = 0; }, "page errors on page 0"},
+        {[](nlohmann::json& j) { j["page_errors"][0]["page"] = 4; }, "past the last page"},
     };
     for (const auto& row : broken) {
         nlohmann::json changed = named;

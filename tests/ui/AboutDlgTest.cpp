@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
@@ -138,8 +139,19 @@ TEST_F(AboutDlgTest, ShowsNameCreditsNoticeAndALinkToTheReadme) {
 
     CString notice;
     m_box.m_staticNotice.GetWindowText(notice);
-    for (const char* part : {"GPL-3.0-or-later", "Qt 6", "LGPL-3.0", "Poppler", "GPL-2.0-or-later"})
+    // Every library linked, with its licence.
+    for (const char* part :
+         {"GPL-3.0-or-later", "Poppler (GPL-2.0-or-later)", "Qt 6 (LGPL-3.0)",
+          "jbig2dec (AGPL-3.0-or-later)", "ISA-L (BSD-3-Clause)", "zlib (Zlib)", "lcms2 (MIT)",
+          "libtiff (libtiff licence)", "OpenSSL (Apache-2.0)", "nlohmann-json (MIT)",
+          "OpenJPEG (BSD-2-Clause)", "libpng (libpng-2.0)", "libjpeg-turbo", "FreeType",
+          "Fontconfig (MIT)", "NSS (MPL-2.0)"})
         EXPECT_NE(notice.Find(part), -1) << part;
+    // And all of it shows: the label is tall enough for its wrapped lines.
+    auto* label = qobject_cast<QLabel*>(Widget(m_box.m_staticNotice));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
 
     CString url(m_box.m_link.GetURL());
     ASSERT_EQ(url.Left(8), "file:///");

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdlib>
@@ -348,6 +350,36 @@ TEST_F(MainDialogTest, EnterDoesNotEndTheDialogButExitAndEscapeDo) {
     }
 }
 
+// Reaches the delegate's option for an index, as the view hands it to the style to paint.
+struct OptionProbe : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+
+TEST_F(MainDialogTest, StatusIsCutAtItsEndAndPathsInTheMiddle) {
+    CDodUzUzeDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto* list = qobject_cast<QTreeWidget*>(Widget(*dlg.GetDlgItem(IDC_LIST_FILES)));
+    ASSERT_NE(list, nullptr);
+    dlg.m_listFiles.InsertItem(0, "/home/user/Documents/Reports/2026/annual-report.pdf");
+    const char* status = "Done with problems: damaged, 3 images rescued";
+    dlg.m_listFiles.SetItemText(0, 1, status);
+    const auto modeOf = [&](int column) {
+        QStyleOptionViewItem option;
+        option.textElideMode = Qt::ElideNone;
+        auto* delegate = static_cast<QStyledItemDelegate*>(list->itemDelegate());
+        (delegate->*(&OptionProbe::initStyleOption))(&option, list->model()->index(0, column));
+        EXPECT_EQ(option.text.toStdString(), column == 0 ? list->topLevelItem(0)->text(0).toStdString()
+                                                         : std::string(status));
+        return option.textElideMode;
+    };
+    EXPECT_EQ(modeOf(0), Qt::ElideMiddle) << "a path keeps its file name";
+    EXPECT_EQ(modeOf(1), Qt::ElideRight) << "a status is read from its start";
+    // At the default width the status does not fit: its start shows, cut at the end.
+    const QString shown = list->fontMetrics().elidedText(
+        QString::fromUtf8(status), Qt::ElideRight, list->columnWidth(1));
+    EXPECT_TRUE(shown.startsWith("Done with")) << shown.toStdString();
+}
+
 TEST_F(MainDialogTest, Screenshot) {
     Store("LastOutput=/home/user/Pictures/Exported\n");
     CDodUzUzeDlg dlg;
@@ -357,7 +389,7 @@ TEST_F(MainDialogTest, Screenshot) {
           "/home/user/Documents/statement.pdf", "/home/user/Scans/receipts.pdf"})
         dlg.m_listFiles.InsertItem(0, file);
     dlg.m_listFiles.SetItemText(0, 1, "Done");
-    dlg.m_listFiles.SetItemText(1, 1, "Failed: needs a password");
+    dlg.m_listFiles.SetItemText(1, 1, "Done with problems: damaged, 3 images rescued");
     dlg.m_listFiles.SetItemText(2, 1, "Converting");
     dlg.m_progressTotal.SetRange32(0, 3);
     dlg.m_progressTotal.SetPos(2);

@@ -138,8 +138,8 @@ const std::vector<ToolOption> kOptions = {
      },
      "", Files::Same},
     {kWhat, 0, "--pages", "RANGES",
-     "only these pages, e.g. 1-3,7,10- (numbering still starts at 000); a page the document does "
-     "not have fails that document",
+     "only these pages, e.g. 1-3,7,10- (numbering still starts at 000); a range past the last "
+     "page ends there, one that starts past it fails that document",
      [](Options& o, Text v, std::string& e) {
          std::string why;
          if (ParsePageRanges(v, o.pages, why))
@@ -224,8 +224,9 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) { return o.bUnique = true; },
      "ExportOptions::bUniqueImages", Files::Change},
     {kWhat, 0, "--no-rescue", nullptr,
-     "do not rescue the images of a damaged document (cut short, or with pages missing): by "
-     "default the image objects no page reached are written after the drawn ones",
+     "do not rescue the images of a damaged document (cut short, with pages missing, or with "
+     "engine errors on a page): by default the image objects no page reached are written after "
+     "the drawn ones",
      [](Options& o, Text, std::string&) { return !(o.bRescue = false); },
      "ExportOptions::bRescue", Files::Change},
 

@@ -324,12 +324,14 @@ TEST_P(ResolveOutputFolderTable, TildeAndRelativeTextsMeanTheHomeFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ResolveOutputFolderTable,
     ::testing::Values(
-        ResolveCase{"absolute stays as typed", "/srv/out/", "/home/me", "/srv/out/"},
+        ResolveCase{"absolute in its normal form", "/srv/out/", "/home/me", "/srv/out"},
+        ResolveCase{"absolute with dots", "/srv/./a/../out", "/home/me", "/srv/out"},
         ResolveCase{"tilde alone", "~", "/home/me", "/home/me"},
-        ResolveCase{"tilde and separator", "~/", "/home/me", "/home/me/"},
+        ResolveCase{"tilde and separator", "~/", "/home/me", "/home/me"},
         ResolveCase{"below tilde", "~/Pictures/out", "/home/me", "/home/me/Pictures/out"},
         ResolveCase{"relative is below home", "out", "/home/me", "/home/me/out"},
-        ResolveCase{"relative with dots", "./a/../out", "/home/me/", "/home/me/./a/../out"},
+        ResolveCase{"relative with dots", "./a/../out", "/home/me/", "/home/me/out"},
+        ResolveCase{"dots above home", "~/../../x", "/home/me", "/x"},
         ResolveCase{"tilde inside a name is a name", "~x/out", "/home/me", "/home/me/~x/out"},
         ResolveCase{"empty stays empty", "", "/home/me", ""},
         ResolveCase{"no home known: unchanged", "out", "", "out"}));

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                         o.failedPages = {{2, "contents cannot be read"}, {3, ""}};
                         o.written[1] = 2;
                     }),
-                    "Failed: pages not drawn",
+                    "Done with problems: pages not drawn",
                     "2 of 4 pages not drawn (page 2: contents cannot be read).\n"
                     "2 images written."},
         OutcomeCase{"images not written outweigh pages not drawn",
@@ -136,13 +136,22 @@ INSTANTIATE_TEST_SUITE_P(
                         o.rescuedImages = 2;
                         o.written[2] = 3;
                     }),
-                    "Failed: damaged, 2 images rescued",
+                    "Done with problems: damaged, 2 images rescued",
                     "The document is damaged: the page tree yields 1 of the 4 pages it "
                     "declares.\n2 images rescued from a damaged document.\n3 images written."},
         OutcomeCase{"a page tree without pages",
                     Outcome([](ExportOutcome& o) { o.damage = "the page tree cannot be read"; }),
                     "Failed: damaged",
                     "The document is damaged: the page tree cannot be read.\nNo image written."},
+        OutcomeCase{"a page drawn past an engine error",
+                    Outcome([](ExportOutcome& o) {
+                        o.pageErrors = {{2, "Too few (1) args to 'cm' operator"}};
+                        o.imageCount = 3;
+                        o.written[2] = 3;
+                    }),
+                    "Done with problems: pages drawn with errors",
+                    "page 2 drawn past an engine error: Too few (1) args to 'cm' operator.\n"
+                    "3 images written."},
         OutcomeCase{"an image refused without a file name",
                     Outcome([](ExportOutcome& o) {
                         o.imageCount = 3;
@@ -153,6 +162,42 @@ INSTANTIATE_TEST_SUITE_P(
                     }),
                     "Failed: images not written",
                     "1 of 3 images not written (image data ends early).\n2 images written."}));
+
+// The title counts as exported every document the status rule calls done or done with problems.
+TEST(BatchCountOf, FollowsTheStatusRule) {
+    const auto outcome = [](auto change) {
+        ExportOutcome o;
+        o.pageCount = 2;
+        change(o);
+        return o;
+    };
+    const struct {
+        ExportOutcome o;
+        BatchCount count;
+        const char* reason;
+    } rows[] = {
+        {outcome([](ExportOutcome&) {}), BatchCount::Exported, "clean"},
+        {outcome([](ExportOutcome& o) { o.failedPages = {{1, "x"}}; }), BatchCount::Exported,
+         "a page not drawn"},
+        {outcome([](ExportOutcome& o) { o.pageErrors = {{1, "x"}}; }), BatchCount::Exported,
+         "a page drawn past an error"},
+        {outcome([](ExportOutcome& o) {
+             o.damage = "cut short";
+             o.imageCount = o.rescuedImages = 2;
+         }),
+         BatchCount::Exported, "a damaged document whose images were rescued"},
+        {outcome([](ExportOutcome& o) { o.damage = "cut short"; }), BatchCount::Failed,
+         "a damaged document that gave no image"},
+        {outcome([](ExportOutcome& o) { o.imageCount = o.failedImages = 1; }),
+         BatchCount::Failed, "an image not written"},
+        {outcome([](ExportOutcome& o) { o.failure = DocumentFailure::Aborted; }),
+         BatchCount::Aborted, "stopped on request"},
+        {outcome([](ExportOutcome& o) { o.failure = DocumentFailure::TimeLimit; }),
+         BatchCount::Failed, "the time limit is no request"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(BatchCountOf(row.o), row.count) << row.reason;
+}
 
 // The window title after a batch: counts of the batch's documents.
 TEST(BatchTitle, NamesWhatDidNotExport) {
