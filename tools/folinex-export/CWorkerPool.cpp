@@ -235,6 +235,8 @@ void CWorkerPool::WorkerMain(int jobs, int reports) {
         m_client.Export(job, progress, onImage, outcome);
         std::fflush(stderr);
         SendReport(reports, kResult, job, EncodeOutcome(outcome));
+        // One job per process: its sandbox was made for that job's document alone.
+        _exit(0);
     }
 }
 
@@ -309,6 +311,7 @@ void CWorkerPool::ReadReports(Worker& worker, bool& bEnded) {
             // What the worker wrote to standard error before its report belongs before it.
             ReadErrors(worker, true);
             worker.bBusy = false;
+            CloseFd(worker.toWorker); // it ends after one job; a new process takes the next
             ExportOutcome outcome;
             if (DecodeOutcome(payload, outcome))
                 Finish(job, &outcome, "");

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the exports of a batch in worker processes forked from this one, a few at a time: the
-// engine's state is process-wide, so each process exports one document at a time. The
+// engine's state is process-wide, and a worker's sandbox is made for one document, so each process
+// exports one job, then ends (a new one takes the next). The
 // coordinator (this process) hands out job numbers over a pipe, relays what the workers write
 // to standard error line by line, and gets each outcome back in any order. Never a shell, never
 // an exec: the workers run this process's own code.

@@ -19,6 +19,7 @@
 #include "ResumeReport.h"
 #include "StatusLine.h"
 #include "ToolCommandLine.h"
+#include "WorkerSandbox.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,17 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The folder an export process may write below: the output folder (for --root, the root's
+// folder); none for a listing.
+std::string SandboxFolder(const ToolOptions& opt, const std::string& root) {
+    if (opt.bList)
+        return "";
+    if (!opt.bRootForm)
+        return opt.outputFolder;
+    const size_t slash = root.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
+}
+
 // The export of one document with the command line's choices (or of share share of shares of
 // its pages, begun seconds after the document's first share; see CDocumentSplit).
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
@@ -80,6 +92,13 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
                int share = 0, int shares = 1, double begun = 0) {
     const auto start = std::chrono::steady_clock::now();
+    // This worker process reads its one document and writes below the output folder only.
+    std::string sandboxError;
+    if (!EnterWorkerSandbox(opt.sandbox, input, SandboxFolder(opt, root), sandboxError)) {
+        outcome.failure = DocumentFailure::EngineNotStarted;
+        outcome.failureText = "the sandbox cannot be set up: " + sandboxError;
+        return;
+    }
     ExportOptions options;
     options.progress = &progress;
     options.onImage = onImage;
@@ -659,6 +678,10 @@ int RunExportTool(int argc, const char* const argv[], const ToolStreams& streams
     // A reader that goes away must not end the run: writes to it fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (!WorkerSandboxAvailable(opt.sandbox))
+        return UsageError(streams.err, "--sandbox=require: " + WorkerSandboxWarning(opt.sandbox));
+    if (!opt.bQuiet && !WorkerSandboxWarning(opt.sandbox).empty())
+        streams.err << kProgram << ": " << WorkerSandboxWarning(opt.sandbox) << "\n" << std::flush;
     CToolConsole console(streams.out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal);
     return opt.bRootForm

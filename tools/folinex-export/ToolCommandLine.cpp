@@ -256,9 +256,24 @@ const std::vector<ToolOption> kOptions = {
      [](Options& o, Text, std::string&) { return o.bQuiet = true; }},
     {kPrint, 0, "--verbose", nullptr, "the export's \"Page N:\" announcements on standard error",
      [](Options& o, Text, std::string&) { return o.bVerbose = true; }},
+    {kHow, 0, "--sandbox", "MODE",
+     "auto (the default): each export process runs in the sandbox this kernel offers (Landlock, "
+     "seccomp), without the parts it lacks, said in one line; require: refuse to run without "
+     "both",
+     [](Options& o, Text v, std::string& e) {
+         if (v == "auto" || v == "require") {
+             o.sandbox = v == "auto" ? SandboxMode::Auto : SandboxMode::Require;
+             return true;
+         }
+         e = "needs auto or require, not \"" + v + "\"";
+         return false;
+     }},
+    {kHow, 0, "--no-sandbox", nullptr,
+     "run the export processes without a sandbox (for debugging the engine)",
+     [](Options& o, Text, std::string&) { return (o.sandbox = SandboxMode::Off, true); }},
     {kPrint, 'h', "--help", nullptr, "show this text",
      [](Options&, Text, std::string&) { return true; }},
-    {kPrint, 0, "--version", nullptr, "show the version of the tool and of Poppler",
+    {kPrint, 0, "--version", nullptr, "show the version of the tool and of Poppler, and the sandbox of the export processes",
      [](Options&, Text, std::string&) { return true; }},
     {kPrint, 0, "--", nullptr, "end of options (for inputs whose names start with '-')",
      [](Options&, Text, std::string&) { return true; }},
@@ -465,5 +480,5 @@ std::string ToolUsage() {
 
 std::string ToolVersion() {
     return std::string("folinex-export ") + FOLINEX_VERSION + " (Poppler " +
-           FOLINEX_POPPLER_VERSION + ")";
+           FOLINEX_POPPLER_VERSION + ")\nsandbox: " + WorkerSandboxDescription();
 }

@@ -3,6 +3,7 @@
 // what it sets); the parser, --help and the man page check all read that table. Pure: reads no
 // file (the password and list files are read by the caller).
 #include "ExportOptions.h"
+#include "WorkerSandbox.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct ToolOptions {
     int shardCount = 0; // N; 0: no sharding
     bool bQuiet = false;
     bool bVerbose = false;
+    SandboxMode sandbox = SandboxMode::Auto; // --sandbox, --no-sandbox
     std::string title = "stdin"; // --title: the title of the document read from "-"
     bool bTitleGiven = false;
     std::vector<std::string> inputs;
@@ -79,5 +81,6 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
 // The text of --help: the usage lines, the options of the table under their headings, the
 // streams and exit statuses.
 std::string ToolUsage();
-// "folinex-export VERSION (Poppler VERSION)", e.g. "folinex-export 1.0 (Poppler 22.12.0)".
+// "folinex-export VERSION (Poppler VERSION)" and a second line "sandbox: Landlock ABI N, seccomp"
+// (WorkerSandboxDescription), e.g. "folinex-export 1.0 (Poppler 22.12.0)\nsandbox: none".
 std::string ToolVersion();
