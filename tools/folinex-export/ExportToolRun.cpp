@@ -1,6 +1,7 @@
 #include "ExportToolRun.h"
 
 #include "CDocumentSplit.h"
+#include "COutputLock.h"
 #include "CExportProgress.h"
 #include "CResumeReport.h"
 #include "CRunTotals.h"
@@ -140,29 +141,6 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     std::fflush(stderr);
 }
 
-// --clean: removes the regular files ROOT-NNN.ext beside root that are not in written.
-void RemoveStaleFiles(const std::string& root, const std::set<std::string>& written) {
-    const size_t slash = root.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : root.substr(0, slash + 1);
-    const std::string title = slash == std::string::npos ? root : root.substr(slash + 1);
-    const std::string prefix = slash == std::string::npos ? "" : folder;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat st;
-        if (ImageFile::IsImageFileOf(name, title) && !written.count(prefix + name) &&
-            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            stale.push_back(name);
-    }
-    for (const std::string& name : stale)
-        unlinkat(dirfd(dir), name.c_str(), 0);
-    closedir(dir);
-}
-
 // Prints what became of documents, in input order, and keeps the exit status.
 class CReporter {
 public:
@@ -248,9 +226,10 @@ class CBatchRun : public CWorkerPool::CClient {
 public:
     // resume: the earlier report of --resume, or null.
     CBatchRun(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
-              CToolConsole& console, CReporter& reporter, CResumeReport* resume)
+              CToolConsole& console, CReporter& reporter, CResumeReport* resume,
+              const COutputLock* lock)
         : m_opt(opt), m_pEngine(engine), m_plan(plan), m_console(console), m_reporter(reporter),
-          m_resume(resume),
+          m_resume(resume), m_lock(lock),
           m_results(plan.size()) {
         m_facts.reserve(plan.size());
         for (const PlannedJob& job : plan)
@@ -355,9 +334,10 @@ public:
                 ReportResumed(m_nNext);
             } else if (result) {
                 const PlannedJob& job = m_plan[m_nNext];
-                if (m_opt.bClean && result->bOutcome &&
+                if (m_opt.bClean && m_lock && result->bOutcome &&
                     StatusOf(result->outcome) != DocumentStatus::Failed)
-                    RemoveStaleFiles(job.root, m_written[m_nNext]);
+                    RemoveStaleFiles(m_lock->Fd(), m_lock->Folder(), job.root,
+                                     m_written[m_nNext]);
                 m_written.erase(m_nNext);
                 const bool bHeadWritten = OpenListing(m_nNext);
                 m_reporter.Report(Shown(job.input), job.root,
@@ -471,6 +451,7 @@ private:
     CToolConsole& m_console;
     CReporter& m_reporter;
     CResumeReport* m_resume;
+    const COutputLock* m_lock; // the output folder as the run began; null for a listing
     // An input as reported: "-" for the document read from standard input.
     std::string Shown(const std::string& input) const {
         return !m_stdinPath.empty() && input == m_stdinPath ? "-" : input;
@@ -557,9 +538,10 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
             int workers, CToolConsole& console, CReporter& reporter, CResumeReport* resume,
-            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "") {
+            std::chrono::steady_clock::time_point start, const COutputLock* lock,
+            const std::string& stdinPath = "") {
     CStopSignals stop;
-    CBatchRun run(opt, engine, plan, console, reporter, resume);
+    CBatchRun run(opt, engine, plan, console, reporter, resume, lock);
     run.SetStdinPath(stdinPath);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
@@ -600,8 +582,11 @@ int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& co
     std::string error;
     if (!opt.bList && !PrepareOutputFolder(folder, false, error))
         return UsageError(err, "cannot use the output folder " + folder + ": " + error);
+    COutputLock lock;
+    if (!opt.bList && !lock.Take(folder, opt.bClean, error))
+        return UsageError(err, error);
     return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], FitRoot(opt.root), "", ""}}, 1, console,
-                   reporter, resume, start);
+                   reporter, resume, start, opt.bList ? nullptr : &lock);
 }
 
 int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& console,
@@ -635,6 +620,10 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
             return UsageError(err,
                               "cannot use the output folder " + opt.outputFolder + ": " + error);
     }
+    COutputLock lock;
+    std::string lockError;
+    if (!opt.bList && !lock.Take(opt.outputFolder, opt.bClean, lockError))
+        return UsageError(err, lockError);
     std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
     if (opt.shardCount > 0) {
@@ -646,7 +635,7 @@ int RunBatch(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& conso
         plan = std::move(share);
     }
     return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   resume, start, stdinDocument.Path());
+                   resume, start, opt.bList ? nullptr : &lock, stdinDocument.Path());
 }
 
 } // namespace
