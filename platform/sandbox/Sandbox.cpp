@@ -80,21 +80,12 @@ long CreateRuleset(const RulesetAttr* attr, size_t size, uint32_t flags) {
     return syscall(__NR_landlock_create_ruleset, attr, size, flags);
 }
 
-// Grants rights below path (only the file rights when it is no folder); false with errno when
-// the path cannot be opened. A missing path grants nothing and is no failure.
-bool AddPathRule(int ruleset, const std::string& path, uint64_t rights, std::string& error) {
-    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return true;
-        error = "cannot open " + path + " for the sandbox: " + std::strerror(errno);
-        return false;
-    }
+// Grants rights below the file or folder open as fd (only the file rights when it is no
+// folder); false with error when Landlock refused the rule.
+bool AddFdRule(int ruleset, int fd, const std::string& name, uint64_t rights, std::string& error) {
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        close(fd);
+    if (fstat(fd, &st) != 0)
         return true;
-    }
     if (!S_ISDIR(st.st_mode)) {
         // A file takes only the rights that apply to files.
         rights &= LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE |
@@ -104,14 +95,22 @@ bool AddPathRule(int ruleset, const std::string& path, uint64_t rights, std::str
     landlock_path_beneath_attr rule{};
     rule.allowed_access = rights;
     rule.parent_fd = fd;
-    const long added = syscall(__NR_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
-    const int saved = errno;
-    close(fd);
-    if (added != 0) {
-        error = "Landlock refused the rule for " + path + ": " + std::strerror(saved);
+    if (syscall(__NR_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) != 0) {
+        error = "Landlock refused the rule for " + name + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+// The same for path. A path this process cannot open (missing, or out of its reach) grants
+// nothing: it could not be read or written through anyway.
+bool AddPathRule(int ruleset, const std::string& path, uint64_t rights, std::string& error) {
+    const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool bAdded = AddFdRule(ruleset, fd, path, rights, error);
+    close(fd);
+    return bAdded;
 }
 
 // Landlock at abi over policy; false with error when the kernel refused a step.
@@ -138,7 +137,11 @@ bool EnterLandlock(int abi, const SandboxPolicy& policy, std::string& error) {
     bool bOk = true;
     for (const std::string& path : policy.readable)
         bOk = bOk && AddPathRule(fd, path, kFsReadFile | kFsReadDir, error);
-    if (bOk && !policy.writableFolder.empty())
+    for (const std::string& path : policy.listable)
+        bOk = bOk && AddPathRule(fd, path, kFsReadDir, error);
+    if (bOk && policy.writableFolderFd >= 0)
+        bOk = AddFdRule(fd, policy.writableFolderFd, "the output folder", WritableRights(abi), error);
+    else if (bOk && !policy.writableFolder.empty())
         bOk = AddPathRule(fd, policy.writableFolder, WritableRights(abi), error);
     if (bOk && syscall(__NR_landlock_restrict_self, fd, 0) != 0) {
         error = std::string("Landlock refused to confine the process: ") + std::strerror(errno);

@@ -10,8 +10,13 @@
 struct SandboxPolicy {
     // Files or folders (with all below them) it may read; a path that does not exist is skipped.
     std::vector<std::string> readable;
+    // Folders (with all below them) it may open and list, but read no file in.
+    std::vector<std::string> listable;
     // The folder below which it may create, write, rename and remove (and read); empty: none.
     std::string writableFolder;
+    // The same as an open folder (borrowed; used in place of writableFolder when >= 0), so that
+    // the rule holds the folder that was looked up, whatever is renamed at its path later.
+    int writableFolderFd = -1;
 };
 
 // What the kernel offers, or what was put in force.

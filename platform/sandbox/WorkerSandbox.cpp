@@ -19,18 +19,20 @@ std::vector<std::string> EngineDataPaths() {
 }
 
 bool EnterWorkerSandbox(SandboxMode mode, const std::string& input,
-                        const std::string& outputFolder, std::string& error) {
+                        const std::string& outputFolder, int rootFolderFd, std::string& error) {
     error.clear();
     if (mode == SandboxMode::Off)
         return true;
     SandboxPolicy policy;
     policy.readable = EngineDataPaths();
     policy.readable.push_back(input);
-    policy.writableFolder = outputFolder;
+    if (!outputFolder.empty())
+        policy.listable.push_back(outputFolder);
+    policy.writableFolderFd = rootFolderFd;
     const SandboxState state = EnterSandbox(policy, error);
-    if (mode != SandboxMode::Require)
-        return true;
-    if (state.landlockAbi > 0 && state.bSeccomp && state.bNoNewPrivs)
+    if (!error.empty())
+        return false;
+    if (mode != SandboxMode::Require || (state.landlockAbi > 0 && state.bSeccomp))
         return true;
     if (error.empty())
         error = "this kernel offers no " + std::string(state.landlockAbi > 0 ? "seccomp" : "Landlock");

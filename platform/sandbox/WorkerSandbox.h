@@ -17,11 +17,13 @@ enum class SandboxMode {
 std::vector<std::string> EngineDataPaths();
 
 // In an export process, after it starts and before it opens input: confines it to reading input
-// and EngineDataPaths(), and writing below outputFolder (empty: writes nothing). Call once, on
-// the process's only thread; the process exports one document, then ends. False only with
-// Require when a part is missing or was refused (error says which): then it must not export.
+// and EngineDataPaths(), listing the folders below outputFolder (to reach its root's folder
+// level by level; "" for none), and writing below the folder open as rootFolderFd (its root's
+// folder, borrowed; -1: writes nothing). Call once, on the process's only thread; the process
+// exports one document, then ends. False when a part the kernel offers was refused (error says
+// which), or with Require when a part is missing: with Require it must not export then.
 bool EnterWorkerSandbox(SandboxMode mode, const std::string& input,
-                        const std::string& outputFolder, std::string& error);
+                        const std::string& outputFolder, int rootFolderFd, std::string& error);
 
 // What an export process gets on this kernel under mode: DescribeSandbox of what the kernel
 // offers, or "off". For the About box and --version.

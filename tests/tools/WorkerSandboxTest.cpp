@@ -7,6 +7,7 @@
 #include "PdfWriter.h"
 #include "Sandbox.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "WorkerSandbox.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,10 @@ public:
         std::ostringstream lines;
         int fd = open(m_outside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         lines << "write-outside " << Outcome(fd) << "\n";
+        if (fd >= 0)
+            close(fd);
+        fd = open((m_output + "/../other/x").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        lines << "write-beside " << Outcome(fd) << "\n";
         if (fd >= 0)
             close(fd);
         fd = open(m_secret.c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,24 +138,47 @@ void WriteImagesPdf(const std::string& path) {
     ASSERT_TRUE(pdf.WriteTo(path));
 }
 
-// In both forms (the batch, and --root), the export process that the engine runs in can write
-// only below its output folder, read only its document, and open no socket, run no program and
-// start no process; threads still run, and the document is exported.
+// In both forms (the batch, and --root), and for a user whom the files' permissions would let
+// do all of it, the export process that the engine runs in can write only in its root's folder
+// (out/doc),
+// read only its document, and open no socket, run no program and start no process; threads
+// still run, and the document is exported.
 TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
     const SandboxState offered = ProbeSandbox();
-    for (const bool bRootForm : {false, true}) {
-        SCOPED_TRACE(bRootForm ? "--root" : "batch");
+    for (const char* form : {"batch", "--root", "batch, as an unprivileged user"}) {
+        SCOPED_TRACE(form);
+        const bool bRootForm = std::string(form) == "--root";
+        const bool bUnprivileged = std::string(form).find("unprivileged") != std::string::npos;
         TempDir tmp;
         WriteImagesPdf(tmp / "doc.pdf");
         ASSERT_TRUE(WriteFile(tmp / "secret.txt", "key"));
-        std::filesystem::create_directory(tmp / "out");
-        CEscapingEngine engine(tmp / "outside.txt", tmp / "secret.txt", tmp / "out");
-        const ToolRun run =
-            bRootForm ? RunExport({"--root", tmp / "out/doc", tmp / "doc.pdf"}, &engine)
-                      : RunExport({"-j", "1", "-o", tmp / "out", tmp / "doc.pdf"}, &engine);
+        std::filesystem::create_directories(tmp / "out/other");
+        std::filesystem::create_directories(tmp / "out/doc");
+        for (const char* path : {"", "/out", "/out/other", "/out/doc"}) {
+            ASSERT_EQ(chmod((tmp.path() + path).c_str(), 0777), 0);
+        }
+        ASSERT_EQ(chmod((tmp / "secret.txt").c_str(), 0644), 0);
+        ASSERT_EQ(chmod((tmp / "doc.pdf").c_str(), 0644), 0);
+        // Each form writes into out/doc, the root's folder.
+        CEscapingEngine engine(tmp / "outside.txt", tmp / "secret.txt", tmp / "out/doc");
+        ToolRun run;
+        if (bUnprivileged) {
+            const int status = RunAsUnprivileged([&] {
+                const ToolRun inner = RunExport(
+                    {"-j", "1", "--subfolders", "-o", tmp / "out", tmp / "doc.pdf"}, &engine);
+                return WriteFile(tmp / "out/err.txt", inner.err) ? inner.status : 99;
+            });
+            run.status = status;
+            run.err = ReadFile(tmp / "out/err.txt");
+        } else {
+            run = bRootForm
+                      ? RunExport({"--root", tmp / "out/doc/doc", tmp / "doc.pdf"}, &engine)
+                      : RunExport({"-j", "1", "--subfolders", "-o", tmp / "out", tmp / "doc.pdf"},
+                                  &engine);
+        }
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(engine.opens, 0) << "the engine runs in the worker, not here";
-        const std::map<std::string, std::string> probes = ReadProbes(tmp / "out/probes.txt");
+        const std::map<std::string, std::string> probes = ReadProbes(tmp / "out/doc/probes.txt");
         ASSERT_FALSE(probes.empty()) << "the worker wrote no probes: " << run.err;
         const struct {
             const char* probe;
@@ -158,6 +186,7 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
             const char* refused;
         } rows[] = {
             {"write-outside", true, "EACCES"},  // a file beside the output folder
+            {"write-beside", true, "EACCES"},   // another folder below it than the root's
             {"read-other", true, "EACCES"},     // a file that is no input
             {"socket-inet", false, "EPERM"},    // the network
             {"socket-unix", false, "EPERM"},    // local services
@@ -179,7 +208,7 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
         }
         EXPECT_EQ(probes.at("thread"), "ok");
         EXPECT_FALSE(std::filesystem::exists(tmp / "outside.txt") && offered.landlockAbi > 0);
-        EXPECT_TRUE(std::filesystem::exists(tmp / "out/doc-000.ppm")) << run.err;
+        EXPECT_TRUE(std::filesystem::exists(tmp / "out/doc/doc-000.ppm")) << run.err;
         EXPECT_EQ(run.err.find("sandbox"), std::string::npos) << run.err;
     }
 }

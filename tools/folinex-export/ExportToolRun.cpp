@@ -20,6 +20,7 @@
 #include "ResumeReport.h"
 #include "StatusLine.h"
 #include "ToolCommandLine.h"
+#include "OutputFolder.h"
 #include "WorkerSandbox.h"
 
 #include <algorithm>
@@ -75,15 +76,22 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The folder an export process may write below: the output folder (for --root, the root's
-// folder); none for a listing.
-std::string SandboxFolder(const ToolOptions& opt, const std::string& root) {
-    if (opt.bList)
-        return "";
-    if (!opt.bRootForm)
-        return opt.outputFolder;
-    const size_t slash = root.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : root.substr(0, slash);
+// Confines this export process to reading input and writing in root's folder, as the export
+// will open it (below the output folder, the user's own links followed). False when it must not
+// export (--sandbox=require and a part is missing); a part refused otherwise is told in one line.
+bool EnterExportSandbox(const ToolOptions& opt, const std::string& input, const std::string& root,
+                        std::string& error) {
+    const std::string fence = opt.bRootForm || opt.bList ? "" : opt.outputFolder;
+    COutputFolder folder;
+    if (!opt.bList)
+        folder.OpenFolderOfRoot(root, fence);
+    if (EnterWorkerSandbox(opt.sandbox, input, fence, folder.Fd(), error))
+        return true;
+    if (opt.sandbox == SandboxMode::Require)
+        return false;
+    if (!opt.bQuiet)
+        std::fprintf(stderr, "%s: the sandbox is incomplete: %s\n", kProgram, error.c_str());
+    return true;
 }
 
 // The export of one document with the command line's choices (or of share share of shares of
@@ -93,9 +101,9 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
                int share = 0, int shares = 1, double begun = 0) {
     const auto start = std::chrono::steady_clock::now();
-    // This worker process reads its one document and writes below the output folder only.
+    // This worker process reads its one document and writes in its root's folder only.
     std::string sandboxError;
-    if (!EnterWorkerSandbox(opt.sandbox, input, SandboxFolder(opt, root), sandboxError)) {
+    if (!EnterExportSandbox(opt, input, root, sandboxError)) {
         outcome.failure = DocumentFailure::EngineNotStarted;
         outcome.failureText = "the sandbox cannot be set up: " + sandboxError;
         return;
