@@ -10,6 +10,7 @@
 #include "CWorkerPool.h"
 #include "EscapedText.h"
 #include "ExportDocumentImages.h"
+#include "ExportSandbox.h"
 #include "FileDigest.h"
 #include "ImageFile.h"
 #include "ImageListing.h"
@@ -20,8 +21,6 @@
 #include "ResumeReport.h"
 #include "StatusLine.h"
 #include "ToolCommandLine.h"
-#include "OutputFolder.h"
-#include "WorkerSandbox.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,24 +73,6 @@ DocumentFacts InputFacts(const std::string& path) {
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Confines this export process to reading input and writing in root's folder, as the export
-// will open it (below the output folder, the user's own links followed). False when it must not
-// export (--sandbox=require and a part is missing); a part refused otherwise is told in one line.
-bool EnterExportSandbox(const ToolOptions& opt, const std::string& input, const std::string& root,
-                        std::string& error) {
-    const std::string fence = opt.bRootForm || opt.bList ? "" : opt.outputFolder;
-    COutputFolder folder;
-    if (!opt.bList)
-        folder.OpenFolderOfRoot(root, fence);
-    if (EnterWorkerSandbox(opt.sandbox, input, fence, folder.Fd(), error))
-        return true;
-    if (opt.sandbox == SandboxMode::Require)
-        return false;
-    if (!opt.bQuiet)
-        std::fprintf(stderr, "%s: the sandbox is incomplete: %s\n", kProgram, error.c_str());
-    return true;
 }
 
 // The export of one document with the command line's choices (or of share share of shares of
