@@ -1,12 +1,17 @@
 #include "CAboutDlg.h"
 
 #include "InstallLayout.h"
+#include "WorkerSandbox.h"
 
 const char* const g_szAboutNotice =
     "Folinex is free software under the GNU General Public License, version 3 or later "
     "(GPL-3.0-or-later), and comes with no warranty. It uses Qt 6 under the GNU Lesser General "
     "Public License 3 (LGPL-3.0) and Poppler under the GNU General Public License, version 2 or "
     "later (GPL-2.0-or-later).";
+
+CString AboutSandboxLine() {
+    return CString(("Sandbox of the export processes: " + WorkerSandboxDescription() + ".").c_str());
+}
 
 CString FileUrlOf(LPCSTR path) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -46,7 +51,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_staticNotice.SetWindowText(g_szAboutNotice);
+    m_staticNotice.SetWindowText(CString(g_szAboutNotice) + "\n" + AboutSandboxLine());
     // Without a README the link is disabled rather than pointing at a missing file.
     CString target = AboutLinkTarget();
     m_link.SetURL(target.IsEmpty() ? nullptr : static_cast<LPCSTR>(target));

@@ -2,6 +2,7 @@
 // The options of one export job, as the command line fills them (tools/folinex-export's option
 // table); the job library runs them. Pure data.
 #include "ExportOptions.h"
+#include "WorkerSandbox.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct JobOptions {
     int shardCount = 0; // N; 0: no sharding
     bool bQuiet = false;
     bool bVerbose = false;
+    SandboxMode sandbox = SandboxMode::Auto; // --sandbox, --no-sandbox: every export process's
     std::string title = "stdin"; // --title: the title of the document read from "-"
     bool bTitleGiven = false;
     std::vector<std::string> inputs;

@@ -36,6 +36,7 @@ void Fields(F& fields, R& r) {
         fields("rescue", r.options.bRescue);
         fields("quiet", r.options.bQuiet);
         fields("verbose", r.options.bVerbose);
+        fields("sandbox", r.options.sandbox);
     } else if constexpr (std::is_same_v<Record, PageFailure>) {
         fields("page", r.page);
         fields("reason", r.reason);

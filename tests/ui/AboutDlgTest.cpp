@@ -140,6 +140,8 @@ TEST_F(AboutDlgTest, ShowsNameCreditsNoticeAndALinkToTheReadme) {
     m_box.m_staticNotice.GetWindowText(notice);
     for (const char* part : {"GPL-3.0-or-later", "Qt 6", "LGPL-3.0", "Poppler", "GPL-2.0-or-later"})
         EXPECT_NE(notice.Find(part), -1) << part;
+    EXPECT_EQ(notice.Right(AboutSandboxLine().GetLength()), AboutSandboxLine());
+    EXPECT_EQ(AboutSandboxLine().Left(33), "Sandbox of the export processes: ");
 
     CString url(m_box.m_link.GetURL());
     ASSERT_EQ(url.Left(8), "file:///");
