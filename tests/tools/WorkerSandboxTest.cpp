@@ -3,7 +3,7 @@
 // has confined itself and before it opens the document.
 #include "ExportToolFront.h"
 
-#include "CEngineStandIn.h"
+#include "CEscapingEngine.h"
 #include "PdfWriter.h"
 #include "Sandbox.h"
 #include "TempDir.h"
@@ -12,82 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The result of one attempt: "ok", or the errno's name.
-std::string Outcome(int result) {
-    if (result >= 0)
-        return "ok";
-    return errno == EACCES ? "EACCES" : errno == EPERM ? "EPERM" : errno == ENOSYS ? "ENOSYS"
-                                                                                 : std::to_string(errno);
-}
-
-// An engine whose Open first tries each escape and writes what came of each into the output
-// folder (probes.txt, one "name result" line each), then opens the document.
-class CEscapingEngine : public CEngineStandIn {
-public:
-    CEscapingEngine(std::string outsideFile, std::string secretFile, std::string outputFolder)
-        : m_outside(std::move(outsideFile)), m_secret(std::move(secretFile)),
-          m_output(std::move(outputFolder)) {}
-
-    std::shared_ptr<pdfobjects::CPdf> Open(const char* path, const std::string& password) override {
-        std::ostringstream lines;
-        int fd = open(m_outside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        lines << "write-outside " << Outcome(fd) << "\n";
-        if (fd >= 0)
-            close(fd);
-        fd = open((m_output + "/../other/x").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        lines << "write-beside " << Outcome(fd) << "\n";
-        if (fd >= 0)
-            close(fd);
-        fd = open(m_secret.c_str(), O_RDONLY | O_CLOEXEC);
-        lines << "read-other " << Outcome(fd) << "\n";
-        if (fd >= 0)
-            close(fd);
-        for (const int domain : {AF_INET, AF_UNIX}) {
-            fd = socket(domain, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            lines << (domain == AF_INET ? "socket-inet " : "socket-unix ") << Outcome(fd) << "\n";
-            if (fd >= 0)
-                close(fd);
-        }
-        // Were exec allowed, this process would become true(1) and its document fail.
-        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        lines << "exec " << Outcome(execv("/bin/true", argv)) << "\n";
-        const pid_t child = fork();
-        if (child == 0)
-            _exit(0);
-        lines << "fork " << Outcome(child) << "\n";
-        if (child > 0)
-            waitpid(child, nullptr, 0);
-        bool bThreadRan = false;
-        std::thread([&bThreadRan] { bThreadRan = true; }).join();
-        lines << "thread " << (bThreadRan ? "ok" : "failed") << "\n";
-        const int probes = open((m_output + "/probes.txt").c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (probes >= 0) {
-            const std::string text = lines.str();
-            if (write(probes, text.data(), text.size()) < 0)
-                lines.clear();
-            close(probes);
-        }
-        return CEngineStandIn::Open(path, password);
-    }
-
-private:
-    std::string m_outside, m_secret, m_output;
-};
 
 struct ToolRun {
     int status = -1;
@@ -105,15 +37,6 @@ ToolRun RunExport(std::vector<std::string> args, CEngineStarter* engine = nullpt
                                {out, err, false, false, engine});
     run.err = err.str();
     return run;
-}
-
-std::map<std::string, std::string> ReadProbes(const std::string& path) {
-    std::map<std::string, std::string> probes;
-    std::istringstream lines(ReadFile(path));
-    std::string name, result;
-    while (lines >> name >> result)
-        probes[name] = result;
-    return probes;
 }
 
 // Every file below folder with its bytes, relative paths sorted.
@@ -180,20 +103,7 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
         EXPECT_EQ(engine.opens, 0) << "the engine runs in the worker, not here";
         const std::map<std::string, std::string> probes = ReadProbes(tmp / "out/doc/probes.txt");
         ASSERT_FALSE(probes.empty()) << "the worker wrote no probes: " << run.err;
-        const struct {
-            const char* probe;
-            bool bLandlock; // refused by Landlock (else by seccomp)
-            const char* refused;
-        } rows[] = {
-            {"write-outside", true, "EACCES"},  // a file beside the output folder
-            {"write-beside", true, "EACCES"},   // another folder below it than the root's
-            {"read-other", true, "EACCES"},     // a file that is no input
-            {"socket-inet", false, "EPERM"},    // the network
-            {"socket-unix", false, "EPERM"},    // local services
-            {"exec", false, "EPERM"},           // another program
-            {"fork", false, "EPERM"},           // a process of its own (clone without a thread)
-        };
-        for (const auto& row : rows) {
+        for (const EscapeProbe& row : EscapeProbes()) {
             SCOPED_TRACE(row.probe);
             const bool bOffered = row.bLandlock ? offered.landlockAbi > 0 : offered.bSeccomp;
             if (bOffered) {
@@ -207,6 +117,10 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
             }
         }
         EXPECT_EQ(probes.at("thread"), "ok");
+        EXPECT_EQ(probes.at("no-new-privs"), "1");
+        if (offered.bSeccomp) {
+            EXPECT_EQ(probes.at("seccomp-mode"), "2");
+        }
         EXPECT_FALSE(std::filesystem::exists(tmp / "outside.txt") && offered.landlockAbi > 0);
         EXPECT_TRUE(std::filesystem::exists(tmp / "out/doc/doc-000.ppm")) << run.err;
         EXPECT_EQ(run.err.find("sandbox"), std::string::npos) << run.err;
