@@ -17,7 +17,7 @@ packages=(
   libpoppler-private-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libisal-dev libpng-dev liblcms2-dev libopenjp2-7-dev libjbig2dec0-dev time
-  nlohmann-json3-dev libssl-dev parallel openssh-server slurm-wlm munge libqpdf-dev libtiff-dev
+  nlohmann-json3-dev libssl-dev parallel openssh-server slurm-wlm munge libqpdf-dev libtiff-dev libseccomp-dev
   libjpeg62-turbo-dev libarchive-dev bash-completion
   python3-jsonschema
   clang libclang-rt-14-dev

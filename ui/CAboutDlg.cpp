@@ -1,16 +1,22 @@
 #include "CAboutDlg.h"
 
 #include "InstallLayout.h"
+#include "WorkerSandbox.h"
 
 // Every library the programs link, and those the PDF engine brings in to decode images and fonts.
 const char* const g_szAboutNotice =
     "Folinex is free software under the GNU General Public License, version 3 or later "
     "(GPL-3.0-or-later), and comes with no warranty. It uses Poppler (GPL-2.0-or-later), Qt 6 "
     "(LGPL-3.0), jbig2dec (AGPL-3.0-or-later), ISA-L (BSD-3-Clause), zlib (Zlib), lcms2 (MIT), "
-    "libtiff (libtiff licence), OpenSSL (Apache-2.0) and nlohmann-json (MIT), as does "
+    "libtiff (libtiff licence), OpenSSL (Apache-2.0), nlohmann-json (MIT), libarchive "
+    "(BSD-2-Clause) and libseccomp (LGPL-2.1), as does "
     "folinex-export, Qt aside. Through Poppler: OpenJPEG (BSD-2-Clause), libpng (libpng-2.0), "
     "libjpeg-turbo (IJG and BSD-3-Clause), FreeType (FTL or GPL-2.0-or-later), Fontconfig (MIT) "
     "and NSS (MPL-2.0).";
+
+CString AboutSandboxLine() {
+    return CString(("Sandbox of the export processes: " + WorkerSandboxDescription() + ".").c_str());
+}
 
 CString FileUrlOf(LPCSTR path) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -50,7 +56,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAboutDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_staticNotice.SetWindowText(g_szAboutNotice);
+    m_staticNotice.SetWindowText(CString(g_szAboutNotice) + "\n" + AboutSandboxLine());
     // Without a README the link is disabled rather than pointing at a missing file.
     CString target = AboutLinkTarget();
     m_link.SetURL(target.IsEmpty() ? nullptr : static_cast<LPCSTR>(target));

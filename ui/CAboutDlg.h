@@ -8,6 +8,10 @@
 // The notice shown in the box: the program's licence and the libraries it uses with theirs.
 extern const char* const g_szAboutNotice;
 
+// The line after the notice that names the sandbox the export processes get on this kernel:
+// "Sandbox of the export processes: Landlock ABI 7, seccomp." (see WorkerSandboxDescription).
+CString AboutSandboxLine();
+
 // The file URL of the README found for the running executable (FindReadme), or "" when none is.
 CString AboutLinkTarget();
 // path as a file URL: "file://" and the path with every byte outside A-Z a-z 0-9 - . _ ~ /
@@ -24,7 +28,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    // Puts the notice into its control and the documentation's URL behind the link; disables the
+    // Puts the notice and the sandbox line into their control and the documentation's URL behind the link; disables the
     // link when there is no documentation to open.
     BOOL OnInitDialog() override;
     // The link's and the notice's command notifications: nothing to do.

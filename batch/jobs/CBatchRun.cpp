@@ -30,9 +30,10 @@ DocumentFacts InputFacts(const std::string& path) {
 
 CBatchRun::CBatchRun(const JobOptions& opt, const std::vector<PlannedJob>& plan,
                      CToolConsole& console, CReporter& reporter, CResumeReport* resume,
-                     DocumentExport exportDocument)
+                     const COutputLock* output, DocumentExport exportDocument)
     : m_opt(opt), m_plan(plan), m_console(console), m_reporter(reporter), m_resume(resume),
-      m_export(std::move(exportDocument)), m_listings(console), m_results(plan.size()) {
+      m_output(output), m_export(std::move(exportDocument)), m_listings(console),
+      m_results(plan.size()) {
     m_facts.reserve(plan.size());
     for (const PlannedJob& job : plan) {
         m_facts.push_back(InputFacts(job.input));
@@ -132,9 +133,9 @@ void CBatchRun::PrintReady(bool bAll) {
             ReportResumed(m_nNext);
         } else if (result) {
             const PlannedJob& job = m_plan[m_nNext];
-            if (m_opt.bClean && result->bOutcome &&
+            if (m_opt.bClean && m_output && result->bOutcome &&
                 StatusOf(result->outcome) != DocumentStatus::Failed)
-                m_stale.Clean(m_nNext, job.root, m_opt.namePattern);
+                m_stale.Clean(m_nNext, job.root, m_opt.namePattern, *m_output);
             m_stale.Forget(m_nNext);
             if (!AddToArchive(m_nNext))
                 return;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class COutputLock;
 class CReporter;
 class CResumeReport;
 class CTarArchive;
@@ -30,9 +31,11 @@ public:
                             const std::function<void(const ImageRecord&)>&, ExportOutcome&)>;
 
     // Everything is borrowed for the run's life. resume: the earlier report of --resume, or
-    // null (matched here, against the input facts taken now).
+    // null (matched here, against the input facts taken now). output: the output folder held
+    // since the run began, through which --clean removes; null for a listing (nothing removed).
     CBatchRun(const JobOptions& opt, const std::vector<PlannedJob>& plan, CToolConsole& console,
-              CReporter& reporter, CResumeReport* resume, DocumentExport exportDocument);
+              CReporter& reporter, CResumeReport* resume, const COutputLock* output,
+              DocumentExport exportDocument);
 
     // The documents to hand to the pool, and the planned document of pool job index.
     size_t ExportCount() const { return m_exported.size(); }
@@ -87,6 +90,7 @@ private:
     CToolConsole& m_console;
     CReporter& m_reporter;
     CResumeReport* m_resume;
+    const COutputLock* m_output; // the output folder as the run began; null for a listing
     DocumentExport m_export;
     CListingSpool m_listings; // by plan entry, until reported
     std::vector<size_t> m_listWidths; // of the terminal's table; empty until its header is out

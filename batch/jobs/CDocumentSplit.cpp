@@ -3,6 +3,7 @@
 #include "ExportDocumentImages.h"
 #include "ImageFile.h"
 #include "ImageName.h"
+#include "ShareFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,8 @@ CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<st
         // and creations in one folder take the folder's lock in turn.
         const int shares = workers;
         m_splits[doc].shares.resize(static_cast<size_t>(shares));
+        // Its folder as the run begins: every later rename and removal goes through it.
+        OpenFolder(doc, m_splits[doc]);
         for (int share = 0; share < shares; ++share)
             m_jobs.push_back({doc, share, shares});
     }
@@ -76,8 +79,8 @@ CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<st
 
 CDocumentSplit::~CDocumentSplit() {
     // Shares never merged (a run that ended early) leave no hidden file behind.
-    for (const auto& [doc, split] : m_splits)
-        RemoveHidden(split);
+    for (auto& [doc, split] : m_splits)
+        RemoveHidden(doc, split);
     if (m_pBegun)
         munmap(m_pBegun, m_nBegunBytes);
 }
@@ -148,7 +151,7 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
             // Too many to hold: its files so far go, and so will the rest as they come.
             split.bOverflow = true;
             split.bEarly = false;
-            RemoveHidden(split);
+            RemoveHidden(job.doc, split);
             for (Share& each : split.shares) {
                 std::vector<ImageRecord>().swap(each.records);
                 std::vector<std::string>().swap(each.lines);
@@ -192,15 +195,20 @@ bool CDocumentSplit::LinkIn(size_t doc, Split& split, const std::string& hidden,
                             const std::string& named) {
     if (split.linked.count(hidden))
         return true;
-    if (!split.bFolderTried) {
-        split.bFolderTried = true;
-        split.folder.OpenFolderOfRoot(m_roots[doc], m_strFence);
-    }
+    OpenFolder(doc, split);
     if (split.folder.Fd() < 0 || renameat(split.folder.Fd(), NameOf(hidden).c_str(),
                                           split.folder.Fd(), NameOf(named).c_str()) != 0)
         return false;
     split.linked.insert(hidden);
+    split.placed.push_back(named);
     return true;
+}
+
+void CDocumentSplit::OpenFolder(size_t doc, Split& split) const {
+    if (split.bFolderTried)
+        return;
+    split.bFolderTried = true;
+    split.folder.OpenFolderOfRoot(m_roots[doc], m_strFence);
 }
 
 void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
@@ -283,6 +291,7 @@ bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
 
 void CDocumentSplit::Merge(size_t doc, Split& split) {
     if (!TryMerge(doc, split)) {
+        RemovePlaced(split);
         m_redo.push_back(doc);
         ExportOutcome aborted;
         aborted.pageCount = split.shares[0].outcome.pageCount;
@@ -290,19 +299,27 @@ void CDocumentSplit::Merge(size_t doc, Split& split) {
         aborted.failureText = "aborted";
         m_redoAbort.push_back(aborted);
     }
-    RemoveHidden(split);
+    RemoveHidden(doc, split);
     m_splits.erase(doc);
 }
 
-void CDocumentSplit::RemoveHidden(const Split& split) {
-    for (size_t k = 1; k < split.shares.size(); ++k)
-        for (const ImageRecord& record : split.shares[k].records)
-            RemoveHiddenFile(split, k, record);
+void CDocumentSplit::RemoveHidden(size_t doc, Split& split) {
+    // Every share file there is, reported or not (a killed worker's last one, its temporary).
+    OpenFolder(doc, split);
+    RemoveShareFiles(split.folder.Fd(), NameOf(m_roots[doc]), m_nCoordinator, doc);
 }
 
 void CDocumentSplit::RemoveHiddenFile(const Split& split, size_t share, const ImageRecord& record) {
     if (share > 0 && record.bWritten && !record.bRepeat && !split.linked.count(record.file))
-        unlink(record.file.c_str());
+        RemoveFileIn(split.folder.Fd(), record.file);
+}
+
+void CDocumentSplit::RemovePlaced(const Split& split) {
+    for (const ImageRecord& record : split.shares[0].records)
+        if (record.bWritten && !record.bRepeat)
+            RemoveFileIn(split.folder.Fd(), record.file);
+    for (const std::string& named : split.placed)
+        RemoveFileIn(split.folder.Fd(), named);
 }
 
 bool CDocumentSplit::TryMerge(size_t doc, Split& split) {

@@ -12,8 +12,10 @@
 // What the merge cannot make exactly as the whole export would (a damaged document, which is
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
 // printed; padding; more images than the limit; a worker that crashed) is exported again whole
-// by one worker, in a second pass after the first, the later shares' files removed (the first
-// share's are the whole export's own and are written again the same).
+// by one worker, in a second pass after the first, every file of the split removed first (the
+// first share's and those linked in too), so that only that export's files stay. Files are
+// renamed and removed only through the root's folder as opened when the run began; once a
+// document has ended, every hidden file of its shares is gone, reported or not.
 #include "CWorkerPool.h"
 #include "OutputFolder.h"
 
@@ -110,6 +112,7 @@ private:
         size_t held = 0;              // records held, over all its shares
         bool bOverflow = false;       // held too many: it is exported again whole
         std::set<std::string> linked; // hidden files linked in already
+        std::vector<std::string> placed; // the final names they were linked in as
         COutputFolder folder;
         bool bFolderTried = false;
     };
@@ -126,9 +129,15 @@ private:
     // All the shares of doc have ended: merged and handed on, or queued to be done again.
     void Merge(size_t doc, Split& split);
     bool TryMerge(size_t doc, Split& split);
-    void RemoveHidden(const Split& split);
+    // Removes every hidden file of doc's shares left in its folder.
+    void RemoveHidden(size_t doc, Split& split);
     // Removes a later share's hidden file of record, unless linked in already.
     static void RemoveHiddenFile(const Split& split, size_t share, const ImageRecord& record);
+    // Removes the files doc's split put under their final names (before it is exported again
+    // whole, so that only that export's files stay).
+    static void RemovePlaced(const Split& split);
+    // Opens the root's folder of doc for split, once.
+    void OpenFolder(size_t doc, Split& split) const;
 
     CWorkerPool::CClient& m_inner;
     long m_nCoordinator;

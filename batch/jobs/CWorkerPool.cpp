@@ -295,30 +295,29 @@ void CWorkerPool::WorkerMain(int jobs, int reports) {
 void CWorkerPool::ServeJobs(int jobs, int reports, int64_t maxMemoryBytes,
                             const WorkerExport& exportJob) {
     std::signal(SIGPIPE, SIG_IGN);
-    while (true) {
-        // A signal sent to this worker alone stopped its last document only; one that comes
-        // while it waits for the next stops that one.
-        CStopSignals::Clear();
-        char header[kJobHeaderSize];
-        if (!ReadAll(jobs, header, sizeof header))
-            _exit(0); // no more jobs, or no coordinator
-        uint64_t job = 0;
-        uint32_t size = 0;
-        std::memcpy(&job, header, 8);
-        std::memcpy(&size, header + 8, 4);
-        std::string payload(size, '\0');
-        if (size > 0 && !ReadAll(jobs, &payload[0], size))
-            _exit(1);
-        CheckOwnMemory(reports, job, maxMemoryBytes);
-        CWorkerProgress progress(reports, job, maxMemoryBytes);
-        ExportOutcome outcome;
-        const auto onImage = [reports, job](const ImageRecord& record) {
-            SendReport(reports, kImage, job, EncodeRecord(record));
-        };
-        exportJob(job, payload, progress, onImage, outcome);
-        std::fflush(stderr);
-        SendReport(reports, kResult, job, EncodeOutcome(outcome));
-    }
+    CStopSignals::Clear();
+    char header[kJobHeaderSize];
+    if (!ReadAll(jobs, header, sizeof header))
+        _exit(0); // no job, or no coordinator
+    uint64_t job = 0;
+    uint32_t size = 0;
+    std::memcpy(&job, header, 8);
+    std::memcpy(&size, header + 8, 4);
+    std::string payload(size, '\0');
+    if (size > 0 && !ReadAll(jobs, &payload[0], size))
+        _exit(1);
+    CheckOwnMemory(reports, job, maxMemoryBytes);
+    CWorkerProgress progress(reports, job, maxMemoryBytes);
+    ExportOutcome outcome;
+    const auto onImage = [reports, job](const ImageRecord& record) {
+        SendReport(reports, kImage, job, EncodeRecord(record));
+    };
+    exportJob(job, payload, progress, onImage, outcome);
+    std::fflush(stderr);
+    SendReport(reports, kResult, job, EncodeOutcome(outcome));
+    // One job per process: its sandbox was made for that job's document alone, and the next
+    // document must not find this one's engine state.
+    _exit(0);
 }
 
 bool CWorkerPool::SendJob(Worker& worker, size_t job) {
@@ -434,6 +433,9 @@ bool CWorkerPool::TakeReports(Worker& worker) {
             // What the worker wrote to standard error before its report belongs before it.
             ReadErrors(worker, true);
             worker.bBusy = false;
+            // It ends after one job (its sandbox was made for that document); a new process
+            // takes the next.
+            CloseFd(worker.toWorker);
             Finish(job, &outcome, "");
         }
     }

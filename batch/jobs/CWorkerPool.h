@@ -1,6 +1,7 @@
 #pragma once
 // Runs the exports of a batch in worker processes, a few at a time: the engine's state is
-// process-wide, so each process exports one document at a time. The workers are forked from this
+// process-wide, and a worker's sandbox is made for one document, so each process exports one
+// job, then ends (a new one takes the next). The workers are forked from this
 // process (they run its own code), or, with a worker program, started from that executable
 // (posix_spawn, never a shell): a process with a GUI is never forked. The coordinator (this
 // process) hands out jobs over a pipe, relays what the workers write to standard error line by
@@ -65,10 +66,11 @@ public:
     // A line a worker writes to standard error is cut into pieces of this many bytes.
     static constexpr size_t kMaxLineBytes = 64u << 10;
 
-    // A worker's side of the wire: reads jobs from jobsFd until it closes, exports each with
-    // exportJob(job, payload, progress, onImage, outcome) and reports on reportsFd; over
-    // maxMemoryBytes (0: no limit) it tells the coordinator and waits to be killed. Ends the
-    // process when the jobs end or the coordinator is gone.
+    // A worker's side of the wire: reads one job from jobsFd, exports it with
+    // exportJob(job, payload, progress, onImage, outcome), reports on reportsFd and ends the
+    // process (the export may have confined it to that job's document); over maxMemoryBytes
+    // (0: no limit) it tells the coordinator and waits to be killed. Ends the process too when
+    // no job comes or the coordinator is gone.
     using WorkerExport = std::function<void(size_t, const std::string&, CExportProgress&,
                                             const std::function<void(const ImageRecord&)>&,
                                             ExportOutcome&)>;

@@ -2,6 +2,7 @@
 
 #include "CBatchRun.h"
 #include "CDocumentSplit.h"
+#include "COutputLock.h"
 #include "CExportProgress.h"
 #include "CReportFile.h"
 #include "CReporter.h"
@@ -14,6 +15,7 @@
 #include "CWorkerPool.h"
 #include "EscapedText.h"
 #include "ExportDocumentImages.h"
+#include "ExportSandbox.h"
 #include "FileDigest.h"
 #include "ImageFile.h"
 #include "ImageListing.h"
@@ -82,10 +84,10 @@ bool ReadPasswordFile(const std::string& path, std::string& password, std::strin
 // Runs the planned jobs in worker processes and reports them in order.
 int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<PlannedJob>& plan,
             int workers, CToolConsole& console, CReporter& reporter, CResumeReport* resume,
-            std::chrono::steady_clock::time_point start, const std::string& stdinPath = "",
-            CTarArchive* archive = nullptr) {
+            std::chrono::steady_clock::time_point start, const COutputLock* output,
+            const std::string& stdinPath = "", CTarArchive* archive = nullptr) {
     CStopSignals stop;
-    CBatchRun run(opt, plan, console, reporter, resume,
+    CBatchRun run(opt, plan, console, reporter, resume, output,
                   [&opt, engine](const PlannedJob& job, CExportProgress& progress,
                                  const std::function<void(const ImageRecord&)>& onImage,
                                  ExportOutcome& outcome) {
@@ -142,8 +144,12 @@ int RunRootForm(const ToolOptions& opt, CEngineStarter* engine, CToolConsole& co
     std::string error;
     if (!opt.bList && !PrepareOutputFolder(folder, false, error))
         return UsageError(err, "cannot use the output folder " + folder + ": " + error);
+    // Held for the run: shared while it writes, alone with --clean (a listing writes nothing).
+    COutputLock output;
+    if (!opt.bList && !output.Take(folder, opt.bClean, error))
+        return UsageError(err, error);
     return RunPlan(opt, engine, {PlannedJob{opt.inputs[0], FitRoot(opt.root), "", ""}}, 1, console,
-                   reporter, resume, start);
+                   reporter, resume, start, opt.bList ? nullptr : &output);
 }
 
 int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
@@ -186,6 +192,10 @@ int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
             return UsageError(err,
                               "cannot use the output folder " + opt.outputFolder + ": " + error);
     }
+    COutputLock output;
+    std::string lockError;
+    if (!opt.bList && !output.Take(opt.outputFolder, opt.bClean, lockError))
+        return UsageError(err, lockError);
     std::vector<PlannedJob> plan =
         PlanJobs(entries, opt.outputFolder, opt.bSubFolders, opt.bMirror, !opt.bList);
     if (opt.shardCount > 0) {
@@ -203,7 +213,8 @@ int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
         plan = std::move(share);
     }
     return RunPlan(opt, engine, plan, opt.jobs > 0 ? opt.jobs : ProcessorCount(), console, reporter,
-                   resume, start, stdinDocument.Path(), opt.tarFile.empty() ? nullptr : &archive);
+                   resume, start, opt.bList ? nullptr : &output, stdinDocument.Path(),
+                   opt.tarFile.empty() ? nullptr : &archive);
 }
 
 } // namespace
@@ -212,6 +223,13 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
                int share, int shares, double begun) {
+    // This export process reads its one document and writes in its root's folder only.
+    std::string sandboxError;
+    if (!EnterExportSandbox(opt, input, root, sandboxError)) {
+        outcome.failure = DocumentFailure::EngineNotStarted;
+        outcome.failureText = "the sandbox cannot be set up: " + sandboxError;
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
@@ -284,6 +302,10 @@ int RunExportJob(ToolOptions opt, const ToolStreams& streams,
     // A reader that goes away must not end the run: writes to it fail with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (!WorkerSandboxAvailable(opt.sandbox))
+        return UsageError(streams.err, "--sandbox=require: " + WorkerSandboxWarning(opt.sandbox));
+    if (!opt.bQuiet && !WorkerSandboxWarning(opt.sandbox).empty())
+        streams.err << kProgram << ": " << WorkerSandboxWarning(opt.sandbox) << "\n" << std::flush;
     CToolConsole console(out, streams.err, streams.bErrTerminal);
     CReporter reporter(opt, console, streams.bOutTerminal && opt.reportFile.empty());
     return report.Finish(

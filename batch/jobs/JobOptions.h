@@ -2,6 +2,7 @@
 // The options of one export job, as the command line fills them (tools/folinex-export's option
 // table); the job library runs them. Pure data.
 #include "ExportOptions.h"
+#include "WorkerSandbox.h"
 
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@ struct JobOptions {
     bool bMerge = false;     // --merge: the inputs are the reports of a sharded run's shares
     bool bQuiet = false;
     bool bVerbose = false;
+    SandboxMode sandbox = SandboxMode::Auto; // --sandbox, --no-sandbox: every export process's
     std::string title = "stdin"; // --title: the title of the document read from "-"
     bool bTitleGiven = false;
     std::vector<std::string> inputs;

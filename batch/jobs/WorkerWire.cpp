@@ -41,6 +41,7 @@ void Fields(F& fields, R& r) {
         fields("name_pattern", r.options.namePattern);
         fields("quiet", r.options.bQuiet);
         fields("verbose", r.options.bVerbose);
+        fields("sandbox", r.options.sandbox);
     } else if constexpr (std::is_same_v<Record, PageFailure>) {
         fields("page", r.page);
         fields("reason", r.reason);

@@ -6,10 +6,12 @@
 #include "AfxGuiThread.h"
 #include "AfxSeams.h"
 #include "CDesktopStandIn.h"
+#include "CEscapingEngine.h"
 #include "ChildProcess.h"
 #include "DialogTestSupport.h"
 #include "MessageBox.h"
 #include "SettingsStore.h"
+#include "Sandbox.h"
 #include "Shell.h"
 #include "SimplePdf.h"
 #include "TempDir.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -565,6 +568,73 @@ TEST_F(ExportDlgTest, KillingTheExportProcessFailsItsRowOnly) {
     EXPECT_EQ(ListFolder(m_out), (std::vector<std::string>{"b-000.ppm", "long-000.ppm"}));
     EXPECT_EQ(Title(), "Folinex - 1 exported, 1 failed");
     EXPECT_TRUE(IsIdle());
+}
+
+// The fields of /proc/PID/status named in fields ("NoNewPrivs", "Seccomp"), as "NAME VALUE".
+std::vector<std::string> StatusFields(pid_t pid, const std::vector<std::string>& fields) {
+    std::vector<std::string> found;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        for (const std::string& field : fields)
+            if (line.compare(0, field.size() + 1, field + ":") == 0)
+                found.push_back(field + " " +
+                                line.substr(line.find_first_not_of(" \t", field.size() + 1)));
+    return found;
+}
+
+TEST_F(ExportDlgTest, TheExportProcessOfARowRunsInTheSandbox) {
+    // The real export program, seen from outside while it is inside a page of hours: no new
+    // privileges and a seccomp filter.
+    const SandboxState offered = ProbeSandbox();
+    WriteNestedFormsPdf(m_tmp / "long.pdf", 9);
+    OpenDialog({m_tmp / "long.pdf"}, m_out);
+    std::vector<std::vector<std::string>> seen;
+    bool bDone = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (bDone || !Exists(m_out + "/long-000.ppm"))
+            return;
+        bDone = true;
+        for (pid_t pid : ExportProcesses())
+            seen.push_back(StatusFields(pid, {"NoNewPrivs", "Seccomp"}));
+        ClickAbort();
+    });
+    poll.start(1);
+    Export();
+    poll.stop();
+    const std::vector<std::string> expected = {"NoNewPrivs 1",
+                                               offered.bSeccomp ? "Seccomp 2" : "Seccomp 0"};
+    EXPECT_EQ(seen, std::vector<std::vector<std::string>>{expected});
+    EXPECT_EQ(Statuses(), std::vector<std::string>{"Aborted"});
+}
+
+TEST_F(ExportDlgTest, AnEngineThatTriesToEscapeItsRowsExportProcessIsRefusedEachTime) {
+    // The dialog's job, as it hands it to its export program, in the real worker entry with an
+    // engine that tries what a document that took it over would (CEscapingEngine): it may write
+    // only in its row's sub folder and read only its document.
+    const SandboxState offered = ProbeSandbox();
+    WritePdf(m_tmp / "doc.pdf");
+    ASSERT_TRUE(WriteFile(m_tmp / "secret.txt", "key"));
+    ASSERT_EQ(mkdir((m_out + "/other").c_str(), 0755), 0);
+    OpenDialog({m_tmp / "doc.pdf"}, m_out);
+    m_pDlg->m_strExportProgram = FOLINEX_ESCAPING_WORKER;
+    m_pDlg->m_chkCreateSubFolder.SetCheck(BST_CHECKED);
+    Export();
+    EXPECT_EQ(Statuses(), std::vector<std::string>{""});
+    const std::map<std::string, std::string> probes = ReadProbes(m_out + "/doc/probes.txt");
+    ASSERT_FALSE(probes.empty()) << "the export process wrote no probes";
+    for (const EscapeProbe& row : EscapeProbes()) {
+        const bool bOffered = row.bLandlock ? offered.landlockAbi > 0 : offered.bSeccomp;
+        EXPECT_EQ(probes.at(row.probe), bOffered ? row.refused : "ok") << row.probe;
+    }
+    EXPECT_EQ(probes.at("thread"), "ok");
+    EXPECT_EQ(probes.at("no-new-privs"), "1");
+    if (offered.bSeccomp) {
+        EXPECT_EQ(probes.at("seccomp-mode"), "2");
+    }
+    EXPECT_EQ(ListFolder(m_out + "/doc"), (std::vector<std::string>{"doc-000.ppm", "probes.txt"}));
+    EXPECT_EQ(Exists(m_tmp / "outside.txt"), offered.landlockAbi == 0);
 }
 
 TEST_F(ExportDlgTest, WithoutAnExportProgramEveryRowFailsAndNothingRunsHere) {

@@ -144,7 +144,8 @@ write_fixture "$work/fixture.pdf"
 # Runs folinex-export from the tree $1 (--version, then one export) and checks what it wrote.
 check_export_tool() {
   local tool=$1/usr/bin/folinex-export
-  [[ "$("$tool" --version)" == "folinex-export $version (Poppler "*")" ]] || fail "$tool --version"
+  [[ "$("$tool" --version)" == "folinex-export $version (Poppler "*")"$'\n'"sandbox: "* ]] ||
+    fail "$tool --version"
   rm -rf "$work/out"
   "$tool" --quiet -o "$work/out" "$work/fixture.pdf" >/dev/null 2>"$work/export.err" ||
     fail "$tool export failed: $(cat "$work/export.err")"

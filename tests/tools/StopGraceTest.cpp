@@ -15,7 +15,8 @@
 namespace {
 
 // An engine whose document never ends: it asks its coordinator to stop, as a user's signal
-// would, then blocks every signal and waits.
+// would, then blocks every signal and waits. A sandboxed worker may signal no process outside
+// its sandbox (Landlock's signal scope), so these runs go without it.
 class CStuckEngine : public CEngineStarter {
 public:
     std::shared_ptr<pdfobjects::CPdf> Open(const char*, const std::string&) override {
@@ -41,10 +42,10 @@ TEST(ExportToolStop, TheFirstSignalEndsAWorkerStuckInTheEngine) {
         CStuckEngine engine;
         engine.signal = signal;
         const std::string out = tmp / "out", a = tmp / "a.pdf", b = tmp / "b.pdf";
-        const char* argv[] = {"folinex-export", "-j", "1", "-o", out.c_str(), a.c_str(),
-                              b.c_str()};
+        const char* argv[] = {"folinex-export", "-j",        "1",      "--no-sandbox",
+                              "-o",             out.c_str(), a.c_str(), b.c_str()};
         std::ostringstream outText, errText;
-        const int status = RunExportTool(7, argv, {outText, errText, false, false, &engine});
+        const int status = RunExportTool(8, argv, {outText, errText, false, false, &engine});
         const std::string err = errText.str();
         EXPECT_EQ(status, 128 + signal) << err;
         EXPECT_NE(err.find("Failed: " + a + ": interrupted\n"), std::string::npos) << err;

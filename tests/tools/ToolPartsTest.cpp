@@ -130,6 +130,9 @@ TEST(ToolCommandLine, BadUsageTable) {
         {{"a", "--png-level", "10"}, "--png-level needs a level from 0 to 9"},
         {{"a", "--png-level=-1"}, "--png-level needs a level"},
         {{"a", "--png-level"}, "--png-level needs a value"},
+        {{"a", "--sandbox=maybe"}, "--sandbox needs auto or require, not \"maybe\""},
+        {{"a", "--sandbox"}, "--sandbox needs a value"},
+        {{"a", "--no-sandbox=1"}, "--no-sandbox takes no value"},
     };
     for (const auto& row : rows) {
         ToolOptions opt;
@@ -205,6 +208,8 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
         {{"--name", "{title}-p{page}-{n}", "--tar", "x.tar", "--min-size", "8x0", "a"},
          "--min-size=8x0 --name={title}-p{page}-{n}",
          "the size and the names change the files; the archive only where they go"},
+        {{"--no-sandbox", "a"}, "", "the sandbox changes no file"},
+        {{"--sandbox=require", "--png", "a"}, "--png", "nor does requiring it"},
     };
     for (const auto& row : keys) {
         ToolOptions choice;
@@ -217,6 +222,21 @@ TEST(ToolCommandLine, OptionsAndTheirValueForms) {
             EXPECT_EQ(std::string(option.exportField).rfind("ExportOptions::", 0), 0u)
                 << option.name;
         }
+    }
+    const struct {
+        std::vector<std::string> args;
+        SandboxMode mode;
+        const char* reason;
+    } sandboxes[] = {
+        {{"a"}, SandboxMode::Auto, "the default"},
+        {{"--sandbox", "require", "a"}, SandboxMode::Require, "required"},
+        {{"--sandbox=require", "--sandbox=auto", "a"}, SandboxMode::Auto, "the last one given"},
+        {{"--sandbox=require", "--no-sandbox", "a"}, SandboxMode::Off, "turned off"},
+    };
+    for (const auto& row : sandboxes) {
+        ToolOptions choice;
+        ASSERT_EQ(Parse(row.args, choice, error), CommandLineAction::Run) << row.reason;
+        EXPECT_EQ(choice.sandbox, row.mode) << row.reason;
     }
     ToolOptions shard;
     ASSERT_EQ(Parse({"--shard", "2/17", "a"}, shard, error), CommandLineAction::Run) << error;

@@ -144,6 +144,7 @@ TEST_F(AboutDlgTest, ShowsNameCreditsNoticeAndALinkToTheReadme) {
          {"GPL-3.0-or-later", "Poppler (GPL-2.0-or-later)", "Qt 6 (LGPL-3.0)",
           "jbig2dec (AGPL-3.0-or-later)", "ISA-L (BSD-3-Clause)", "zlib (Zlib)", "lcms2 (MIT)",
           "libtiff (libtiff licence)", "OpenSSL (Apache-2.0)", "nlohmann-json (MIT)",
+          "libarchive (BSD-2-Clause)", "libseccomp (LGPL-2.1)",
           "OpenJPEG (BSD-2-Clause)", "libpng (libpng-2.0)", "libjpeg-turbo", "FreeType",
           "Fontconfig (MIT)", "NSS (MPL-2.0)"})
         EXPECT_NE(notice.Find(part), -1) << part;
@@ -152,6 +153,8 @@ TEST_F(AboutDlgTest, ShowsNameCreditsNoticeAndALinkToTheReadme) {
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->wordWrap());
     EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_EQ(notice.Right(AboutSandboxLine().GetLength()), AboutSandboxLine());
+    EXPECT_EQ(AboutSandboxLine().Left(33), "Sandbox of the export processes: ");
 
     CString url(m_box.m_link.GetURL());
     ASSERT_EQ(url.Left(8), "file:///");

@@ -302,6 +302,23 @@ const std::vector<ToolOption> kOptions = {
      "images are written as without it (see the manual page)",
      [](Options& o, Text, std::string&) { return o.format.bNative = true; },
      "ExportOptions::format.bNative", Files::Change},
+    {kHow, 0, "--sandbox", "MODE",
+     "how each export process is confined: auto (the default), in the sandbox this kernel "
+     "offers (Landlock, seccomp), without the parts it lacks, said in one line; require: refuse "
+     "to run without both",
+     [](Options& o, Text v, std::string& e) {
+         if (v == "auto" || v == "require") {
+             o.sandbox = v == "auto" ? SandboxMode::Auto : SandboxMode::Require;
+             return true;
+         }
+         e = "needs auto or require, not \"" + v + "\"";
+         return false;
+     },
+     "", Files::Same},
+    {kHow, 0, "--no-sandbox", nullptr,
+     "run the export processes without a sandbox (for debugging the engine)",
+     [](Options& o, Text, std::string&) { return (o.sandbox = SandboxMode::Off, true); },
+     "", Files::Same},
 
     {kPrint, 0, "--list", nullptr,
      "write no file: print one line per image the export would write (page, number, file, kind, "
@@ -356,7 +373,9 @@ const std::vector<ToolOption> kOptions = {
     {kPrint, 'h', "--help", nullptr, "print this help and exit",
      [](Options&, Text, std::string&) { return true; },
      "", Files::Same},
-    {kPrint, 0, "--version", nullptr, "print the version of the tool and of Poppler, and exit",
+    {kPrint, 0, "--version", nullptr,
+     "print the version of the tool and of Poppler, and the sandbox of the export processes, "
+     "and exit",
      [](Options&, Text, std::string&) { return true; },
      "", Files::Same},
     {kPrint, 0, "--", nullptr, "end of options (for inputs whose names start with '-')",
@@ -602,5 +621,5 @@ std::string ToolUsage() {
 
 std::string ToolVersion() {
     return std::string("folinex-export ") + FOLINEX_VERSION + " (Poppler " +
-           FOLINEX_POPPLER_VERSION + ")";
+           FOLINEX_POPPLER_VERSION + ")\nsandbox: " + WorkerSandboxDescription();
 }

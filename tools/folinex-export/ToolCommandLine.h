@@ -43,5 +43,6 @@ CommandLineAction ParseToolCommandLine(int argc, const char* const argv[], ToolO
 // The text of --help: the usage lines, the options of the table under their headings, the
 // streams and exit statuses.
 std::string ToolUsage();
-// "folinex-export VERSION (Poppler VERSION)", e.g. "folinex-export 1.0 (Poppler 22.12.0)".
+// "folinex-export VERSION (Poppler VERSION)" and a second line "sandbox: Landlock ABI N, seccomp"
+// (WorkerSandboxDescription), e.g. "folinex-export 1.0 (Poppler 22.12.0)\nsandbox: none".
 std::string ToolVersion();
