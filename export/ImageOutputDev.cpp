@@ -979,25 +979,36 @@ void ImageOutputDev::WriteWithAlpha(const Picture& picture, const MaskSource& ma
         return WriteWithAlpha(picture, mask, true);
 }
 
+namespace {
+// The opacity of each sample value the pixel reader can hand over for a mask of bits per sample:
+// 2^bits values (16-bit samples reach it as their high byte). The colour map's lookup holds
+// exactly that many entries, so no other value is asked of it.
+void MaskOpacities(GfxImageColorMap* colorMap, bool bInvert, int bits,
+                   std::vector<unsigned char>& opacity) {
+    const int values = 1 << std::min(std::max(bits, 1), 8);
+    opacity.assign(256, 255);
+    for (int v = 0; v < values; ++v) {
+        if (colorMap) {
+            unsigned char sample = static_cast<unsigned char>(v);
+            GfxGray grey;
+            colorMap->getGray(&sample, &grey);
+            opacity[static_cast<size_t>(v)] = colToByte(grey);
+        } else {
+            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
+            opacity[static_cast<size_t>(v)] = ((v != 0) != bInvert) ? 0 : 255;
+        }
+    }
+}
+} // namespace
+
 ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int width, int height,
                                                  std::vector<unsigned char>& rows) {
     rows.clear();
     if (width <= 0 || height <= 0 || mask.width <= 0 || mask.height <= 0)
         return Refusal::None;
     const int bits = mask.colorMap ? mask.colorMap->getBits() : 1;
-    // The opacity of each sample value (at most 8 bits a sample reach the reader's bytes).
-    unsigned char opacity[256];
-    for (int v = 0; v < 256; ++v) {
-        if (mask.colorMap) {
-            unsigned char sample = static_cast<unsigned char>(v);
-            GfxGray grey;
-            mask.colorMap->getGray(&sample, &grey);
-            opacity[v] = colToByte(grey);
-        } else {
-            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
-            opacity[v] = ((v != 0) != mask.bInvert) ? 0 : 255;
-        }
-    }
+    std::vector<unsigned char> opacity;
+    MaskOpacities(mask.colorMap, mask.bInvert, bits, opacity);
     std::vector<int> column(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         column[static_cast<size_t>(x)] = NearestSample(x, width, mask.width);
