@@ -86,7 +86,8 @@ ContentCheck::Verdict Refuse(std::string why, std::string& reason) {
 
 ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
                            pdfobjects::CInflateWitness* witness)
-    : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness) {}
+    : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness),
+      m_standIns(limits, witness) {}
 
 bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();
@@ -183,6 +184,10 @@ ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
                       " is refused: " + problem;
         return verdict;
     }
+    // A transparency group's colour space (forms, soft masks' groups).
+    Object group = obj.streamGetDict()->lookup("Group");
+    if (group.isDict())
+        m_standIns.CheckColourSpace(m_pXRef, group.dictLookupNF("CS"));
     if (bResources) {
         // Resources shared by several streams are walked once.
         const Object& resourcesNF = obj.streamGetDict()->lookupNF("Resources");
@@ -214,7 +219,18 @@ ContentCheck::Verdict ContentCheck::WalkAppearance(const Object& nf) {
 ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
     // Each entry of the categories whose streams are drawn as content: forms (images are the
     // device's), tiling patterns and the shadings of shading patterns, mesh shadings, and the
-    // groups of soft masks.
+    // groups of soft masks. On the way, the colour spaces and fonts that the engine parses.
+    for (const char* category : {"ColorSpace", "Font"}) {
+        Object entries = resources.dictLookup(category);
+        for (int i = 0; entries.isDict() && i < entries.dictGetLength(); ++i) {
+            if ((++m_nSteps & 1023) == 0 && Stopped())
+                return Verdict::Stopped;
+            if (category[0] == 'C')
+                m_standIns.CheckColourSpace(m_pXRef, entries.dictGetValNF(i));
+            else
+                m_standIns.CheckFont(m_pXRef, entries.dictGetValNF(i));
+        }
+    }
     for (const char* category : {"XObject", "Pattern", "Shading", "ExtGState"}) {
         Object entries = resources.dictLookup(category);
         if (!entries.isDict())
@@ -244,10 +260,20 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
                     if (subtype.isName("Image")) {
                         if (nf.isRef())
                             m_seen.insert({nf.getRefNum(), nf.getRefGen()});
+                        m_standIns.CheckImage(m_pXRef, nf, entry);
                         continue;
                     }
+                    m_standIns.CheckColourSpace(m_pXRef, entry.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(nf, true);
                 } else if (entry.isDict()) {
+                    // A shading, or a shading pattern.
+                    m_standIns.CheckColourSpace(m_pXRef, entry.dictLookupNF("ColorSpace"));
+                    Object shading = entry.dictLookup("Shading");
+                    if (shading.isDict())
+                        m_standIns.CheckColourSpace(m_pXRef, shading.dictLookupNF("ColorSpace"));
+                    else if (shading.isStream())
+                        m_standIns.CheckColourSpace(
+                            m_pXRef, shading.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(entry.dictLookupNF("Shading"), false);
                 }
             }

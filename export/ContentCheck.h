@@ -5,9 +5,11 @@
 // whose image-coded data (JBIG2, DCT, JPX) declares more than the bounds, or whose decoded bytes
 // exceed them, refuses the page, before the engine decodes it whole. The engine's decoders take
 // no abort check, so this is where a time limit or an abort can act on such data.
-// Type 3 glyph procedures are not run by the export, so they are not measured.
+// Type 3 glyph procedures are not run by the export, so they are not measured. The ICC profiles,
+// font programs and CMaps that the resources name are bounded on the way (ResourceStandIns).
 // Used by one thread; lives for one document (a stream found within bounds is not measured again).
 #include "ExportLimits.h"
+#include "ResourceStandIns.h"
 
 #include <Object.h>
 
@@ -42,6 +44,8 @@ public:
     // page); Stopped when shouldStop said so. reason is empty unless Refused.
     Verdict CheckStream(Stream* str, std::string& reason);
     const std::string& Reason() const { return m_strReason; }
+    // The streams put out of the engine's reach so far.
+    const ResourceStandIns& StandIns() const { return m_standIns; }
 
 private:
     // Measures the stream that nf names (a reference or a direct object) when it has not been;
@@ -59,4 +63,5 @@ private:
     std::vector<Object> m_pending;        // resource dictionaries still to walk
     std::string m_strReason;
     int m_nSteps = 0;
+    ResourceStandIns m_standIns;
 };

@@ -304,6 +304,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         m_bPendingFirstDraw = false;
     }
     m_nCurrentPadding = 0;
+    // An ICC profile kept from the engine: the image's warning unless the engine has its own.
+    if (m_pContentCheck)
+        record.warning = m_pContentCheck->StandIns().NoteFor(m_currentObject.first);
     m_errors.MarkEngineErrors();
     return record;
 }
@@ -311,7 +314,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
 void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
     ImageRecord& record = *m_pCurrent;
     m_pInput = nullptr;
-    record.warning = m_errors.TakeFirstEngineError();
+    std::string engineError = m_errors.TakeFirstEngineError();
+    if (!engineError.empty())
+        record.warning = std::move(engineError);
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
     if (m_bRescuing && (bWritten || m_bListOnly))

@@ -1,0 +1,158 @@
+#include "ResourceStandIns.h"
+
+#include <CZlibFlateStream.h>
+#include <StreamStandIn.h>
+
+#include <Dict.h>
+#include <Stream.h>
+#include <XRef.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// Colour spaces nest (Indexed over DeviceN over ICCBased ...) only a few levels deep.
+constexpr int kMaxColourSpaceDepth = 8;
+
+std::string SizeText(int64_t bytes) {
+    if (bytes > 0 && bytes % (int64_t(1) << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// True when str decodes to more than bound bytes (counted, never held).
+bool DecodesPast(Stream* str, int64_t bound, pdfobjects::CInflateWitness* witness) {
+    for (bool bEngineFlate : {false, true}) {
+        std::unique_ptr<pdfobjects::CZlibFlateStream> zlib;
+        if (!bEngineFlate)
+            zlib = pdfobjects::CZlibFlateStream::Create(str, witness);
+        if (!bEngineFlate && !zlib)
+            continue;
+        Stream* source = zlib ? zlib.get() : str;
+        source->reset();
+        std::vector<unsigned char> chunk(64 * 1024);
+        int64_t total = 0;
+        int got;
+        while (total <= bound &&
+               (got = source->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0)
+            total += got;
+        source->close();
+        if (zlib && zlib->Failed())
+            continue; // measured again with the engine's decoder
+        return total > bound;
+    }
+    return false;
+}
+} // namespace
+
+ResourceStandIns::ResourceStandIns(const ExportLimits& limits,
+                                   pdfobjects::CInflateWitness* witness)
+    : m_limits(limits), m_pWitness(witness) {}
+
+bool ResourceStandIns::Bound(XRef* xref, const Object& ref, int64_t bound, bool bProfile) {
+    // Streams are always indirect objects; a direct one is no stream.
+    if (!ref.isRef() || !m_measured.insert(ref.getRefNum()).second)
+        return true;
+    Object obj = ref.fetch(xref);
+    if (!obj.isStream() || !DecodesPast(obj.getStream(), bound, m_pWitness))
+        return true;
+    if (bProfile) {
+        if (!pdfobjects::PutStreamStandIn(xref, ref.getRef(), {"N", "Alternate", "Range"}))
+            return true;
+        m_profiles[ref.getRefNum()] = "its ICC profile (object " + std::to_string(ref.getRefNum()) +
+                                      ") decodes to more than " + SizeText(bound) +
+                                      ": its colours are those of the profile's alternate space";
+    } else if (!pdfobjects::PutStreamStandIn(xref, ref.getRef(), {})) {
+        return true;
+    }
+    ++m_nStandIns;
+    return false;
+}
+
+void ResourceStandIns::CheckColourSpace(XRef* xref, const Object& nf) {
+    WalkColourSpace(xref, nf, 0);
+}
+
+void ResourceStandIns::CheckImage(XRef* xref, const Object& nf, const Object& image) {
+    if (!image.isStream())
+        return;
+    Dict* dict = image.streamGetDict();
+    std::string note = WalkColourSpace(xref, dict->lookupNF("ColorSpace"), 0);
+    Object mask = dict->lookup("SMask");
+    if (mask.isStream())
+        WalkColourSpace(xref, mask.streamGetDict()->lookupNF("ColorSpace"), 0);
+    if (!note.empty() && nf.isRef())
+        m_images[nf.getRefNum()] = std::move(note);
+}
+
+std::string ResourceStandIns::WalkColourSpace(XRef* xref, const Object& nf, int depth) {
+    if (depth > kMaxColourSpaceDepth)
+        return "";
+    if (nf.isRef()) {
+        const auto walked = m_spaces.find(nf.getRefNum());
+        if (walked != m_spaces.end())
+            return walked->second;
+        m_spaces[nf.getRefNum()]; // a colour space that names itself ends here
+    }
+    std::string note;
+    Object space = nf.fetch(xref);
+    if (space.isArray() && space.arrayGetLength() >= 2 && space.arrayGet(0).isName("ICCBased")) {
+        const Object& profile = space.arrayGetNF(1);
+        Bound(xref, profile, m_limits.maxProfileBytes, true);
+        const auto replaced = profile.isRef() ? m_profiles.find(profile.getRefNum())
+                                              : m_profiles.end();
+        if (replaced != m_profiles.end()) {
+            note = replaced->second;
+        } else {
+            Object stream = profile.fetch(xref);
+            if (stream.isStream())
+                note = WalkColourSpace(xref, stream.streamGetDict()->lookupNF("Alternate"),
+                                       depth + 1);
+        }
+    } else if (space.isArray()) {
+        // A base (Indexed, Pattern), an alternate (Separation, DeviceN) or a DeviceN's attributes.
+        for (int i = 1; i < space.arrayGetLength(); ++i) {
+            const Object& element = space.arrayGetNF(i);
+            if (element.isArray() || element.isRef()) {
+                std::string inner = WalkColourSpace(xref, element, depth + 1);
+                if (note.empty())
+                    note = std::move(inner);
+            }
+        }
+    }
+    if (nf.isRef())
+        m_spaces[nf.getRefNum()] = note;
+    return note;
+}
+
+void ResourceStandIns::CheckFont(XRef* xref, const Object& nf) {
+    if (nf.isRef() && !m_fonts.insert(nf.getRefNum()).second)
+        return;
+    Object font = nf.fetch(xref);
+    if (!font.isDict())
+        return;
+    const int64_t bound = m_limits.maxFontBytes;
+    Bound(xref, font.dictLookupNF("ToUnicode"), bound, false);
+    Bound(xref, font.dictLookupNF("Encoding"), bound, false); // a CMap stream, when one
+    auto descriptor = [&](const Object& fontDict) {
+        Object fd = fontDict.dictLookup("FontDescriptor");
+        if (!fd.isDict())
+            return;
+        for (const char* key : {"FontFile", "FontFile2", "FontFile3"})
+            Bound(xref, fd.dictLookupNF(key), bound, false);
+    };
+    descriptor(font);
+    Object descendants = font.dictLookup("DescendantFonts");
+    if (descendants.isArray() && descendants.arrayGetLength() > 0) {
+        Object cidFont = descendants.arrayGet(0);
+        if (cidFont.isDict()) {
+            descriptor(cidFont);
+            Bound(xref, cidFont.dictLookupNF("CIDToGIDMap"), bound, false);
+        }
+    }
+}
+
+std::string ResourceStandIns::NoteFor(int objectNumber) const {
+    const auto found = m_images.find(objectNumber);
+    return found == m_images.end() ? "" : found->second;
+}
