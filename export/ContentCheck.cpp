@@ -87,7 +87,7 @@ ContentCheck::Verdict Refuse(std::string why, std::string& reason) {
 ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
                            pdfobjects::CInflateWitness* witness)
     : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness),
-      m_standIns(limits, witness) {}
+      m_standIns(limits, witness), m_forms(limits.maxContentBytes) {}
 
 bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();
@@ -265,6 +265,9 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
                     }
                     m_standIns.CheckColourSpace(m_pXRef, entry.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(nf, true);
+                    // A form that draws nothing the device takes is never run.
+                    if (verdict == Verdict::Ok && subtype.isName("Form"))
+                        m_forms.StandInIfEmpty(m_pXRef, nf);
                 } else if (entry.isDict()) {
                     // A shading, or a shading pattern.
                     m_standIns.CheckColourSpace(m_pXRef, entry.dictLookupNF("ColorSpace"));

@@ -9,6 +9,7 @@
 // font programs and CMaps that the resources name are bounded on the way (ResourceStandIns).
 // Used by one thread; lives for one document (a stream found within bounds is not measured again).
 #include "ExportLimits.h"
+#include "FormDraws.h"
 #include "ResourceStandIns.h"
 
 #include <Object.h>
@@ -46,6 +47,10 @@ public:
     const std::string& Reason() const { return m_strReason; }
     // The streams put out of the engine's reach so far.
     const ResourceStandIns& StandIns() const { return m_standIns; }
+    // What the forms met so far draw; forms that draw nothing are put out of the engine's reach.
+    FormDraws& Forms() { return m_forms; }
+    // The cross-reference table of the page checked last; null before the first.
+    XRef* GetXRef() const { return m_pXRef; }
 
 private:
     // Measures the stream that nf names (a reference or a direct object) when it has not been;
@@ -64,4 +69,5 @@ private:
     std::string m_strReason;
     int m_nSteps = 0;
     ResourceStandIns m_standIns;
+    FormDraws m_forms;
 };

@@ -5,6 +5,9 @@
 
 struct ExportLimits {
     int maxImages = 1000000;                      // images per document
+    // Draws of one image object on one page that are written (far above what a real page does);
+    // later ones are reported as capped.
+    int maxDrawsPerObject = 10000;
     int64_t maxPaddingBytes = int64_t(256) << 20; // padding of an image whose data ends early
     // Padding of all the images of the document together (an image drawn again is padded again).
     int64_t maxDocumentPaddingBytes = int64_t(512) << 20;

@@ -1,6 +1,7 @@
 #include "ImageOutputDev.h"
 
 #include "ContentCheck.h"
+#include "DrawCap.h"
 #include "PatternCell.h"
 #include "RowConverter.h"
 
@@ -186,6 +187,8 @@ void ImageOutputDev::SetOutput(int pngLevel, bool bUnique, bool bNative) {
 void ImageOutputDev::SetPage(int page) {
     m_nPage = page;
     m_bInAnnotations = false;
+    if (m_pDrawCap)
+        m_pDrawCap->BeginPage();
 }
 
 bool ImageOutputDev::ShouldStop() {
@@ -219,6 +222,8 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     if (!bInline && ref && ref->isRef()) {
         m_currentObject = {ref->getRef().num, ref->getRef().gen};
         m_drawnObjects.insert(m_currentObject);
+        if (IsOverDrawCap())
+            return true;
     }
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
@@ -254,6 +259,30 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
             m_onImage(repeat);
         else
             m_pOutcome->images.push_back(std::move(repeat));
+    }
+    return true;
+}
+
+bool ImageOutputDev::IsOverDrawCap() {
+    if (!m_pDrawCap)
+        m_pDrawCap = std::make_unique<DrawCap>(m_limits.maxDrawsPerObject);
+    bool bFirstOver = false;
+    if (m_pDrawCap->Count(m_currentObject.first,
+                          m_pContentCheck ? m_pContentCheck->GetXRef() : nullptr,
+                          m_pContentCheck ? &m_pContentCheck->Forms() : nullptr, bFirstOver))
+        return false;
+    if (bFirstOver) {
+        // The page is drawn to its end, with a problem: the document is done with problems.
+        const std::string problem = "Page " + std::to_string(m_nPage) + ": image object " +
+                                    std::to_string(m_currentObject.first) + " is drawn more than " +
+                                    std::to_string(m_limits.maxDrawsPerObject) +
+                                    " times; its later draws are capped, not written";
+        m_errors.ReportText(-1, problem.c_str());
+        std::vector<PageFailure>& failed = m_pOutcome->failedPages;
+        if (failed.empty() || failed.back().page != m_nPage)
+            failed.push_back({m_nPage, problem});
+        else
+            failed.back().reason += "; " + problem.substr(problem.find(':') + 2);
     }
     return true;
 }

@@ -57,12 +57,12 @@ bool ResourceStandIns::Bound(XRef* xref, const Object& ref, int64_t bound, bool 
     if (!obj.isStream() || !DecodesPast(obj.getStream(), bound, m_pWitness))
         return true;
     if (bProfile) {
-        if (!pdfobjects::PutStreamStandIn(xref, ref.getRef(), {"N", "Alternate", "Range"}))
+        if (pdfobjects::PutStreamStandIn(xref, ref.getRef(), {"N", "Alternate", "Range"}).isNull())
             return true;
         m_profiles[ref.getRefNum()] = "its ICC profile (object " + std::to_string(ref.getRefNum()) +
                                       ") decodes to more than " + SizeText(bound) +
                                       ": its colours are those of the profile's alternate space";
-    } else if (!pdfobjects::PutStreamStandIn(xref, ref.getRef(), {})) {
+    } else if (pdfobjects::PutStreamStandIn(xref, ref.getRef(), {}).isNull()) {
         return true;
     }
     ++m_nStandIns;

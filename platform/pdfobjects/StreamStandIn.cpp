@@ -6,12 +6,12 @@
 
 namespace pdfobjects {
 
-bool PutStreamStandIn(XRef* xref, Ref ref, std::initializer_list<const char*> keep) {
+Object PutStreamStandIn(XRef* xref, Ref ref, std::initializer_list<const char*> keep) {
     if (!xref || ref.num <= 0 || ref.num >= xref->getNumObjects())
-        return false;
+        return Object(objNull);
     Object original = xref->fetch(ref);
     if (!original.isStream())
-        return false;
+        return Object(objNull);
     auto* dict = new Dict(xref);
     for (const char* key : keep) {
         Object value = original.streamGetDict()->lookup(key);
@@ -22,7 +22,12 @@ bool PutStreamStandIn(XRef* xref, Ref ref, std::initializer_list<const char*> ke
     static const char kNoData[1] = {0};
     Object standIn(static_cast<Stream*>(new MemStream(kNoData, 0, 0, Object(dict))));
     xref->setModifiedObject(&standIn, ref);
-    return true;
+    return original;
+}
+
+void PutBack(XRef* xref, Ref ref, const Object& original) {
+    if (xref && original.isStream())
+        xref->setModifiedObject(&original, ref);
 }
 
 } // namespace pdfobjects

@@ -11,8 +11,10 @@ class XRef;
 namespace pdfobjects {
 
 // Replaces the stream object ref of xref by an empty stream whose dictionary holds the entries
-// keep of the original's (those it has). False, changing nothing, when ref is no stream object.
-// Lasts as long as xref; one thread.
-bool PutStreamStandIn(XRef* xref, Ref ref, std::initializer_list<const char*> keep);
+// keep of the original's (those it has). Returns the original, or a null object, changing
+// nothing, when ref is no stream object. Lasts as long as xref, or until PutBack; one thread.
+Object PutStreamStandIn(XRef* xref, Ref ref, std::initializer_list<const char*> keep);
+// Puts original (from PutStreamStandIn) back in the place of ref: later fetches give it again.
+void PutBack(XRef* xref, Ref ref, const Object& original);
 
 } // namespace pdfobjects
