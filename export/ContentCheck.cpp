@@ -169,8 +169,14 @@ ContentCheck::Verdict ContentCheck::CheckStream(Stream* str, std::string& reason
 }
 
 ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
-    if (nf.isRef() && !m_seen.insert({nf.getRefNum(), nf.getRefGen()}).second)
-        return Verdict::Ok;
+    if (nf.isRef() && !m_seen.insert({nf.getRefNum(), nf.getRefGen()}).second) {
+        // A stream refused once is refused on every page that draws it.
+        const auto refused = m_refused.find({nf.getRefNum(), nf.getRefGen()});
+        if (refused == m_refused.end())
+            return Verdict::Ok;
+        m_strReason = refused->second;
+        return Verdict::Refused;
+    }
     Object obj = nf.fetch(m_pXRef);
     if (!obj.isStream())
         return Verdict::Ok;
@@ -182,6 +188,8 @@ ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
         m_strReason = std::string("a content stream") +
                       (nf.isRef() ? " (object " + std::to_string(nf.getRefNum()) + ")" : "") +
                       " is refused: " + problem;
+        if (nf.isRef())
+            m_refused[{nf.getRefNum(), nf.getRefGen()}] = m_strReason;
         return verdict;
     }
     // A transparency group's colour space (forms, soft masks' groups).
@@ -240,7 +248,8 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
             if ((++m_nSteps & 1023) == 0 && Stopped())
                 return Verdict::Stopped;
             const Object& nf = entries.dictGetValNF(i);
-            if (nf.isRef() && m_seen.count({nf.getRefNum(), nf.getRefGen()}))
+            if (nf.isRef() && m_seen.count({nf.getRefNum(), nf.getRefGen()}) &&
+                !m_refused.count({nf.getRefNum(), nf.getRefGen()}))
                 continue;
             Verdict verdict = Verdict::Ok;
             if (bStates) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ private:
     pdfobjects::CInflateWitness* m_pWitness;
     XRef* m_pXRef = nullptr;
     std::set<std::pair<int, int>> m_seen; // objects measured or walked (number, generation)
+    std::map<std::pair<int, int>, std::string> m_refused; // streams refused, and why
     std::vector<Object> m_pending;        // resource dictionaries still to walk
     std::string m_strReason;
     int m_nSteps = 0;

@@ -16,7 +16,8 @@ class DrawCap {
 public:
     // maxDraws: draws of one image object on one page that are written.
     explicit DrawCap(int maxDraws) : m_maxDraws(maxDraws) {}
-    ~DrawCap() { PutBack(); }
+    // The forms still out of reach are left so: the document (and its table) may be gone.
+    ~DrawCap() = default;
     DrawCap(const DrawCap&) = delete;
     DrawCap& operator=(const DrawCap&) = delete;
 

@@ -20,8 +20,15 @@ std::string SizeText(int64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// True when str decodes to more than bound bytes (counted, never held).
+// True when str decodes to more than bound bytes (counted, never held). Data coded as an image
+// (JBIG2, DCT, JPX, fax) is no profile, font or CMap, and is not decoded at all: the engine's
+// image decoders decode all that the data declares at the first read.
 bool DecodesPast(Stream* str, int64_t bound, pdfobjects::CInflateWitness* witness) {
+    for (Stream* s = str; s && s->getNextStream(); s = s->getNextStream()) {
+        const StreamKind kind = s->getKind();
+        if (kind == strJBIG2 || kind == strDCT || kind == strJPX || kind == strCCITTFax)
+            return true;
+    }
     for (bool bEngineFlate : {false, true}) {
         std::unique_ptr<pdfobjects::CZlibFlateStream> zlib;
         if (!bEngineFlate)

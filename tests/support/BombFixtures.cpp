@@ -94,16 +94,17 @@ std::string OversizedToUnicode(uint64_t cmapBytes) {
     return pdf.Build();
 }
 
-std::string FormFanOut(int fanOut, int depth, bool bImage) {
+std::string FormFanOut(int fanOut, int depth, bool bImage, bool bMarkRuns) {
     PdfWriter pdf;
+    const std::string mark = bMarkRuns ? "fx " : "";
     const int image = bImage ? pdf.AddImage(2, 2, kImageEntries, kPixels) : 0;
     // The innermost form draws the image (or a path); each one above draws the one below.
     int below = pdf.AddStream(
         "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " +
             (bImage ? "/XObject << /Im0 " + PdfWriter::Ref(image) + " >> " : std::string()) +
             ">>",
-        bImage ? "/Im0 Do" : "0 0 1 1 re f");
-    std::string draws;
+        mark + (bImage ? "/Im0 Do" : "0 0 1 1 re f"));
+    std::string draws = mark;
     for (int i = 0; i < fanOut; ++i)
         draws += "/F Do ";
     for (int level = 0; level < depth; ++level)

@@ -19,8 +19,9 @@ std::string OversizedFontProgram(uint64_t fontBytes);
 // One 2 x 2 image and text in a font whose ToUnicode CMap decodes to cmapBytes zero bytes.
 std::string OversizedToUnicode(uint64_t cmapBytes);
 // Forms each drawing the next fanOut times, depth deep, the last one drawing one 2 x 2 image
-// (none when bImage is false).
-std::string FormFanOut(int fanOut, int depth, bool bImage = true);
+// (a path when bImage is false). bMarkRuns: each form's content begins with an unknown operator,
+// so that the engine reports every run of a form as one error.
+std::string FormFanOut(int fanOut, int depth, bool bImage = true, bool bMarkRuns = false);
 // An interactive form whose field tree is depth levels deep, each field listing its one child
 // twice (2^depth paths), and one 2 x 2 image on the page.
 std::string FieldTreeFanOut(int depth);

@@ -37,6 +37,15 @@ bool IsStop(DocumentFailure failure) {
     return failure == DocumentFailure::TimeLimit || failure == DocumentFailure::Aborted;
 }
 
+// A failure that every share meets the same way before it draws a page, as the whole export
+// would: the document cannot be opened, needs a password, lacks the pages asked for, or its
+// folder or the engine cannot be used. Such a document is not exported again whole.
+bool FailsWhole(DocumentFailure failure) {
+    return failure == DocumentFailure::CannotOpen || failure == DocumentFailure::NeedsPassword ||
+           failure == DocumentFailure::BadPageRange || failure == DocumentFailure::OutputFolder ||
+           failure == DocumentFailure::EngineNotStarted;
+}
+
 // Whether a share that ended leaves the numbering of the shares after it as the whole export's.
 bool EndedClean(bool bOutcome, const ExportOutcome& o) {
     return bOutcome && o.IsClean() && !o.bRepaired && o.suppressedErrors == 0 &&
@@ -304,6 +313,13 @@ void CDocumentSplit::RemoveHiddenFile(const Split& split, size_t share, const Im
 bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     if (split.bOverflow)
         return false;
+    const Share& first = split.shares[0];
+    if (first.bOutcome && FailsWhole(first.outcome.failure) && first.records.empty()) {
+        for (const std::string& line : first.lines)
+            m_inner.OnWorkerLine(doc, line);
+        m_inner.OnFinished(doc, &first.outcome, "");
+        return true;
+    }
     // The shares that count: up to the first that stopped.
     size_t last = 0;
     while (last + 1 < split.shares.size() &&
