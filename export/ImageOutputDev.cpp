@@ -2,6 +2,7 @@
 
 #include "ContentCheck.h"
 #include "DrawCap.h"
+#include "DrawCapReason.h"
 #include "PatternCell.h"
 #include "RowConverter.h"
 
@@ -273,10 +274,8 @@ bool ImageOutputDev::IsOverDrawCap() {
         return false;
     if (bFirstOver) {
         // The page is drawn to its end, with a problem: the document is done with problems.
-        const std::string problem = "Page " + std::to_string(m_nPage) + ": image object " +
-                                    std::to_string(m_currentObject.first) + " is drawn more than " +
-                                    std::to_string(m_limits.maxDrawsPerObject) +
-                                    " times; its later draws are capped, not written";
+        const std::string problem =
+            DrawCapReason(m_nPage, m_currentObject.first, m_limits.maxDrawsPerObject);
         m_errors.ReportText(-1, problem.c_str());
         std::vector<PageFailure>& failed = m_pOutcome->failedPages;
         if (failed.empty() || failed.back().page != m_nPage)

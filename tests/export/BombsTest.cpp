@@ -74,7 +74,7 @@ std::vector<BombCase> Cases() {
          [](const ExportRun& run, const ExportOutcome& outcome) {
              EXPECT_LT(FormRuns(run, outcome), 200);
              ASSERT_EQ(1u, outcome.failedPages.size());
-             EXPECT_EQ("Page 1: image object 3 is drawn more than 100 times; its later draws are "
+             EXPECT_EQ("Page 1: image object 3 is drawn more than 100 times: its later draws are "
                        "capped, not written",
                        outcome.failedPages[0].reason);
              EXPECT_EQ(1, outcome.pagesDrawn);

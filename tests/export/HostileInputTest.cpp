@@ -435,7 +435,7 @@ std::vector<HostileCase> Cases() {
          }),
          1,
          "10000 files, doc-000.pbm .. doc-9999.pbm",
-         "is drawn more than 10000 times; its later draws are capped",
+         "is drawn more than 10000 times: its later draws are capped",
          {}},
     };
 }

@@ -1,5 +1,6 @@
 #include "CDocumentSplit.h"
 
+#include "DrawCapReason.h"
 #include "ImageFile.h"
 
 #include <algorithm>
@@ -332,6 +333,13 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
         ExportOutcome unstopped = o;
         if (IsStop(o.failure))
             unstopped.failure = DocumentFailure::None;
+        // Pages whose draws were capped are drawn alike whole or in shares.
+        std::vector<PageFailure>& pages = unstopped.failedPages;
+        pages.erase(std::remove_if(pages.begin(), pages.end(),
+                                   [](const PageFailure& page) {
+                                       return IsDrawCapReason(page.reason);
+                                   }),
+                    pages.end());
         if (!EndedClean(share.bOutcome, unstopped))
             return false;
         for (const std::string& line : share.lines)
@@ -366,6 +374,8 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     outcome.failureText = stopped.failureText;
     for (size_t k = 0; k <= last; ++k) {
         outcome.pagesDrawn += split.shares[k].outcome.pagesDrawn;
+        const std::vector<PageFailure>& capped = split.shares[k].outcome.failedPages;
+        outcome.failedPages.insert(outcome.failedPages.end(), capped.begin(), capped.end());
         outcome.elapsedSeconds =
             std::max(outcome.elapsedSeconds, split.shares[k].outcome.elapsedSeconds);
     }
