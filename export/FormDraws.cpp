@@ -20,33 +20,83 @@ bool IsContentSpace(unsigned char ch) {
     return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t' || ch == '\f' || ch == '\0';
 }
 
-// True when the content may hold an inline image (the operator BI as a token), or is longer than
-// maxBytes.
-bool MayHoldInlineImage(Stream* str, int64_t maxBytes) {
+bool IsContentDelimiter(unsigned char ch) {
+    return std::strchr("()<>[]{}/%", ch) != nullptr;
+}
+
+// The names that a form's content uses with the operators that can reach the device, found by a
+// crude split into tokens: a string or comment that looks like an operator only makes the form
+// seem to draw more.
+struct ContentUse {
+    bool bOther = false; // inline images, shadings, pattern fills, or content too long to read
+    std::set<std::string> xObjects; // names drawn with Do
+    std::set<std::string> states;   // names set with gs
+    std::set<std::string> fonts;    // names set with Tf
+};
+
+ContentUse ScanContent(Stream* str, int64_t maxBytes) {
+    ContentUse use;
     str->reset();
     std::vector<unsigned char> chunk(64 * 1024);
     int64_t total = 0;
-    unsigned char before = ' '; // the byte before the chunk
-    bool bFound = false;
+    std::string token;    // the token being read
+    bool bName = false;   // token is a name (it began with a slash)
+    std::string lastName; // the last name read, while only numbers followed it
+    auto endToken = [&] {
+        if (bName) {
+            lastName = token;
+        } else if (!token.empty()) {
+            if (token == "BI" || token == "sh")
+                use.bOther = true;
+            else if (token == "scn" || token == "SCN")
+                use.bOther = use.bOther || !lastName.empty(); // a pattern fill names its pattern
+            else if (token == "Do")
+                use.xObjects.insert(lastName);
+            else if (token == "gs")
+                use.states.insert(lastName);
+            else if (token == "Tf")
+                use.fonts.insert(lastName);
+            // Numbers may stand between a name and its operator (/F1 12 Tf, /P0 1 scn).
+            if (token.find_first_not_of("0123456789.+-") != std::string::npos)
+                lastName.clear();
+        }
+        token.clear();
+        bName = false;
+    };
     int got;
-    while (!bFound && (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
+    while (!use.bOther &&
+           (got = str->doGetChars(static_cast<int>(chunk.size()), chunk.data())) > 0) {
         total += got;
         if (total > maxBytes) {
-            bFound = true;
+            use.bOther = true;
             break;
         }
-        // "BI" between spaces; a "B" that ends a chunk is taken as one (rare, and safe).
-        for (int i = 0; i < got && !bFound; ++i) {
-            if (chunk[i] != 'B')
-                continue;
-            const unsigned char previous = i > 0 ? chunk[i - 1] : before;
-            bFound = i + 1 == got || (chunk[i + 1] == 'I' && IsContentSpace(previous) &&
-                                      (i + 2 == got || IsContentSpace(chunk[i + 2])));
+        for (int i = 0; i < got; ++i) {
+            const unsigned char ch = chunk[static_cast<size_t>(i)];
+            if (IsContentSpace(ch) || IsContentDelimiter(ch)) {
+                endToken();
+                bName = ch == '/';
+            } else {
+                token += static_cast<char>(ch);
+            }
         }
-        before = chunk[static_cast<size_t>(got) - 1];
     }
+    endToken();
     str->close();
-    return bFound;
+    return use;
+}
+
+// True when every name of used is an entry of the category of resources.
+bool AllOwn(const Object& resources, const char* category, const std::set<std::string>& used) {
+    if (used.empty())
+        return true;
+    Object entries = resources.dictLookup(category);
+    if (!entries.isDict())
+        return false;
+    for (const std::string& name : used)
+        if (entries.dictLookupNF(name.c_str()).isNull())
+            return false;
+    return true;
 }
 
 bool HasEntries(const Object& dict) {
@@ -84,8 +134,15 @@ FormDraws::Reach FormDraws::Compute(XRef* xref, const Object& nf, int depth) {
     }
     Dict* dict = form.streamGetDict();
     Object resources = dict->lookup("Resources");
-    if (!resources.isDict() || MayHoldInlineImage(form.getStream(), m_maxContentBytes)) {
-        reach.bOther = true; // resources inherited, or inline images
+    if (!resources.isDict()) {
+        reach.bOther = true; // resources inherited
+        return reach;
+    }
+    // Names the form's own resources lack are looked up in the resources it is drawn with.
+    const ContentUse use = ScanContent(form.getStream(), m_maxContentBytes);
+    if (use.bOther || !AllOwn(resources, "XObject", use.xObjects) ||
+        !AllOwn(resources, "ExtGState", use.states) || !AllOwn(resources, "Font", use.fonts)) {
+        reach.bOther = true;
         return reach;
     }
     Object states = resources.dictLookup("ExtGState");

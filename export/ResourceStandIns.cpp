@@ -24,11 +24,22 @@ std::string SizeText(int64_t bytes) {
 // (JBIG2, DCT, JPX, fax) is no profile, font or CMap, and is not decoded at all: the engine's
 // image decoders decode all that the data declares at the first read.
 bool DecodesPast(Stream* str, int64_t bound, pdfobjects::CInflateWitness* witness) {
+    int filters = 0;
+    bool bFlate = false;
     for (Stream* s = str; s && s->getNextStream(); s = s->getNextStream()) {
         const StreamKind kind = s->getKind();
         if (kind == strJBIG2 || kind == strDCT || kind == strJPX || kind == strCCITTFax)
             return true;
+        ++filters;
+        bFlate = kind == strFlate;
     }
+    // Stored as it is, or through Flate alone (which inflates 1032 times at most): the stored
+    // size tells when the bound cannot be passed, without decoding (most fonts and profiles).
+    BaseStream* base = str->getBaseStream();
+    const int64_t stored = base ? static_cast<int64_t>(base->getLength()) : -1;
+    if (stored >= 0 && (filters == 0 || (filters == 1 && bFlate)) &&
+        stored <= (filters == 0 ? bound : (bound - 1024) / 1032))
+        return false;
     for (bool bEngineFlate : {false, true}) {
         std::unique_ptr<pdfobjects::CZlibFlateStream> zlib;
         if (!bEngineFlate)

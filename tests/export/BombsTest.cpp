@@ -86,6 +86,30 @@ std::vector<BombCase> Cases() {
          [](const ExportRun& run, const ExportOutcome& outcome) {
              EXPECT_EQ(0, FormRuns(run, outcome)) << run.err.substr(0, 500);
          }},
+        {"FormInheritingItsImage", "not a bomb: a form whose own resources lack the image it "
+                                   "draws takes it from the page's, and is run",
+         [] {
+             PdfWriter pdf;
+             const int image =
+                 pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8", "x");
+             const int form = pdf.AddStream(
+                 "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << >> >>",
+                 "/Im0 Do");
+             pdf.AddPage("/Fm0 Do", "<< /XObject << /Im0 " + PdfWriter::Ref(image) + " /Fm0 " +
+                                        PdfWriter::Ref(form) + " >> >>");
+             return pdf.Build();
+         },
+         nullptr, 8 * MiB, 1, true, nullptr},
+        {"FormOfAnInlineImage", "not a bomb: a form with no resources but an inline image is run",
+         [] {
+             PdfWriter pdf;
+             const int form = pdf.AddStream(
+                 "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>",
+                 "BI /W 1 /H 1 /CS /G /BPC 8 ID x EI");
+             pdf.AddPage("/Fm0 Do", "<< /XObject << /Fm0 " + PdfWriter::Ref(form) + " >> >>");
+             return pdf.Build();
+         },
+         nullptr, 8 * MiB, 1, true, nullptr},
     };
 }
 
