@@ -272,7 +272,8 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
                         m_standIns.CheckImage(m_pXRef, nf, entry);
                         continue;
                     }
-                    m_standIns.CheckColourSpace(m_pXRef, entry.streamGetDict()->lookupNF("ColorSpace"));
+                    m_standIns.CheckColourSpace(m_pXRef,
+                                                entry.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(nf, true);
                     // A form that draws nothing the device takes is never run.
                     if (verdict == Verdict::Ok && subtype.isName("Form"))

@@ -32,8 +32,8 @@ private:
     void PutBack();
 
     int m_maxDraws;
-    std::map<int, int> m_draws;            // draws on this page, by image object
-    std::set<int> m_capped;                // image objects past the bound on this page
-    XRef* m_pXRef = nullptr;               // where the forms were put out of reach
+    std::map<int, int> m_draws;                       // draws on this page, by image object
+    std::set<int> m_capped;                           // image objects past the bound on this page
+    XRef* m_pXRef = nullptr;                          // where the forms were put out of reach
     std::map<int, std::pair<Ref, Object>> m_standIns; // forms put out of reach, and originals
 };

@@ -63,8 +63,7 @@ bool DecodesPast(Stream* str, int64_t bound, pdfobjects::CInflateWitness* witnes
 }
 } // namespace
 
-ResourceStandIns::ResourceStandIns(const ExportLimits& limits,
-                                   pdfobjects::CInflateWitness* witness)
+ResourceStandIns::ResourceStandIns(const ExportLimits& limits, pdfobjects::CInflateWitness* witness)
     : m_limits(limits), m_pWitness(witness) {}
 
 bool ResourceStandIns::Bound(XRef* xref, const Object& ref, int64_t bound, bool bProfile) {
@@ -117,15 +116,15 @@ std::string ResourceStandIns::WalkColourSpace(XRef* xref, const Object& nf, int 
     if (space.isArray() && space.arrayGetLength() >= 2 && space.arrayGet(0).isName("ICCBased")) {
         const Object& profile = space.arrayGetNF(1);
         Bound(xref, profile, m_limits.maxProfileBytes, true);
-        const auto replaced = profile.isRef() ? m_profiles.find(profile.getRefNum())
-                                              : m_profiles.end();
+        const auto replaced =
+            profile.isRef() ? m_profiles.find(profile.getRefNum()) : m_profiles.end();
         if (replaced != m_profiles.end()) {
             note = replaced->second;
         } else {
             Object stream = profile.fetch(xref);
             if (stream.isStream())
-                note = WalkColourSpace(xref, stream.streamGetDict()->lookupNF("Alternate"),
-                                       depth + 1);
+                note =
+                    WalkColourSpace(xref, stream.streamGetDict()->lookupNF("Alternate"), depth + 1);
         }
     } else if (space.isArray()) {
         // A base (Indexed, Pattern), an alternate (Separation, DeviceN) or a DeviceN's attributes.

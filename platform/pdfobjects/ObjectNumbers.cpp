@@ -29,8 +29,10 @@ ObjectNumbers ScanObjectNumbers(GooFile& file, int ceiling) {
         if (got <= 0)
             break;
         block.resize(static_cast<size_t>(got));
-        for (size_t at = block.find("obj"); at != std::string::npos; at = block.find("obj", at + 1)) {
-            const int after = at + 3 < block.size() ? static_cast<unsigned char>(block[at + 3]) : -1;
+        for (size_t at = block.find("obj"); at != std::string::npos;
+             at = block.find("obj", at + 1)) {
+            const int after =
+                at + 3 < block.size() ? static_cast<unsigned char>(block[at + 3]) : -1;
             if (!IsDelimiterOrEnd(after) || at == 0)
                 continue;
             // Back over "N G ": spaces, the generation, spaces, the number.

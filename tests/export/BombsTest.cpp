@@ -17,7 +17,8 @@ namespace {
 // The engine's reports of the unknown operator that marks each run of a form.
 int FormRuns(const ExportRun& run, const ExportOutcome& outcome) {
     int printed = 0;
-    for (size_t at = run.err.find("'fx'"); at != std::string::npos; at = run.err.find("'fx'", at + 1))
+    for (size_t at = run.err.find("'fx'"); at != std::string::npos;
+         at = run.err.find("'fx'", at + 1))
         ++printed;
     return printed + outcome.suppressedErrors;
 }
@@ -36,8 +37,9 @@ struct BombCase {
 std::vector<BombCase> Cases() {
     const int64_t MiB = int64_t(1) << 20;
     return {
-        {"IccProfile", "an ICC profile decoding to 16 MiB past a bound of 1 MiB is never read by "
-                       "the engine: the image takes its alternate space and its record says so",
+        {"IccProfile",
+         "an ICC profile decoding to 16 MiB past a bound of 1 MiB is never read by "
+         "the engine: the image takes its alternate space and its record says so",
          [] { return bombs::OversizedIccProfile(16 << 20); },
          [](ExportOptions& o) { o.limits.maxProfileBytes = 1 << 20; }, 8 * MiB, 1, true,
          [](const ExportRun&, const ExportOutcome& outcome) {
@@ -54,21 +56,22 @@ std::vector<BombCase> Cases() {
          [] { return bombs::OversizedToUnicode(16 << 20); },
          [](ExportOptions& o) { o.limits.maxFontBytes = 1 << 20; }, 8 * MiB, 1, true, nullptr},
         {"FreeText", "a FreeText annotation without appearance is not laid out by the engine",
-         [] { return bombs::FreeTextWithoutAppearance(6000); }, nullptr, 8 * MiB, 0, true,
-         nullptr},
+         [] { return bombs::FreeTextWithoutAppearance(6000); }, nullptr, 8 * MiB, 0, true, nullptr},
         {"FieldTree", "the field tree (2^13 paths) is never built",
          [] { return bombs::FieldTreeFanOut(13); }, nullptr, 8 * MiB, 1, true, nullptr},
-        {"ObjectNumber", "36 bytes naming object 33,000,000: refused before a table is sized "
-                         "after it",
+        {"ObjectNumber",
+         "36 bytes naming object 33,000,000: refused before a table is sized "
+         "after it",
          [] { return bombs::HugeObjectNumber(33000000); }, nullptr, 8 * MiB, 0, false,
          [](const ExportRun&, const ExportOutcome& outcome) {
              EXPECT_EQ(DocumentFailure::Damaged, outcome.failure);
              EXPECT_EQ("it names object 33000000, more than a file of 36 bytes can hold",
                        outcome.failureText);
          }},
-        {"FormFanOut", "forms each drawing the next 4 times, 8 deep, around one image, its draws "
-                       "capped at 100: the forms stop running at the cap (65536 draws and 87381 "
-                       "runs of forms without it)",
+        {"FormFanOut",
+         "forms each drawing the next 4 times, 8 deep, around one image, its draws "
+         "capped at 100: the forms stop running at the cap (65536 draws and 87381 "
+         "runs of forms without it)",
          [] { return bombs::FormFanOut(4, 8, true, true); },
          [](ExportOptions& o) { o.limits.maxDrawsPerObject = 100; }, 8 * MiB, 100, false,
          [](const ExportRun& run, const ExportOutcome& outcome) {
@@ -80,14 +83,16 @@ std::vector<BombCase> Cases() {
              EXPECT_EQ(1, outcome.pagesDrawn);
              EXPECT_EQ(0, outcome.failedImages);
          }},
-        {"FormsDrawingNothing", "forms each drawing the next 4 times, 8 deep, around a path: no "
-                                "form is run at all",
+        {"FormsDrawingNothing",
+         "forms each drawing the next 4 times, 8 deep, around a path: no "
+         "form is run at all",
          [] { return bombs::FormFanOut(4, 8, false, true); }, nullptr, 8 * MiB, 0, true,
          [](const ExportRun& run, const ExportOutcome& outcome) {
              EXPECT_EQ(0, FormRuns(run, outcome)) << run.err.substr(0, 500);
          }},
-        {"FormInheritingItsImage", "not a bomb: a form whose own resources lack the image it "
-                                   "draws takes it from the page's, and is run",
+        {"FormInheritingItsImage",
+         "not a bomb: a form whose own resources lack the image it "
+         "draws takes it from the page's, and is run",
          [] {
              PdfWriter pdf;
              const int image =
@@ -103,9 +108,9 @@ std::vector<BombCase> Cases() {
         {"FormOfAnInlineImage", "not a bomb: a form with no resources but an inline image is run",
          [] {
              PdfWriter pdf;
-             const int form = pdf.AddStream(
-                 "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>",
-                 "BI /W 1 /H 1 /CS /G /BPC 8 ID x EI");
+             const int form =
+                 pdf.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << >>",
+                               "BI /W 1 /H 1 /CS /G /BPC 8 ID x EI");
              pdf.AddPage("/Fm0 Do", "<< /XObject << /Fm0 " + PdfWriter::Ref(form) + " >> >>");
              return pdf.Build();
          },

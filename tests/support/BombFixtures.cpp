@@ -62,8 +62,9 @@ std::string FreeTextWithoutAppearance(int textBytes) {
     std::string text;
     while (static_cast<int>(text.size()) < textBytes)
         text += "word ";
-    pdf.AddAnnotation(0, "/Subtype /FreeText /Rect [0 0 612 792] /DA (/Helv 12 Tf 0 g) /Contents (" +
-                             text.substr(0, static_cast<size_t>(textBytes)) + ")");
+    pdf.AddAnnotation(0,
+                      "/Subtype /FreeText /Rect [0 0 612 792] /DA (/Helv 12 Tf 0 g) /Contents (" +
+                          text.substr(0, static_cast<size_t>(textBytes)) + ")");
     return pdf.Build();
 }
 
@@ -86,9 +87,9 @@ std::string OversizedFontProgram(uint64_t fontBytes) {
 std::string OversizedToUnicode(uint64_t cmapBytes) {
     PdfWriter pdf;
     const int cmap = pdf.AddStream("/Filter /FlateDecode", DeflatedZeros(cmapBytes));
-    const int font = pdf.AddObject(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + PdfWriter::Ref(cmap) +
-        " >>");
+    const int font =
+        pdf.AddObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                      PdfWriter::Ref(cmap) + " >>");
     AddImagePage(pdf, pdf.AddImage(2, 2, kImageEntries, kPixels), "BT /F1 12 Tf (text) Tj ET",
                  "/Font << /F1 " + PdfWriter::Ref(font) + " >>");
     return pdf.Build();
@@ -101,8 +102,7 @@ std::string FormFanOut(int fanOut, int depth, bool bImage, bool bMarkRuns) {
     // The innermost form draws the image (or a path); each one above draws the one below.
     int below = pdf.AddStream(
         "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << " +
-            (bImage ? "/XObject << /Im0 " + PdfWriter::Ref(image) + " >> " : std::string()) +
-            ">>",
+            (bImage ? "/XObject << /Im0 " + PdfWriter::Ref(image) + " >> " : std::string()) + ">>",
         mark + (bImage ? "/Im0 Do" : "0 0 1 1 re f"));
     std::string draws = mark;
     for (int i = 0; i < fanOut; ++i)
@@ -125,12 +125,11 @@ std::string FieldTreeFanOut(int depth) {
     for (int level = 0; level <= depth; ++level)
         fields.push_back(pdf.Reserve());
     for (int level = 0; level < depth; ++level)
-        pdf.SetObject(fields[level],
-                      "<< /T (f" + std::to_string(level) + ") /Kids [" +
-                          PdfWriter::Ref(fields[level + 1]) + " " +
-                          PdfWriter::Ref(fields[level + 1]) + "]" +
-                          (level > 0 ? " /Parent " + PdfWriter::Ref(fields[level - 1]) : "") +
-                          " >>");
+        pdf.SetObject(
+            fields[level],
+            "<< /T (f" + std::to_string(level) + ") /Kids [" + PdfWriter::Ref(fields[level + 1]) +
+                " " + PdfWriter::Ref(fields[level + 1]) + "]" +
+                (level > 0 ? " /Parent " + PdfWriter::Ref(fields[level - 1]) : "") + " >>");
     pdf.SetObject(fields[depth], "<< /Type /Annot /Subtype /Widget /Rect [0 0 10 10] /FT /Tx "
                                  "/T (leaf) /V (x) /P " +
                                      PdfWriter::Ref(pdf.PageObject(0)) + " /Parent " +
