@@ -275,9 +275,12 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
                     m_standIns.CheckColourSpace(m_pXRef,
                                                 entry.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(nf, true);
-                    // A form that draws nothing the device takes is never run.
+                    // A form that draws nothing the device takes is never run; what the
+                    // forms and tiling patterns draw is known for the draws' cap.
                     if (verdict == Verdict::Ok && subtype.isName("Form"))
                         m_forms.StandInIfEmpty(m_pXRef, nf);
+                    else if (verdict == Verdict::Ok && category[0] == 'P')
+                        m_forms.Of(m_pXRef, nf);
                 } else if (entry.isDict()) {
                     // A shading, or a shading pattern.
                     m_standIns.CheckColourSpace(m_pXRef, entry.dictLookupNF("ColorSpace"));

@@ -33,7 +33,11 @@ bool DrawCap::Count(int number, XRef* xref, FormDraws* forms, bool& bFirstOver) 
             continue;
         const Ref ref{form, reach.generation};
         Object original =
-            pdfobjects::PutStreamStandIn(xref, ref, {"Type", "Subtype", "BBox", "Matrix"});
+            reach.bPattern
+                ? pdfobjects::PutStreamStandIn(xref, ref,
+                                               {"Type", "PatternType", "PaintType", "TilingType",
+                                                "BBox", "XStep", "YStep", "Matrix"})
+                : pdfobjects::PutStreamStandIn(xref, ref, {"Type", "Subtype", "BBox", "Matrix"});
         if (original.isStream())
             m_standIns.emplace(form, std::make_pair(ref, std::move(original)));
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The draws of one image object on one page are bounded: past the bound, later draws are not
-// written, and the forms that draw nothing but capped images are put out of the engine's reach
-// for the rest of the page (forms drawing forms could otherwise repeat an image without end).
-// One thread; lives for one document.
+// written, and the forms (and tiling patterns) that draw nothing but capped images are put out of
+// the engine's reach for the rest of the page (forms drawing forms could otherwise repeat an image
+// without end). One thread; lives for one document.
 #include "FormDraws.h"
 
 #include <Object.h>

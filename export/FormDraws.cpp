@@ -28,10 +28,11 @@ bool IsContentDelimiter(unsigned char ch) {
 // crude split into tokens: a string or comment that looks like an operator only makes the form
 // seem to draw more.
 struct ContentUse {
-    bool bOther = false; // inline images, shadings, pattern fills, or content too long to read
+    bool bOther = false;            // inline images, shadings, or content too long to read
     std::set<std::string> xObjects; // names drawn with Do
     std::set<std::string> states;   // names set with gs
     std::set<std::string> fonts;    // names set with Tf
+    std::set<std::string> patterns; // names filled or stroked with scn, SCN
 };
 
 ContentUse ScanContent(Stream* str, int64_t maxBytes) {
@@ -48,8 +49,8 @@ ContentUse ScanContent(Stream* str, int64_t maxBytes) {
         } else if (!token.empty()) {
             if (token == "BI" || token == "sh")
                 use.bOther = true;
-            else if (token == "scn" || token == "SCN")
-                use.bOther = use.bOther || !lastName.empty(); // a pattern fill names its pattern
+            else if ((token == "scn" || token == "SCN") && !lastName.empty())
+                use.patterns.insert(lastName); // a pattern fill names its pattern
             else if (token == "Do")
                 use.xObjects.insert(lastName);
             else if (token == "gs")
@@ -140,8 +141,10 @@ FormDraws::Reach FormDraws::Compute(XRef* xref, const Object& nf, int depth) {
     }
     // Names the form's own resources lack are looked up in the resources it is drawn with.
     const ContentUse use = ScanContent(form.getStream(), m_maxContentBytes);
+    reach.bPattern = dict->lookup("PatternType").isInt();
     if (use.bOther || !AllOwn(resources, "XObject", use.xObjects) ||
-        !AllOwn(resources, "ExtGState", use.states) || !AllOwn(resources, "Font", use.fonts)) {
+        !AllOwn(resources, "ExtGState", use.states) || !AllOwn(resources, "Font", use.fonts) ||
+        !AllOwn(resources, "Pattern", use.patterns)) {
         reach.bOther = true;
         return reach;
     }
@@ -155,10 +158,24 @@ FormDraws::Reach FormDraws::Compute(XRef* xref, const Object& nf, int depth) {
         Object font = fonts.dictGetVal(i);
         reach.bOther = font.isDict() && font.dictLookup("Subtype").isName("Type3");
     }
-    if (reach.bOther || HasEntries(resources.dictLookup("Pattern")) ||
-        HasEntries(resources.dictLookup("Shading"))) {
+    if (reach.bOther || HasEntries(resources.dictLookup("Shading"))) {
         reach.bOther = true;
         return reach;
+    }
+    // A tiling pattern's cell is content like a form's; a shading pattern draws a shading.
+    Object patterns = resources.dictLookup("Pattern");
+    for (int i = 0; patterns.isDict() && i < patterns.dictGetLength() && !reach.bOther; ++i) {
+        const Object& entryNF = patterns.dictGetValNF(i);
+        Object entry = entryNF.fetch(xref);
+        Object type =
+            entry.isStream() ? entry.streamGetDict()->lookup("PatternType") : Object(objNull);
+        if (type.isInt() && type.getInt() == 1) {
+            const Reach& inner = OfAt(xref, entryNF, depth + 1);
+            reach.bOther = inner.bOther;
+            reach.images.insert(inner.images.begin(), inner.images.end());
+        } else {
+            reach.bOther = true;
+        }
     }
     Object xObjects = resources.dictLookup("XObject");
     for (int i = 0; xObjects.isDict() && i < xObjects.dictGetLength() && !reach.bOther; ++i) {

@@ -11,7 +11,8 @@
 #include <vector>
 
 namespace {
-// Colour spaces nest (Indexed over DeviceN over ICCBased ...) only a few levels deep.
+// Colour spaces nest (Indexed over DeviceN over ICCBased ...) only a few levels deep, and CMaps
+// build on each other as few.
 constexpr int kMaxColourSpaceDepth = 8;
 
 std::string SizeText(int64_t bytes) {
@@ -149,8 +150,17 @@ void ResourceStandIns::CheckFont(XRef* xref, const Object& nf) {
     if (!font.isDict())
         return;
     const int64_t bound = m_limits.maxFontBytes;
-    Bound(xref, font.dictLookupNF("ToUnicode"), bound, false);
-    Bound(xref, font.dictLookupNF("Encoding"), bound, false); // a CMap stream, when one
+    // A CMap stream (ToUnicode, or an encoding) and the CMap streams it builds on (/UseCMap).
+    for (const char* key : {"ToUnicode", "Encoding"}) {
+        Object nfCMap = font.dictLookupNF(key).copy();
+        for (int depth = 0; depth < kMaxColourSpaceDepth && nfCMap.isRef(); ++depth) {
+            if (!Bound(xref, nfCMap, bound, false))
+                break;
+            Object cmap = nfCMap.fetch(xref);
+            nfCMap = cmap.isStream() ? cmap.streamGetDict()->lookupNF("UseCMap").copy()
+                                     : Object(objNull);
+        }
+    }
     auto descriptor = [&](const Object& fontDict) {
         Object fd = fontDict.dictLookup("FontDescriptor");
         if (!fd.isDict())

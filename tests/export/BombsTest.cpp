@@ -83,6 +83,15 @@ std::vector<BombCase> Cases() {
              EXPECT_EQ(1, outcome.pagesDrawn);
              EXPECT_EQ(0, outcome.failedImages);
          }},
+        {"PatternFanOut",
+         "tiling patterns each filling with the next 4 times, 8 deep, around "
+         "one image, its draws capped at 100: the cells stop being drawn",
+         [] { return bombs::PatternFanOut(4, 8, true); },
+         [](ExportOptions& o) { o.limits.maxDrawsPerObject = 100; }, 8 * MiB, 100, false,
+         [](const ExportRun& run, const ExportOutcome& outcome) {
+             EXPECT_LT(FormRuns(run, outcome), 200);
+             EXPECT_EQ(1u, outcome.failedPages.size());
+         }},
         {"FormsDrawingNothing",
          "forms each drawing the next 4 times, 8 deep, around a path: no "
          "form is run at all",

@@ -116,6 +116,24 @@ std::string FormFanOut(int fanOut, int depth, bool bImage, bool bMarkRuns) {
     return pdf.Build();
 }
 
+std::string PatternFanOut(int fanOut, int depth, bool bMarkRuns) {
+    PdfWriter pdf;
+    const std::string mark = bMarkRuns ? "fx " : "";
+    const std::string tiling = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                               "/BBox [0 0 1 1] /XStep 1 /YStep 1 /Resources << ";
+    const int image = pdf.AddImage(2, 2, kImageEntries, kPixels);
+    int below = pdf.AddStream(tiling + "/XObject << /Im0 " + PdfWriter::Ref(image) + " >> >>",
+                              mark + "/Im0 Do");
+    std::string fills = mark;
+    for (int i = 0; i < fanOut; ++i)
+        fills += "/Pattern cs /P scn 0 0 1 1 re f ";
+    for (int level = 0; level < depth; ++level)
+        below = pdf.AddStream(tiling + "/Pattern << /P " + PdfWriter::Ref(below) + " >> >>", fills);
+    pdf.AddPage("/Pattern cs /P scn 0 0 612 792 re f",
+                "<< /Pattern << /P " + PdfWriter::Ref(below) + " >> >>");
+    return pdf.Build();
+}
+
 std::string FieldTreeFanOut(int depth) {
     PdfWriter pdf;
     pdf.AddImagePage({pdf.AddImage(2, 2, kImageEntries, kPixels)});

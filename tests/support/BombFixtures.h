@@ -22,6 +22,8 @@ std::string OversizedToUnicode(uint64_t cmapBytes);
 // (a path when bImage is false). bMarkRuns: each form's content begins with an unknown operator,
 // so that the engine reports every run of a form as one error.
 std::string FormFanOut(int fanOut, int depth, bool bImage = true, bool bMarkRuns = false);
+// The same with tiling patterns: each one's cell fills with the next fanOut times.
+std::string PatternFanOut(int fanOut, int depth, bool bMarkRuns = false);
 // An interactive form whose field tree is depth levels deep, each field listing its one child
 // twice (2^depth paths), and one 2 x 2 image on the page.
 std::string FieldTreeFanOut(int depth);
