@@ -1,6 +1,8 @@
 #include "ImageOutputDev.h"
 
 #include "ContentCheck.h"
+#include "DrawCap.h"
+#include "DrawCapReason.h"
 #include "PatternCell.h"
 #include "RowConverter.h"
 
@@ -189,6 +191,8 @@ void ImageOutputDev::SetOutput(int pngLevel, bool bUnique, bool bNative) {
 void ImageOutputDev::SetPage(int page) {
     m_nPage = page;
     m_bInAnnotations = false;
+    if (m_pDrawCap)
+        m_pDrawCap->BeginPage();
 }
 
 bool ImageOutputDev::ShouldStop() {
@@ -269,6 +273,8 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     if (!bInline && ref && ref->isRef()) {
         m_currentObject = {ref->getRef().num, ref->getRef().gen};
         m_drawnObjects.insert(m_currentObject);
+        if (IsOverDrawCap())
+            return true;
     }
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
@@ -305,6 +311,28 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
             m_onImage(repeat);
         else
             m_pOutcome->images.push_back(std::move(repeat));
+    }
+    return true;
+}
+
+bool ImageOutputDev::IsOverDrawCap() {
+    if (!m_pDrawCap)
+        m_pDrawCap = std::make_unique<DrawCap>(m_limits.maxDrawsPerObject);
+    bool bFirstOver = false;
+    if (m_pDrawCap->Count(m_currentObject.first,
+                          m_pContentCheck ? m_pContentCheck->GetXRef() : nullptr,
+                          m_pContentCheck ? &m_pContentCheck->Forms() : nullptr, bFirstOver))
+        return false;
+    if (bFirstOver) {
+        // The page is drawn to its end, with a problem: the document is done with problems.
+        const std::string problem =
+            DrawCapReason(m_nPage, m_currentObject.first, m_limits.maxDrawsPerObject);
+        m_errors.ReportText(-1, problem.c_str());
+        std::vector<PageFailure>& failed = m_pOutcome->failedPages;
+        if (failed.empty() || failed.back().page != m_nPage)
+            failed.push_back({m_nPage, problem});
+        else
+            failed.back().reason += "; " + problem.substr(problem.find(':') + 2);
     }
     return true;
 }
@@ -357,6 +385,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         m_bPendingFirstDraw = false;
     }
     m_nCurrentPadding = 0;
+    // An ICC profile kept from the engine: the image's warning unless the engine has its own.
+    if (m_pContentCheck)
+        record.warning = m_pContentCheck->StandIns().NoteFor(m_currentObject.first);
     m_errors.MarkEngineErrors();
     return record;
 }
@@ -364,7 +395,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
 void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
     ImageRecord& record = *m_pCurrent;
     m_pInput = nullptr;
-    record.warning = m_errors.TakeFirstEngineError();
+    std::string engineError = m_errors.TakeFirstEngineError();
+    if (!engineError.empty())
+        record.warning = std::move(engineError);
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
     if (m_bRescuing && (bWritten || m_bListOnly))
@@ -1121,25 +1154,36 @@ void ImageOutputDev::WriteWithAlpha(const Picture& picture, const MaskSource& ma
         return WriteWithAlpha(picture, mask, true);
 }
 
+namespace {
+// The opacity of each sample value the pixel reader can hand over for a mask of bits per sample:
+// 2^bits values (16-bit samples reach it as their high byte). The colour map's lookup holds
+// exactly that many entries, so no other value is asked of it.
+void MaskOpacities(GfxImageColorMap* colorMap, bool bInvert, int bits,
+                   std::vector<unsigned char>& opacity) {
+    const int values = 1 << std::min(std::max(bits, 1), 8);
+    opacity.assign(256, 255);
+    for (int v = 0; v < values; ++v) {
+        if (colorMap) {
+            unsigned char sample = static_cast<unsigned char>(v);
+            GfxGray grey;
+            colorMap->getGray(&sample, &grey);
+            opacity[static_cast<size_t>(v)] = colToByte(grey);
+        } else {
+            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
+            opacity[static_cast<size_t>(v)] = ((v != 0) != bInvert) ? 0 : 255;
+        }
+    }
+}
+} // namespace
+
 ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int width, int height,
                                                  std::vector<unsigned char>& rows) {
     rows.clear();
     if (width <= 0 || height <= 0 || mask.width <= 0 || mask.height <= 0)
         return Refusal::None;
     const int bits = mask.colorMap ? mask.colorMap->getBits() : 1;
-    // The opacity of each sample value (at most 8 bits a sample reach the reader's bytes).
-    unsigned char opacity[256];
-    for (int v = 0; v < 256; ++v) {
-        if (mask.colorMap) {
-            unsigned char sample = static_cast<unsigned char>(v);
-            GfxGray grey;
-            mask.colorMap->getGray(&sample, &grey);
-            opacity[v] = colToByte(grey);
-        } else {
-            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
-            opacity[v] = ((v != 0) != mask.bInvert) ? 0 : 255;
-        }
-    }
+    std::vector<unsigned char> opacity;
+    MaskOpacities(mask.colorMap, mask.bInvert, bits, opacity);
     std::vector<int> column(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         column[static_cast<size_t>(x)] = NearestSample(x, width, mask.width);

@@ -13,7 +13,9 @@
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
 // printed; padding; more images than the limit; a worker that crashed) is exported again whole
 // by one worker, in a second pass after the first, the later shares' files removed (the first
-// share's are the whole export's own and are written again the same).
+// share's are the whole export's own and are written again the same). A document that fails
+// before any page, as every share then does (it cannot be opened, needs a password, ...), fails so
+// at once, without a second pass.
 #include "CWorkerPool.h"
 #include "OutputFolder.h"
 
