@@ -273,8 +273,6 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     if (!bInline && ref && ref->isRef()) {
         m_currentObject = {ref->getRef().num, ref->getRef().gen};
         m_drawnObjects.insert(m_currentObject);
-        if (IsOverDrawCap())
-            return true;
     }
     if (!m_bUnique || bInline || !ref || !ref->isRef() || m_bOutputFull || m_bStopped)
         return false;
@@ -313,6 +311,14 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
             m_pOutcome->images.push_back(std::move(repeat));
     }
     return true;
+}
+
+bool ImageOutputDev::IsCapped(Object* ref, bool bInline) {
+    if (bInline || !ref || !ref->isRef())
+        return false;
+    m_currentObject = {ref->getRef().num, ref->getRef().gen};
+    m_drawnObjects.insert(m_currentObject); // reached: not rescued
+    return IsOverDrawCap();
 }
 
 bool ImageOutputDev::IsOverDrawCap() {
@@ -571,6 +577,8 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
 void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
+    if (IsCapped(ref, inlineImg))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, inlineImg, str, width, height, nullptr, true) || IsRepeat(ref, inlineImg) ||
         !TakeImage())
@@ -589,6 +597,8 @@ void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, in
 void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* maskColors, bool inlineImg) {
+    if (IsCapped(ref, inlineImg))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, inlineImg, str, width, height, colorMap, false) ||
         IsRepeat(ref, inlineImg) || !TakeImage())
@@ -1058,6 +1068,8 @@ void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, 
                                      bool maskInvert, bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsCapped(ref, false))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, false, str, width, height, colorMap, false))
         return;
@@ -1072,6 +1084,8 @@ void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* s
                                          bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsCapped(ref, false))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, false, str, width, height, colorMap, false))
         return;

@@ -188,6 +188,10 @@ private:
     // With distinct images only: true (the draw recorded as a repeat) when ref's image was
     // handed over before; else notes ref as the object whose first draw BeginImage records.
     bool IsRepeat(Object* ref, bool bInline);
+    // True when this draw of ref's image object is past the draws' bound on the page (see
+    // IsOverDrawCap): checked before the minimum size and repeats, so a capped draw gets no
+    // record, number or file. Notes ref as the current object.
+    bool IsCapped(Object* ref, bool bInline);
     // True (reported once a page) when the current image object's draws on the page are past
     // the limit's bound (DrawCap): the draw is not written.
     bool IsOverDrawCap();

@@ -83,6 +83,40 @@ std::vector<BombCase> Cases() {
              EXPECT_EQ(1, outcome.pagesDrawn);
              EXPECT_EQ(0, outcome.failedImages);
          }},
+        {"FormFanOutOfSmallImages",
+         "the fan-out with a minimum size its image misses: the draws past the cap are "
+         "neither skipped records nor runs of forms (the cap comes before the size)",
+         [] { return bombs::FormFanOut(4, 8, true, true); },
+         [](ExportOptions& o) {
+             o.limits.maxDrawsPerObject = 100;
+             o.minWidth = 3;
+         },
+         8 * MiB, 0, false,
+         [](const ExportRun& run, const ExportOutcome& outcome) {
+             EXPECT_LT(FormRuns(run, outcome), 200);
+             EXPECT_EQ(100, outcome.skippedSmall);
+             ASSERT_EQ(100u, outcome.images.size());
+             for (const ImageRecord& record : outcome.images)
+                 EXPECT_EQ("small", record.skipped);
+             EXPECT_EQ(1u, outcome.failedPages.size());
+         }},
+        {"FormFanOutOfOneDistinctImage",
+         "the fan-out with distinct images: one file, the draws up to the cap are "
+         "repeats of its number, those past it are not recorded",
+         [] { return bombs::FormFanOut(4, 8, true, true); },
+         [](ExportOptions& o) {
+             o.limits.maxDrawsPerObject = 100;
+             o.bUniqueImages = true;
+         },
+         8 * MiB, 1, false,
+         [](const ExportRun& run, const ExportOutcome& outcome) {
+             EXPECT_LT(FormRuns(run, outcome), 200);
+             EXPECT_EQ(99, outcome.repeatedDraws);
+             ASSERT_EQ(100u, outcome.images.size());
+             for (const ImageRecord& record : outcome.images)
+                 EXPECT_EQ(0, record.number);
+             EXPECT_EQ(1u, outcome.failedPages.size());
+         }},
         {"PatternFanOut",
          "tiling patterns each filling with the next 4 times, 8 deep, around "
          "one image, its draws capped at 100: the cells stop being drawn",
