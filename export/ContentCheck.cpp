@@ -86,7 +86,8 @@ ContentCheck::Verdict Refuse(std::string why, std::string& reason) {
 
 ContentCheck::ContentCheck(const ExportLimits& limits, std::function<bool()> shouldStop,
                            pdfobjects::CInflateWitness* witness)
-    : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness) {}
+    : m_limits(limits), m_shouldStop(std::move(shouldStop)), m_pWitness(witness),
+      m_standIns(limits, witness), m_forms(limits.maxContentBytes) {}
 
 bool ContentCheck::Stopped() {
     return m_shouldStop && m_shouldStop();
@@ -168,8 +169,14 @@ ContentCheck::Verdict ContentCheck::CheckStream(Stream* str, std::string& reason
 }
 
 ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
-    if (nf.isRef() && !m_seen.insert({nf.getRefNum(), nf.getRefGen()}).second)
-        return Verdict::Ok;
+    if (nf.isRef() && !m_seen.insert({nf.getRefNum(), nf.getRefGen()}).second) {
+        // A stream refused once is refused on every page that draws it.
+        const auto refused = m_refused.find({nf.getRefNum(), nf.getRefGen()});
+        if (refused == m_refused.end())
+            return Verdict::Ok;
+        m_strReason = refused->second;
+        return Verdict::Refused;
+    }
     Object obj = nf.fetch(m_pXRef);
     if (!obj.isStream())
         return Verdict::Ok;
@@ -181,8 +188,14 @@ ContentCheck::Verdict ContentCheck::Visit(const Object& nf, bool bResources) {
         m_strReason = std::string("a content stream") +
                       (nf.isRef() ? " (object " + std::to_string(nf.getRefNum()) + ")" : "") +
                       " is refused: " + problem;
+        if (nf.isRef())
+            m_refused[{nf.getRefNum(), nf.getRefGen()}] = m_strReason;
         return verdict;
     }
+    // A transparency group's colour space (forms, soft masks' groups).
+    Object group = obj.streamGetDict()->lookup("Group");
+    if (group.isDict())
+        m_standIns.CheckColourSpace(m_pXRef, group.dictLookupNF("CS"));
     if (bResources) {
         // Resources shared by several streams are walked once.
         const Object& resourcesNF = obj.streamGetDict()->lookupNF("Resources");
@@ -214,7 +227,18 @@ ContentCheck::Verdict ContentCheck::WalkAppearance(const Object& nf) {
 ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
     // Each entry of the categories whose streams are drawn as content: forms (images are the
     // device's), tiling patterns and the shadings of shading patterns, mesh shadings, and the
-    // groups of soft masks.
+    // groups of soft masks. On the way, the colour spaces and fonts that the engine parses.
+    for (const char* category : {"ColorSpace", "Font"}) {
+        Object entries = resources.dictLookup(category);
+        for (int i = 0; entries.isDict() && i < entries.dictGetLength(); ++i) {
+            if ((++m_nSteps & 1023) == 0 && Stopped())
+                return Verdict::Stopped;
+            if (category[0] == 'C')
+                m_standIns.CheckColourSpace(m_pXRef, entries.dictGetValNF(i));
+            else
+                m_standIns.CheckFont(m_pXRef, entries.dictGetValNF(i));
+        }
+    }
     for (const char* category : {"XObject", "Pattern", "Shading", "ExtGState"}) {
         Object entries = resources.dictLookup(category);
         if (!entries.isDict())
@@ -224,7 +248,8 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
             if ((++m_nSteps & 1023) == 0 && Stopped())
                 return Verdict::Stopped;
             const Object& nf = entries.dictGetValNF(i);
-            if (nf.isRef() && m_seen.count({nf.getRefNum(), nf.getRefGen()}))
+            if (nf.isRef() && m_seen.count({nf.getRefNum(), nf.getRefGen()}) &&
+                !m_refused.count({nf.getRefNum(), nf.getRefGen()}))
                 continue;
             Verdict verdict = Verdict::Ok;
             if (bStates) {
@@ -244,10 +269,27 @@ ContentCheck::Verdict ContentCheck::WalkResources(const Object& resources) {
                     if (subtype.isName("Image")) {
                         if (nf.isRef())
                             m_seen.insert({nf.getRefNum(), nf.getRefGen()});
+                        m_standIns.CheckImage(m_pXRef, nf, entry);
                         continue;
                     }
+                    m_standIns.CheckColourSpace(m_pXRef,
+                                                entry.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(nf, true);
+                    // A form that draws nothing the device takes is never run; what the
+                    // forms and tiling patterns draw is known for the draws' cap.
+                    if (verdict == Verdict::Ok && subtype.isName("Form"))
+                        m_forms.StandInIfEmpty(m_pXRef, nf);
+                    else if (verdict == Verdict::Ok && category[0] == 'P')
+                        m_forms.Of(m_pXRef, nf);
                 } else if (entry.isDict()) {
+                    // A shading, or a shading pattern.
+                    m_standIns.CheckColourSpace(m_pXRef, entry.dictLookupNF("ColorSpace"));
+                    Object shading = entry.dictLookup("Shading");
+                    if (shading.isDict())
+                        m_standIns.CheckColourSpace(m_pXRef, shading.dictLookupNF("ColorSpace"));
+                    else if (shading.isStream())
+                        m_standIns.CheckColourSpace(
+                            m_pXRef, shading.streamGetDict()->lookupNF("ColorSpace"));
                     verdict = Visit(entry.dictLookupNF("Shading"), false);
                 }
             }

@@ -5,14 +5,18 @@
 // whose image-coded data (JBIG2, DCT, JPX) declares more than the bounds, or whose decoded bytes
 // exceed them, refuses the page, before the engine decodes it whole. The engine's decoders take
 // no abort check, so this is where a time limit or an abort can act on such data.
-// Type 3 glyph procedures are not run by the export, so they are not measured.
+// Type 3 glyph procedures are not run by the export, so they are not measured. The ICC profiles,
+// font programs and CMaps that the resources name are bounded on the way (ResourceStandIns).
 // Used by one thread; lives for one document (a stream found within bounds is not measured again).
 #include "ExportLimits.h"
+#include "FormDraws.h"
+#include "ResourceStandIns.h"
 
 #include <Object.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +46,12 @@ public:
     // page); Stopped when shouldStop said so. reason is empty unless Refused.
     Verdict CheckStream(Stream* str, std::string& reason);
     const std::string& Reason() const { return m_strReason; }
+    // The streams put out of the engine's reach so far.
+    const ResourceStandIns& StandIns() const { return m_standIns; }
+    // What the forms met so far draw; forms that draw nothing are put out of the engine's reach.
+    FormDraws& Forms() { return m_forms; }
+    // The cross-reference table of the page checked last; null before the first.
+    XRef* GetXRef() const { return m_pXRef; }
 
 private:
     // Measures the stream that nf names (a reference or a direct object) when it has not been;
@@ -56,7 +66,10 @@ private:
     pdfobjects::CInflateWitness* m_pWitness;
     XRef* m_pXRef = nullptr;
     std::set<std::pair<int, int>> m_seen; // objects measured or walked (number, generation)
+    std::map<std::pair<int, int>, std::string> m_refused; // streams refused, and why
     std::vector<Object> m_pending;        // resource dictionaries still to walk
     std::string m_strReason;
     int m_nSteps = 0;
+    ResourceStandIns m_standIns;
+    FormDraws m_forms;
 };

@@ -1,6 +1,8 @@
 #include "ImageOutputDev.h"
 
 #include "ContentCheck.h"
+#include "DrawCap.h"
+#include "DrawCapReason.h"
 #include "PatternCell.h"
 #include "RowConverter.h"
 
@@ -191,6 +193,8 @@ void ImageOutputDev::SetPage(int page) {
     m_bInAnnotations = false;
     m_nContentDraws = 0;
     m_nSkipDraws = 0;
+    if (m_pDrawCap)
+        m_pDrawCap->BeginPage();
 }
 
 bool ImageOutputDev::ShouldStop() {
@@ -317,6 +321,36 @@ bool ImageOutputDev::IsRepeat(Object* ref, bool bInline) {
     return true;
 }
 
+bool ImageOutputDev::IsCapped(Object* ref, bool bInline) {
+    if (bInline || !ref || !ref->isRef())
+        return false;
+    m_currentObject = {ref->getRef().num, ref->getRef().gen};
+    m_drawnObjects.insert(m_currentObject); // reached: not rescued
+    return IsOverDrawCap();
+}
+
+bool ImageOutputDev::IsOverDrawCap() {
+    if (!m_pDrawCap)
+        m_pDrawCap = std::make_unique<DrawCap>(m_limits.maxDrawsPerObject);
+    bool bFirstOver = false;
+    if (m_pDrawCap->Count(m_currentObject.first,
+                          m_pContentCheck ? m_pContentCheck->GetXRef() : nullptr,
+                          m_pContentCheck ? &m_pContentCheck->Forms() : nullptr, bFirstOver))
+        return false;
+    if (bFirstOver) {
+        // The page is drawn to its end, with a problem: the document is done with problems.
+        const std::string problem =
+            DrawCapReason(m_nPage, m_currentObject.first, m_limits.maxDrawsPerObject);
+        m_errors.ReportText(-1, problem.c_str());
+        std::vector<PageFailure>& failed = m_pOutcome->failedPages;
+        if (failed.empty() || failed.back().page != m_nPage)
+            failed.push_back({m_nPage, problem});
+        else
+            failed.back().reason += "; " + problem.substr(problem.find(':') + 2);
+    }
+    return true;
+}
+
 ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, int height,
                                         GfxImageColorMap* colorMap, bool bInline, bool bMask,
                                         ImageMask mask) {
@@ -365,6 +399,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
         m_bPendingFirstDraw = false;
     }
     m_nCurrentPadding = 0;
+    // An ICC profile kept from the engine: the image's warning unless the engine has its own.
+    if (m_pContentCheck)
+        record.warning = m_pContentCheck->StandIns().NoteFor(m_currentObject.first);
     m_errors.MarkEngineErrors();
     return record;
 }
@@ -372,7 +409,9 @@ ImageRecord& ImageOutputDev::BeginImage(ImageKind kind, Stream* str, int width, 
 void ImageOutputDev::EndImage(bool bWritten, const std::string& reason, bool bLimit) {
     ImageRecord& record = *m_pCurrent;
     m_pInput = nullptr;
-    record.warning = m_errors.TakeFirstEngineError();
+    std::string engineError = m_errors.TakeFirstEngineError();
+    if (!engineError.empty())
+        record.warning = std::move(engineError);
     if (!record.warning.empty())
         ++m_pOutcome->warnedImages;
     if (m_bRescuing && (bWritten || m_bListOnly))
@@ -546,6 +585,8 @@ bool ImageOutputDev::tilingPatternFill(GfxState* /*state*/, Gfx* gfx, Catalog* /
 void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width,
                                    int height, bool /*invert*/, bool /*interpolate*/,
                                    bool inlineImg) {
+    if (IsCapped(ref, inlineImg))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, inlineImg, str, width, height, nullptr, true) || IsRepeat(ref, inlineImg) ||
         !TakeImage())
@@ -564,6 +605,8 @@ void ImageOutputDev::drawImageMask(GfxState* state, Object* ref, Stream* str, in
 void ImageOutputDev::drawImage(GfxState* state, Object* ref, Stream* str, int width,
                                int height, GfxImageColorMap* colorMap, bool /*interpolate*/,
                                const int* maskColors, bool inlineImg) {
+    if (IsCapped(ref, inlineImg))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, inlineImg, str, width, height, colorMap, false) ||
         IsRepeat(ref, inlineImg) || !TakeImage())
@@ -1033,6 +1076,8 @@ void ImageOutputDev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, 
                                      bool maskInvert, bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsCapped(ref, false))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, false, str, width, height, colorMap, false))
         return;
@@ -1047,6 +1092,8 @@ void ImageOutputDev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* s
                                          bool /*maskInterpolate*/) {
     if (!m_bAlpha)
         return drawImage(state, ref, str, width, height, colorMap, interpolate, nullptr, false);
+    if (IsCapped(ref, false))
+        return;
     NotePlacement(state, width, height);
     if (IsSkipped(ref, false, str, width, height, colorMap, false))
         return;
@@ -1129,25 +1176,36 @@ void ImageOutputDev::WriteWithAlpha(const Picture& picture, const MaskSource& ma
         return WriteWithAlpha(picture, mask, true);
 }
 
+namespace {
+// The opacity of each sample value the pixel reader can hand over for a mask of bits per sample:
+// 2^bits values (16-bit samples reach it as their high byte). The colour map's lookup holds
+// exactly that many entries, so no other value is asked of it.
+void MaskOpacities(GfxImageColorMap* colorMap, bool bInvert, int bits,
+                   std::vector<unsigned char>& opacity) {
+    const int values = 1 << std::min(std::max(bits, 1), 8);
+    opacity.assign(256, 255);
+    for (int v = 0; v < values; ++v) {
+        if (colorMap) {
+            unsigned char sample = static_cast<unsigned char>(v);
+            GfxGray grey;
+            colorMap->getGray(&sample, &grey);
+            opacity[static_cast<size_t>(v)] = colToByte(grey);
+        } else {
+            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
+            opacity[static_cast<size_t>(v)] = ((v != 0) != bInvert) ? 0 : 255;
+        }
+    }
+}
+} // namespace
+
 ImageOutputDev::Refusal ImageOutputDev::ReadMask(const MaskSource& mask, int width, int height,
                                                  std::vector<unsigned char>& rows) {
     rows.clear();
     if (width <= 0 || height <= 0 || mask.width <= 0 || mask.height <= 0)
         return Refusal::None;
     const int bits = mask.colorMap ? mask.colorMap->getBits() : 1;
-    // The opacity of each sample value (at most 8 bits a sample reach the reader's bytes).
-    unsigned char opacity[256];
-    for (int v = 0; v < 256; ++v) {
-        if (mask.colorMap) {
-            unsigned char sample = static_cast<unsigned char>(v);
-            GfxGray grey;
-            mask.colorMap->getGray(&sample, &grey);
-            opacity[v] = colToByte(grey);
-        } else {
-            // An image mask paints where its sample is 0 (1 with the decode array [1 0]).
-            opacity[v] = ((v != 0) != mask.bInvert) ? 0 : 255;
-        }
-    }
+    std::vector<unsigned char> opacity;
+    MaskOpacities(mask.colorMap, mask.bInvert, bits, opacity);
     std::vector<int> column(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         column[static_cast<size_t>(x)] = NearestSample(x, width, mask.width);

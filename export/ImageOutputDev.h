@@ -24,6 +24,7 @@
 #include <vector>
 
 class ContentCheck;
+class DrawCap;
 class CFileSink;
 class ImageFile;
 struct FileResult;
@@ -192,6 +193,13 @@ private:
     // With distinct images only: true (the draw recorded as a repeat) when ref's image was
     // handed over before; else notes ref as the object whose first draw BeginImage records.
     bool IsRepeat(Object* ref, bool bInline);
+    // True when this draw of ref's image object is past the draws' bound on the page (see
+    // IsOverDrawCap): checked before the minimum size and repeats, so a capped draw gets no
+    // record, number or file. Notes ref as the current object.
+    bool IsCapped(Object* ref, bool bInline);
+    // True (reported once a page) when the current image object's draws on the page are past
+    // the limit's bound (DrawCap): the draw is not written.
+    bool IsOverDrawCap();
     // Opens the current image's file; false (reported, counted) on failure.
     bool OpenFile(ImageFile& file);
     // Ends the current image with file: committed when nothing failed, else the failure (or the
@@ -329,6 +337,7 @@ private:
     std::pair<int, int> m_currentObject{-1, -1}; // the object of the image drawn; -1 inline
     bool m_bPendingFirstDraw = false;
     std::unique_ptr<ContentCheck> m_pContentCheck; // made at the first page
+    std::unique_ptr<DrawCap> m_pDrawCap;           // made at the first image object
     bool m_bPageRefused = false;
     std::string m_strPageRefusal;
     int64_t m_nDocumentPadding = 0; // padding of the images written so far

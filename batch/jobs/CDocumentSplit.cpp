@@ -1,5 +1,6 @@
 #include "CDocumentSplit.h"
 
+#include "DrawCapReason.h"
 #include "ExportDocumentImages.h"
 #include "ImageFile.h"
 #include "ImageName.h"
@@ -34,6 +35,15 @@ bool IsPageAnnouncement(const std::string& line) {
 // A stop that ends the document where it happened, as it would end the whole export.
 bool IsStop(DocumentFailure failure) {
     return failure == DocumentFailure::TimeLimit || failure == DocumentFailure::Aborted;
+}
+
+// A failure that every share meets the same way before it draws a page, as the whole export
+// would: the document cannot be opened, needs a password, lacks the pages asked for, or its
+// folder or the engine cannot be used. Such a document is not exported again whole.
+bool FailsWhole(DocumentFailure failure) {
+    return failure == DocumentFailure::CannotOpen || failure == DocumentFailure::NeedsPassword ||
+           failure == DocumentFailure::BadPageRange || failure == DocumentFailure::OutputFolder ||
+           failure == DocumentFailure::EngineNotStarted;
 }
 
 // Whether a share that ended leaves the numbering of the shares after it as the whole export's.
@@ -325,6 +335,13 @@ void CDocumentSplit::RemovePlaced(const Split& split) {
 bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     if (split.bOverflow)
         return false;
+    const Share& first = split.shares[0];
+    if (first.bOutcome && FailsWhole(first.outcome.failure) && first.records.empty()) {
+        for (const std::string& line : first.lines)
+            m_inner.OnWorkerLine(doc, line);
+        m_inner.OnFinished(doc, &first.outcome, "");
+        return true;
+    }
     // The shares that count: up to the first that stopped.
     size_t last = 0;
     while (last + 1 < split.shares.size() &&
@@ -337,6 +354,13 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
         ExportOutcome unstopped = o;
         if (IsStop(o.failure))
             unstopped.failure = DocumentFailure::None;
+        // Pages whose draws were capped are drawn alike whole or in shares.
+        std::vector<PageFailure>& pages = unstopped.failedPages;
+        pages.erase(std::remove_if(pages.begin(), pages.end(),
+                                   [](const PageFailure& page) {
+                                       return IsDrawCapReason(page.reason);
+                                   }),
+                    pages.end());
         if (!EndedClean(share.bOutcome, unstopped))
             return false;
         for (const std::string& line : share.lines)
@@ -372,6 +396,8 @@ bool CDocumentSplit::TryMerge(size_t doc, Split& split) {
     outcome.failureText = stopped.failureText;
     for (size_t k = 0; k <= last; ++k) {
         outcome.pagesDrawn += split.shares[k].outcome.pagesDrawn;
+        const std::vector<PageFailure>& capped = split.shares[k].outcome.failedPages;
+        outcome.failedPages.insert(outcome.failedPages.end(), capped.begin(), capped.end());
         outcome.elapsedSeconds =
             std::max(outcome.elapsedSeconds, split.shares[k].outcome.elapsedSeconds);
     }

@@ -16,6 +16,8 @@
 // first share's and those linked in too), so that only that export's files stay. Files are
 // renamed and removed only through the root's folder as opened when the run began; once a
 // document has ended, every hidden file of its shares is gone, reported or not.
+// A document that fails before any page, as every share then does (it cannot be opened, needs
+// a password, ...), fails so at once, without a second pass.
 #include "CWorkerPool.h"
 #include "OutputFolder.h"
 

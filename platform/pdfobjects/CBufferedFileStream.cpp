@@ -23,6 +23,7 @@ struct CBufferedFileStream::Blocks {
         std::vector<char> data;
     } blocks[kSharedBlocks];
     unsigned clock = 0;
+    bool bClosed = false; // CloseFile: nothing more is read
 
     // Reads as file.read does; reads smaller than a block go through the blocks held, the least
     // recently used one being replaced.
@@ -157,7 +158,14 @@ Goffset CBufferedFileStream::Available(Goffset offset) const {
     return std::max<Goffset>(0, m_start + length - offset);
 }
 
+void CBufferedFileStream::CloseFile() {
+    SharedBlocks().bClosed = true;
+    m_pos = m_end = 0;
+}
+
 int CBufferedFileStream::ReadAt(char* buffer, int n, Goffset offset) const {
+    if (SharedBlocks().bClosed)
+        return 0;
     if (!m_tail)
         return ReadFile(buffer, n, offset);
     if (offset < m_fileEnd)

@@ -60,6 +60,9 @@ public:
     // True when a read since reset() found the file ending before the stream's end, that is
     // the file shrank under the reader; the bytes read are then not the stream's.
     bool HasEndedEarly() const { return m_bEndedEarly; }
+    // From now on this stream and every sub-stream read nothing, as if the file were empty: for a
+    // file refused while the engine is reading it. Sub-streams made later read nothing either.
+    void CloseFile();
     // The end of the file as it was opened (tail excluded).
     Goffset GetFileEnd() const { return m_fileEnd; }
 

@@ -2,6 +2,7 @@
 
 #include "CBufferedFileStream.h"
 #include "CPdf.h"
+#include "ObjectNumbers.h"
 #include "PdfExceptions.h"
 
 #include <GlobalParams.h>
@@ -24,61 +25,9 @@ constexpr int kLargestObjectNumber = 8 * 1024 * 1024;
 // The most decoded bytes read from all object streams of a document (their objects are small
 // dictionaries; a hostile document could hold many streams that inflate hugely).
 constexpr size_t kMaxObjectStreamBytes = 256u << 20;
-constexpr size_t kScanBlock = 1 << 20;
 
 bool IsPdfSpace(int ch) {
     return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t' || ch == '\f' || ch == '\0';
-}
-
-bool IsDelimiterOrEnd(int ch) {
-    return ch < 0 || IsPdfSpace(ch) || std::strchr("()<>[]{}/%", ch) != nullptr;
-}
-
-// The largest object number written as "N G obj" in the file (0 when none).
-int ScanLargestObjectNumber(GooFile& file) {
-    const Goffset size = file.size();
-    std::string block;
-    int largest = 0;
-    constexpr size_t kOverlap = 32;
-    for (Goffset offset = 0; offset < size;) {
-        block.resize(kScanBlock);
-        const int got = file.read(block.data(), static_cast<int>(block.size()), offset);
-        if (got <= 0)
-            break;
-        block.resize(static_cast<size_t>(got));
-        for (size_t at = block.find("obj"); at != std::string::npos; at = block.find("obj", at + 1)) {
-            const int after = at + 3 < block.size() ? static_cast<unsigned char>(block[at + 3]) : -1;
-            if (!IsDelimiterOrEnd(after) || at == 0)
-                continue;
-            // Back over "N G ": spaces, the generation, spaces, the number.
-            size_t i = at;
-            auto skipSpaces = [&] {
-                size_t n = 0;
-                while (i > 0 && IsPdfSpace(static_cast<unsigned char>(block[i - 1])))
-                    --i, ++n;
-                return n;
-            };
-            auto skipDigits = [&] {
-                size_t n = 0;
-                while (i > 0 && std::isdigit(static_cast<unsigned char>(block[i - 1])))
-                    --i, ++n;
-                return n;
-            };
-            if (skipSpaces() == 0 || skipDigits() == 0 || skipSpaces() == 0)
-                continue;
-            const size_t end = i;
-            const size_t digits = skipDigits();
-            if (digits == 0 || digits > 8)
-                continue;
-            const int number = std::stoi(block.substr(end - digits, digits));
-            if (number <= kLargestObjectNumber)
-                largest = std::max(largest, number);
-        }
-        if (offset + got >= size)
-            break;
-        offset += std::max<Goffset>(1, got - static_cast<Goffset>(kOverlap));
-    }
-    return largest;
 }
 
 // The tail of a repaired copy: objects, then a trailer whose startxref points at the trailer
@@ -208,7 +157,11 @@ CDocumentRescue::Result CDocumentRescue::Open(const char* path, const std::set<O
     file.name = std::make_shared<GooString>(path);
     Result result;
     std::string expanded; // the objects of object streams, as plain objects
-    int largest = ScanLargestObjectNumber(*file.file);
+    const ObjectNumbers numbers = ScanObjectNumbers(*file.file, kLargestObjectNumber);
+    // The engine's rebuilt table would be sized after the largest number the file names.
+    if (numbers.largest > ObjectNumberBound(file.file->size()))
+        throw MalformedException(ObjectNumberRefusal(numbers.largest, file.file->size()));
+    int largest = numbers.largestWithin;
     std::vector<ObjectId> images;
     {
         QuietEngine quiet;

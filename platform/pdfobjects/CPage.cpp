@@ -3,6 +3,7 @@
 #include "CPdf.h"
 #include "PdfExceptions.h"
 
+#include <Annot.h>
 #include <Object.h>
 #include <OutputDev.h>
 #include <PDFDoc.h>
@@ -52,9 +53,13 @@ CPage::Drawing CPage::displayPage(OutputDev& out, const DisplayParams& params, i
             auto* self = static_cast<Callbacks*>(data);
             return self->params.abortCheck && self->params.abortCheck();
         }
-        static bool DecideAnnotation(Annot* /*annot*/, void* data) {
+        static bool DecideAnnotation(Annot* annot, void* data) {
             auto* self = static_cast<Callbacks*>(data);
             if (self->bAnnotationsLeft)
+                return false;
+            // An annotation without an appearance stream would have the engine lay one out
+            // (text, lines, icons): that holds no image, so it is not drawn at all.
+            if (!annot || annot->getAppearance().isNull())
                 return false;
             if (!self->bAnnotationsBegun) {
                 if (self->params.annotationsWanted && !self->params.annotationsWanted()) {

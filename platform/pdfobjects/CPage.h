@@ -27,8 +27,8 @@ public:
     // Made by CPdf::getPage.
     CPage(std::shared_ptr<CPdf> pPdf, int pageNumber);
 
-    // Draws the page into out: content first, then the annotations' appearances, not for
-    // printing. The slice (x, y, w, h) of -1s means the whole page. params.abortCheck, when set,
+    // Draws the page into out: content first, then the annotations' appearance streams, not for
+    // printing (an annotation without one is not drawn: the engine is never asked to make one). The slice (x, y, w, h) of -1s means the whole page. params.abortCheck, when set,
     // is asked often and stops the drawing; params.onAnnotations is called once, before the
     // first annotation is drawn. Returns how much was drawn (contents that are not streams are
     // skipped, the rest is drawn). Throws MalformedException when the page cannot be found.

@@ -2,7 +2,10 @@
 
 #include "CBufferedFileStream.h"
 #include "CPage.h"
+#include "ObjectNumbers.h"
 #include "PdfExceptions.h"
+
+#include <Catalog.h>
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>
@@ -91,15 +94,31 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, const std::string& pas
     int fd = -1;
     std::shared_ptr<GooFile> file = OpenFile(path, fd);
     Goffset size = file->size();
+    std::shared_ptr<GooFile> scanned = file; // read again if the table must be rebuilt
     auto pStream = new CBufferedFileStream(std::move(file), fd, std::make_shared<GooString>(path),
                                            0, false, size, Object(objNull));
     std::optional<GooString> credentials;
     if (!password.empty())
         credentials.emplace(password);
     auto pRepaired = std::make_shared<bool>(false);
+    // The engine rebuilds its table by scanning the file, sized after the largest object number
+    // it finds: a file naming a number it cannot hold is closed before that, read as empty.
+    auto pRefusal = std::make_shared<std::string>();
+    auto onRebuild = [pRepaired, pRefusal, pStream, scanned, size] {
+        if (*pRepaired)
+            return;
+        *pRepaired = true;
+        const int64_t largest = ScanObjectNumbers(*scanned, 0).largest;
+        if (largest > ObjectNumberBound(size)) {
+            *pRefusal = ObjectNumberRefusal(largest, size);
+            pStream->CloseFile();
+        }
+    };
     auto pDoc = std::make_unique<PDFDoc>(pStream, credentials, credentials, nullptr,
-                                         [pRepaired] { *pRepaired = true; }); // takes the stream
+                                         onRebuild); // takes the stream
     bool bNeedsPassword = false;
+    if (!pRefusal->empty())
+        throw MalformedException(*pRefusal);
     if (!pDoc->isOk()) {
         int code = pDoc->getErrorCode();
         if (code == errOpenFile)
@@ -108,6 +127,11 @@ std::shared_ptr<CPdf> CPdf::getInstance(const char* path, const std::string& pas
             throw MalformedException(DescribeOpenError(code));
         bNeedsPassword = true;
     }
+    // No page image needs the interactive form's field tree, which the engine would otherwise
+    // build whole (every path through it) at the first annotation; widgets keep their own
+    // appearance streams.
+    if (!bNeedsPassword && pDoc->getCatalog() && pDoc->getCatalog()->isOk())
+        *pDoc->getCatalog()->getAcroForm() = Object(objNull);
     return std::shared_ptr<CPdf>(new CPdf(std::move(pDoc), bNeedsPassword, std::move(pRepaired)));
 }
 

@@ -11,15 +11,21 @@
 namespace pdfobjects {
 
 namespace {
-// Whether an error tells of damage in the document. Warnings do not, nor does the JPEG 2000
-// decoder's complaint when the engine first tries a bare code stream as a JP2 file (it then
-// opens it as a code stream).
+// Whether an error tells of damage in the document that can cost images. Warnings do not, nor
+// does the JPEG 2000 decoder's complaint when the engine first tries a bare code stream as a JP2
+// file (it then opens it as a code stream), nor a font program the engine cannot load (text
+// only; an oversized one is handed over empty on purpose).
 bool IsDamage(ErrorCategory category, const char* message) {
     if (category != errSyntaxError && category != errIO && category != errInternal)
         return false;
-    static const char kCodeStreamProbe[] =
-        "Malformed JP2 file format: first box must be JPEG 2000 signature box";
-    return !message || std::strncmp(message, kCodeStreamProbe, sizeof kCodeStreamProbe - 1) != 0;
+    static const char* const kNoDamage[] = {
+        "Malformed JP2 file format: first box must be JPEG 2000 signature box",
+        "Embedded font file may be invalid",
+    };
+    for (const char* text : kNoDamage)
+        if (message && std::strncmp(message, text, std::strlen(text)) == 0)
+            return false;
+    return true;
 }
 
 void OnEngineError(ErrorCategory category, Goffset position, const char* message) {

@@ -379,4 +379,78 @@ TEST_F(AlphaOutputTest, MasksWithinLimitsAndCutShort) {
     }
 }
 
+// The samples 0, max, 0, max of depth bits, packed as a 4 x 1 image's row.
+std::string AlternatingRow(int bits) {
+    const unsigned max = (1u << bits) - 1;
+    if (bits < 8) {
+        unsigned row = 0;
+        for (int i = 0; i < 4; ++i)
+            row = row << bits | (i % 2 ? max : 0);
+        row <<= 8 * ((4 * bits + 7) / 8) - 4 * bits; // padded to whole bytes
+        std::string out;
+        for (int shift = 8 * ((4 * bits + 7) / 8) - 8; shift >= 0; shift -= 8)
+            out += static_cast<char>(row >> shift & 0xFF);
+        return out;
+    }
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        out += std::string(static_cast<size_t>(bits / 8), i % 2 ? '\xff' : '\0');
+    return out;
+}
+
+// Every sample depth (1, 2, 4, 8, 16) through each kind of mask: the soft mask at that depth, or
+// the image at that depth under a stencil mask or colour keys. The opacity of each sample value
+// is asked of the mask's colour map only for the values a sample of that depth holds (a 1-bit
+// map has two entries); each row hides the first and third pixel.
+TEST_F(AlphaOutputTest, EverySampleDepthThroughEveryKindOfMask) {
+    for (int bits : {1, 2, 4, 8, 16}) {
+        const std::string depth = " /BitsPerComponent " + std::to_string(bits);
+        const std::string grey = "/ColorSpace /DeviceGray" + depth;
+        const struct {
+            const char* reason;
+            std::function<int(PdfWriter&)> build;
+            ImageMask mask;
+            std::string rgba;
+        } rows[] = {
+            {"a soft mask of this depth over an 8-bit RGB image",
+             [&](PdfWriter& p) {
+                 const int mask = p.AddImage(4, 1, grey, AlternatingRow(bits));
+                 return p.AddImage(4, 1, kRgb + std::string(" /SMask ") + PdfWriter::Ref(mask),
+                                   Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+             },
+             ImageMask::SoftMask,
+             Bytes({1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 0, 10, 11, 12, 255})},
+            {"a grey image of this depth under a stencil mask",
+             [&](PdfWriter& p) {
+                 const int mask = p.AddImage(4, 1, "/ImageMask true", Bytes({0xA0}));
+                 return p.AddImage(4, 1, grey + " /Mask " + PdfWriter::Ref(mask),
+                                   AlternatingRow(bits));
+             },
+             ImageMask::StencilMask,
+             Bytes({0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255})},
+            {"a grey image of this depth with black keyed out",
+             [&](PdfWriter& p) { return p.AddImage(4, 1, grey + " /Mask [0 0]", AlternatingRow(bits)); },
+             ImageMask::ColourKey,
+             Bytes({0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255})},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(bits) + " bits: " + row.reason);
+            PdfWriter pdf;
+            pdf.AddImagePage({row.build(pdf)});
+            const std::string input = Write(pdf);
+            ExportOptions options;
+            options.format.bAlpha = true;
+            options.bRecordImages = true;
+            ExportOutcome outcome;
+            ExportRun run = RunExport(input, m_dir / "doc", options, outcome);
+            EXPECT_EQ(0, run.result) << run.err;
+            ASSERT_EQ(1u, outcome.images.size());
+            EXPECT_EQ(row.mask, outcome.images[0].mask);
+            int colourType = -1;
+            EXPECT_EQ(Values(row.rgba), Values(RgbaOf(ReadFile(m_dir / "doc-000.png"), colourType)));
+            RemoveOutputs();
+        }
+    }
+}
+
 } // namespace

@@ -422,7 +422,8 @@ std::vector<HostileCase> Cases() {
          "",
          {}},
         {"ManySmallImages",
-         "one page that draws a small image twenty thousand times",
+         "one page that draws a small image twenty thousand times: past 10000 draws of the one "
+         "object on the page, the later ones are capped, the page done with a problem",
          Bytes([] {
              PdfWriter pdf;
              int im = pdf.AddImage(8, 1, "/ImageMask true", "\x5a");
@@ -432,9 +433,9 @@ std::vector<HostileCase> Cases() {
              pdf.AddPage(content, "<< /XObject << /Im0 " + PdfWriter::Ref(im) + " >> >>");
              return pdf.Build();
          }),
-         0,
-         "20000 files, doc-000.pbm .. doc-19999.pbm",
-         "",
+         1,
+         "10000 files, doc-000.pbm .. doc-9999.pbm",
+         "is drawn more than 10000 times: its later draws are capped",
          {}},
     };
 }

@@ -72,13 +72,16 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     // A few bytes can declare an image of gigabytes: the export's own limits refuse any file
     // over 64 MB, padding over 16 MB (64 MB a document), content streams decoding to over
     // 16 MB, JBIG2 data that declares over 2^26 pixels, and cap the second JBIG2 decoder's
-    // memory at 32 MB, so a run neither fills the disk nor slows to a crawl.
+    // memory at 32 MB, keep font programs and CMaps over 16 MB from the engine and write 1000
+    // draws of one image object on a page, so a run neither fills the disk nor slows to a crawl.
     g_limits.maxFileBytes = int64_t(64) << 20;
     g_limits.maxPaddingBytes = int64_t(16) << 20;
     g_limits.maxDocumentPaddingBytes = int64_t(64) << 20;
     g_limits.maxContentBytes = int64_t(16) << 20;
     g_limits.maxJbig2DecoderBytes = int64_t(32) << 20;
     g_limits.maxJbig2Pixels = int64_t(1) << 26;
+    g_limits.maxFontBytes = int64_t(16) << 20;
+    g_limits.maxDrawsPerObject = 1000;
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // bound, a time limit, PNG).
 #include "CDocumentSplit.h"
 #include "ChildProcess.h"
+#include "DrawCapReason.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
@@ -343,6 +344,76 @@ TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
             EXPECT_TRUE(split.NextPass(0));
             EXPECT_EQ(1u, split.JobCount());
         }
+    }
+}
+
+// A document whose shares all fail before any page (as the whole export would) and one whose only
+// problems are capped draws are settled from the shares; other problems send it to be exported
+// again whole.
+TEST(PageSplit, ASecondPassOnlyWhereTheSharesCannotTellTheWholeExport) {
+    class CInner : public CWorkerPool::CClient {
+    public:
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord&) override {}
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
+            if (outcome)
+                finished = *outcome;
+            bFinished = true;
+        }
+        bool bFinished = false;
+        ExportOutcome finished;
+    };
+    const auto failing = [](DocumentFailure failure) {
+        ExportOutcome o;
+        o.failure = failure;
+        o.failureText = "why";
+        return o;
+    };
+    const auto withPage = [](int page, const std::string& reason) {
+        ExportOutcome o;
+        o.pageCount = 2;
+        o.pagesDrawn = 1;
+        o.failedPages.push_back({page, reason});
+        return o;
+    };
+    const struct {
+        const char* reason;
+        ExportOutcome first, second;
+        bool bSecondPass;
+    } rows[] = {
+        {"a password is needed: every share fails so", failing(DocumentFailure::NeedsPassword),
+         failing(DocumentFailure::NeedsPassword), false},
+        {"it cannot be opened", failing(DocumentFailure::CannotOpen),
+         failing(DocumentFailure::CannotOpen), false},
+        {"damaged: the whole export may rescue images", failing(DocumentFailure::Damaged),
+         failing(DocumentFailure::Damaged), true},
+        {"draws capped on a page of each share", withPage(1, DrawCapReason(1, 3, 10)),
+         withPage(2, DrawCapReason(2, 3, 10) + "; " + DrawCapReason(2, 4, 10).substr(8)), false},
+        {"a page that failed otherwise", withPage(1, "Page 1: contents cannot be read"),
+         ExportOutcome(), true},
+        {"capped draws and another problem on one page",
+         withPage(1, DrawCapReason(1, 3, 10) + "; contents cannot be read"), ExportOutcome(),
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        CInner inner;
+        CDocumentSplit split(inner, {dir / "doc"}, 2, true, false, 100, "", nullptr);
+        ASSERT_EQ(2u, split.JobCount());
+        split.OnFinished(0, &row.first, "");
+        split.OnFinished(1, &row.second, "");
+        EXPECT_EQ(!row.bSecondPass, inner.bFinished);
+        EXPECT_EQ(row.bSecondPass, split.NextPass(0));
+        if (row.bSecondPass)
+            continue;
+        EXPECT_EQ(row.first.failure, inner.finished.failure);
+        EXPECT_EQ(row.first.failedPages.size() + row.second.failedPages.size(),
+                  inner.finished.failedPages.size());
     }
 }
 
