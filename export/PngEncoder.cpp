@@ -61,7 +61,10 @@ struct PngEncoder::State {
         PutBigEndian(head, static_cast<uint32_t>(size));
         std::memcpy(head + 4, type, 4);
         uLong crc = crc32(0, head + 4, 4);
-        crc = crc32(crc, data, static_cast<uInt>(size));
+        // zlib's crc32 with no data returns 0 (its start value), not crc: an empty chunk's CRC
+        // is over its type alone.
+        if (size > 0)
+            crc = crc32(crc, data, static_cast<uInt>(size));
         unsigned char tail[4];
         PutBigEndian(tail, static_cast<uint32_t>(crc));
         if (!file->Write(head, 8) || (size > 0 && !file->Write(data, size)) || !file->Write(tail, 4))
