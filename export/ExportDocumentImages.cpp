@@ -202,6 +202,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.SetOutput(options.bAlpha && options.pngLevel < 0 ? 1 : options.pngLevel,
                   options.bUniqueImages, options.bNative);
     dev.SetAlpha(options.bAlpha);
+    if (options.cores)
+        dev.SetDeflateCores(options.cores);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CCoreTokens;
 class CEngineStarter;
 class CFileSink;
 namespace pdfobjects {
@@ -42,6 +43,10 @@ struct ExportOptions {
     double timeLimitSeconds = 0;
     // PNG in place of PBM and PPM files, at this compression level (0-9); -1: PBM and PPM.
     int pngLevel = -1;
+    // Cores that the PNG encoder's helper threads may borrow to deflate the blocks of an image
+    // (borrowed; shared with the run's other processes); null: the exporting thread alone. The
+    // files' bytes are the same either way.
+    CCoreTokens* cores = nullptr;
     // An image drawn with a soft mask, an image mask or colour-key ranges is written as one PNG
     // with an alpha channel (the mask is no file of its own); PNG output at level 1 when
     // pngLevel is -1.

@@ -1,5 +1,7 @@
 // PNG files as the encoder writes them: valid to the byte (every chunk's CRC, IEND included),
 // read whole by libpng with the very rows handed in, for every pixel layout and level.
+#include "BlockDeflater.h"
+#include "CCoreTokens.h"
 #include "FixtureData.h"
 #include "ImageFile.h"
 #include "PngEncoder.h"
@@ -9,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,6 +109,100 @@ TEST(PngEncoderTest, EveryFileIsValidToTheByteAndHoldsItsRows) {
             EXPECT_TRUE(rows == png.rows) << "the rows read back are those written";
         }
     }
+}
+
+// The bytes depend on the rows and the level alone: not on the helper threads or the cores they
+// get, nor on the images the encoder wrote before.
+TEST(PngEncoderTest, TheSameRowsGiveTheSameFileWhateverTheThreads) {
+    TempDir dir;
+    const int width = 600, height = 1000; // many blocks
+    ASSERT_GT(static_cast<size_t>(height), 4 * PngEncoder::RowsPerBlock(width * 3));
+    const auto rows = Rows(Pixels::Rgb8, width, height, 11);
+    const auto other = Rows(Pixels::Rgba8, 50, 40, 12);
+    for (const int level : {1, 6}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        PngEncoder alone;
+        const std::string expected =
+            Encode(alone, dir / "alone.png", Pixels::Rgb8, width, rows, level);
+        ASSERT_TRUE(ReadPngWhole(expected).bRead);
+        for (const int tokens : {0, 1, 3, 7}) {
+            SCOPED_TRACE(std::to_string(tokens) + " cores lent");
+            CCoreTokens cores(tokens);
+            EXPECT_EQ(tokens, cores.Count());
+            PngEncoder encoder(&cores);
+            Encode(encoder, dir / "other.png", Pixels::Rgba8, 50, other, level);
+            EXPECT_EQ(expected, Encode(encoder, dir / "lent.png", Pixels::Rgb8, width, rows, level));
+            EXPECT_EQ(expected, Encode(encoder, dir / "again.png", Pixels::Rgb8, width, rows, level))
+                << "the second time as the first";
+        }
+    }
+}
+
+// The parts of the blocks placed at different addresses (offsets within one buffer), and after
+// other data went through the same compressor: the same bytes, which join into one valid stream.
+TEST(PngEncoderTest, APartsBytesDoNotDependOnTheCompressorsAddressOrPast) {
+    const auto rows = Rows(Pixels::Rgb8, 400, 200, 21);
+    std::string image;
+    for (const auto& row : rows)
+        image += std::string(1, '\x02') + std::string(row.begin(), row.end());
+    const auto* data = reinterpret_cast<const unsigned char*>(image.data());
+    const size_t half = image.size() / 2;
+    const std::string noise = PseudoRandomBytes(100000, 5);
+    std::vector<unsigned char> buffer(sizeof(BlockDeflater) + 1025 * alignof(BlockDeflater));
+    const size_t align = alignof(BlockDeflater);
+    for (const int level : {0, 1, 6, 9}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::vector<unsigned char> first;
+        const struct {
+            size_t offset; // in units of the alignment
+            bool bPast;    // other data deflated first with the same compressor
+        } places[] = {{0, false}, {1, false}, {3, true}, {64, false}, {511, true}, {1024, true}};
+        for (const auto& place : places) {
+            SCOPED_TRACE("offset " + std::to_string(place.offset * align));
+            unsigned char* at = buffer.data() + place.offset * align;
+            at += (align - reinterpret_cast<uintptr_t>(at) % align) % align;
+            std::memset(at, 0xA5, sizeof(BlockDeflater)); // what the memory held before
+            auto* deflater = new (at) BlockDeflater;
+            std::vector<unsigned char> past;
+            if (place.bPast) {
+                ASSERT_TRUE(deflater->Deflate(reinterpret_cast<const unsigned char*>(noise.data()),
+                                              noise.size(), false, level, past));
+            }
+            std::vector<unsigned char> parts;
+            ASSERT_TRUE(deflater->Deflate(data, half, false, level, parts));
+            ASSERT_TRUE(deflater->Deflate(data + half, image.size() - half, true, level, parts));
+            deflater->~BlockDeflater();
+            if (first.empty())
+                first = parts;
+            EXPECT_TRUE(parts == first);
+        }
+        // The parts are one raw deflate stream of the whole image.
+        z_stream z{};
+        ASSERT_EQ(Z_OK, inflateInit2(&z, -MAX_WBITS));
+        std::string inflated(image.size() + 16, '\0');
+        z.next_in = first.data();
+        z.avail_in = static_cast<uInt>(first.size());
+        z.next_out = reinterpret_cast<Bytef*>(&inflated[0]);
+        z.avail_out = static_cast<uInt>(inflated.size());
+        EXPECT_EQ(Z_STREAM_END, inflate(&z, Z_FINISH));
+        EXPECT_EQ(0u, z.avail_in);
+        inflated.resize(z.total_out);
+        inflateEnd(&z);
+        EXPECT_TRUE(inflated == image);
+    }
+}
+
+// Tokens: no more out at once than made; a token given back can be taken again.
+TEST(PngEncoderTest, CoreTokensNeverLendMoreThanMade) {
+    CCoreTokens none(0);
+    EXPECT_FALSE(none.Take(0));
+    CCoreTokens two(2);
+    EXPECT_TRUE(two.Take(0));
+    EXPECT_TRUE(two.Take(0));
+    EXPECT_FALSE(two.Take(10)) << "all out";
+    two.Give();
+    EXPECT_TRUE(two.Take(0));
+    EXPECT_GE(CCoreTokens::CoresGiven(), 1);
 }
 
 // The checker itself: a flipped CRC byte, a CRC of zero on IEND and bytes past IEND are faults.

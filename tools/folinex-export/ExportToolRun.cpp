@@ -1,5 +1,6 @@
 #include "ExportToolRun.h"
 
+#include "CCoreTokens.h"
 #include "CDocumentSplit.h"
 #include "CExportProgress.h"
 #include "CResumeReport.h"
@@ -50,11 +51,7 @@ int UsageError(std::ostream& err, const std::string& message) {
 }
 
 int ProcessorCount() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    return CCoreTokens::CoresGiven();
 }
 
 // The facts of an input file reported beside its outcome: size and modification time, when it
@@ -78,7 +75,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share = 0, int shares = 1, double begun = 0) {
+               int share = 0, int shares = 1, double begun = 0, CCoreTokens* cores = nullptr) {
     const auto start = std::chrono::steady_clock::now();
     ExportOptions options;
     options.progress = &progress;
@@ -102,6 +99,7 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
         options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
     options.pngLevel = opt.pngLevel;
+    options.cores = cores;
     options.bUniqueImages = opt.bUnique;
     options.bAlpha = opt.bAlpha;
     options.bNative = opt.bNative;
@@ -266,8 +264,11 @@ public:
                 const std::function<void(const ImageRecord&)>& onImage,
                 ExportOutcome& outcome) override {
         const PlannedJob& job = m_plan[m_exported[index]];
-        ExportOne(m_opt, m_pEngine, job.input, job.root, progress, onImage, outcome);
+        ExportOne(m_opt, m_pEngine, job.input, job.root, progress, onImage, outcome, 0, 1, 0,
+                  m_pCores);
     }
+    // The cores the exports may borrow beyond one thread a worker (borrowed), or null.
+    void SetCores(CCoreTokens* cores) { m_pCores = cores; }
     void OnImage(size_t index, const ImageRecord& record) override {
         const size_t k = m_exported[index];
         if (m_opt.bClean && record.bWritten)
@@ -452,6 +453,7 @@ private:
     CToolConsole& m_console;
     CReporter& m_reporter;
     CResumeReport* m_resume;
+    CCoreTokens* m_pCores = nullptr;
     // An input as reported: "-" for the document read from standard input.
     std::string Shown(const std::string& input) const {
         return !m_stdinPath.empty() && input == m_stdinPath ? "-" : input;
@@ -542,6 +544,9 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     CStopSignals stop;
     CBatchRun run(opt, engine, plan, console, reporter, resume);
     run.SetStdinPath(stdinPath);
+    // The cores beyond one a worker, for the threads that deflate the blocks of a PNG.
+    CCoreTokens cores(CCoreTokens::CoresGiven() - workers);
+    run.SetCores(&cores);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
     limits.timeLimitSeconds = opt.timeoutSeconds;
@@ -549,12 +554,12 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     std::vector<std::string> roots;
     for (size_t k = 0; k < run.ExportCount(); ++k)
         roots.push_back(run.Exported(k).root);
-    const auto exportShare = [&opt, engine, &run](size_t doc, const std::string& root, int share,
+    const auto exportShare = [&opt, engine, &run, &cores](size_t doc, const std::string& root, int share,
                                           int shares, double begun, CExportProgress& progress,
                                           const std::function<void(const ImageRecord&)>& onImage,
                                           ExportOutcome& outcome) {
         ExportOne(opt, engine, run.Exported(doc).input, root, progress, onImage, outcome, share,
-                  shares, begun);
+                  shares, begun, &cores);
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
