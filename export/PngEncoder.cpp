@@ -22,7 +22,9 @@
 namespace {
 constexpr size_t kChunkData = 64 * 1024;  // deflated bytes per IDAT chunk
 constexpr size_t kBlockBytes = 256 * 1024; // filtered rows deflated as one part
-constexpr int kMaxHelpers = 7;             // helper threads of one encoder, at most
+// Helper threads of one encoder, at most: the drawing thread's inflate feeds about four
+// deflating threads, and more only crowd the workers' own threads on a busy machine.
+constexpr int kMaxHelpers = 3;
 constexpr int kCoreWaitMs = 5;             // a helper's wait for a free core before it looks again
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;

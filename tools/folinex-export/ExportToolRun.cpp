@@ -71,12 +71,15 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The export of one document with the command line's choices (or of share share of shares of
-// its pages, begun seconds after the document's first share; see CDocumentSplit).
+// its pages, begun seconds after the document's first share; see CDocumentSplit). cores: the
+// run's cores (CCoreTokens), one taken for the export itself when free; null: none.
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
                int share = 0, int shares = 1, double begun = 0, CCoreTokens* cores = nullptr) {
     const auto start = std::chrono::steady_clock::now();
+    // The worker's own core while it exports: the cores of idle workers go to the PNG helpers.
+    const bool bCore = cores && cores->Take(0);
     ExportOptions options;
     options.progress = &progress;
     options.onImage = onImage;
@@ -111,6 +114,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.shareIndex = share;
     options.shareCount = shares;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    if (bCore)
+        cores->Give();
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
         // The announcements leave their last line open.
@@ -544,8 +549,9 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     CStopSignals stop;
     CBatchRun run(opt, engine, plan, console, reporter, resume);
     run.SetStdinPath(stdinPath);
-    // The cores beyond one a worker, for the threads that deflate the blocks of a PNG.
-    CCoreTokens cores(CCoreTokens::CoresGiven() - workers);
+    // The run's cores: one for each worker while it exports, the rest for the threads that
+    // deflate the blocks of a PNG.
+    CCoreTokens cores(CCoreTokens::CoresGiven());
     run.SetCores(&cores);
     run.PrintReady(false);
     CWorkerPool::Limits limits;
