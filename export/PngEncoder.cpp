@@ -4,7 +4,6 @@
 #include "CCoreTokens.h"
 #include "ImageFile.h"
 
-#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,8 +21,8 @@
 namespace {
 constexpr size_t kChunkData = 64 * 1024;  // deflated bytes per IDAT chunk
 constexpr size_t kBlockBytes = 256 * 1024; // filtered rows deflated as one part
-// Helper threads of one encoder, at most: the drawing thread's inflate feeds about four
-// deflating threads, and more only crowd the workers' own threads on a busy machine.
+// Helper threads of one encoder, at most: with them, four threads deflate about as fast as the
+// drawing thread inflates, and more only crowd the workers' own threads on a busy machine.
 constexpr int kMaxHelpers = 3;
 constexpr int kCoreWaitMs = 5;             // a helper's wait for a free core before it looks again
 constexpr uint8_t kFilterNone = 0;
@@ -70,7 +69,7 @@ struct Block {
         }
         out.clear();
         bOk = deflater.Deflate(rows.data(), used, bLast, level, out);
-        adler = isal_adler32(1, rows.data(), used);
+        adler = static_cast<uint32_t>(adler32(1, rows.data(), static_cast<uInt>(used)));
     }
 };
 } // namespace
