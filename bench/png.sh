@@ -60,7 +60,7 @@ pair() {
     "$(median "${r[@]}" | cut -c1-5)" "$target"
 }
 
-echo "PNG and parallel benchmark at $(git rev-parse --short HEAD): medians of $RUNS alternating runs,"
+echo "PNG and parallel benchmark at $(git rev-parse --short HEAD)${EXPORT_TOOL:+ (tool: $EXPORT_TOOL)}: medians of $RUNS alternating runs,"
 echo "  $(nproc) processors ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), pinned: ${PIN:-no}"
 echo "  $(date -u '+%Y-%m-%d %H:%M UTC'), load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%-44s %8s %8s   %5s   %s\n" "case (A against B)" "A s" "B s" "A/B" "target"
