@@ -9,6 +9,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <png.h>
 
 #include <zlib.h>
@@ -55,11 +56,25 @@ std::vector<std::vector<unsigned char>> Rows(Pixels pixels, int width, int heigh
     return rows;
 }
 
-// The file the encoder writes for rows.
+// An ICC profile made by lcms2 (sRGB), as the bytes an iCCP chunk carries.
+std::string SrgbProfile() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// The file the encoder writes for rows, with profile in an iCCP chunk when not empty.
 std::string Encode(PngEncoder& encoder, const std::string& path, Pixels pixels, int width,
-                   const std::vector<std::vector<unsigned char>>& rows, int level) {
+                   const std::vector<std::vector<unsigned char>>& rows, int level,
+                   const std::string& profile = "") {
     ImageFile file;
     EXPECT_TRUE(file.Open(path));
+    if (!profile.empty())
+        encoder.SetProfile(std::vector<unsigned char>(profile.begin(), profile.end()));
     EXPECT_TRUE(encoder.Begin(file, width, static_cast<int>(rows.size()), pixels, level));
     for (const auto& row : rows)
         EXPECT_TRUE(encoder.WriteRow(row.data()));
@@ -76,33 +91,43 @@ TEST(PngEncoderTest, EveryFileIsValidToTheByteAndHoldsItsRows) {
         int height;
         int bitDepth;
         int colourType;
+        bool bProfile = false; // an ICC profile set first: an iCCP chunk after IHDR
     } cases[] = {
         {"plain RGB", Pixels::Rgb8, 37, 21, 8, PNG_COLOR_TYPE_RGB},
         {"RGB with alpha", Pixels::Rgba8, 19, 11, 8, PNG_COLOR_TYPE_RGBA},
         {"grey with alpha", Pixels::GreyAlpha8, 23, 9, 8, PNG_COLOR_TYPE_GRAY_ALPHA},
         {"1-bit grey, a width that leaves bits unused", Pixels::Grey1, 45, 17, 1,
          PNG_COLOR_TYPE_GRAY},
+        {"8-bit grey", Pixels::Grey8, 29, 13, 8, PNG_COLOR_TYPE_GRAY},
         {"one pixel", Pixels::Rgb8, 1, 1, 8, PNG_COLOR_TYPE_RGB},
+        {"RGB with an ICC profile", Pixels::Rgb8, 33, 400, 8, PNG_COLOR_TYPE_RGB, true},
         {"a tall image: many IDAT chunks and compressor batches", Pixels::Rgb8, 301, 420, 8,
          PNG_COLOR_TYPE_RGB},
         {"a wide image: a row larger than a compressor batch", Pixels::Rgba8, 20000, 3, 8,
          PNG_COLOR_TYPE_RGBA},
     };
     TempDir dir;
+    const std::string profile = SrgbProfile();
     PngEncoder encoder; // one encoder for every file, as the device keeps it
     for (const Case& c : cases) {
         for (const int level : {0, 1, 6, 9}) {
             SCOPED_TRACE(std::string(c.reason) + ", level " + std::to_string(level));
             const auto rows = Rows(c.pixels, c.width, c.height, 7);
-            const std::string bytes =
-                Encode(encoder, dir / "image.png", c.pixels, c.width, rows, level);
+            const std::string bytes = Encode(encoder, dir / "image.png", c.pixels, c.width, rows,
+                                             level, c.bProfile ? profile : "");
             const PngReadBack png = ReadPngWhole(bytes);
             ASSERT_TRUE(png.bRead) << png.problem;
-            ASSERT_GE(png.chunks.size(), 3u);
+            const size_t firstData = c.bProfile ? 2 : 1;
+            ASSERT_GE(png.chunks.size(), firstData + 2);
             EXPECT_EQ("IHDR", png.chunks.front());
+            if (c.bProfile) {
+                EXPECT_EQ("iCCP", png.chunks[1]);
+            }
             EXPECT_EQ("IEND", png.chunks.back());
-            for (size_t k = 1; k + 1 < png.chunks.size(); ++k)
+            for (size_t k = firstData; k + 1 < png.chunks.size(); ++k)
                 EXPECT_EQ("IDAT", png.chunks[k]);
+            EXPECT_EQ(c.bProfile ? profile : "", png.profile)
+                << "the profile for its image only, not for the next";
             EXPECT_EQ(c.width, png.width);
             EXPECT_EQ(c.height, png.height);
             EXPECT_EQ(c.bitDepth, png.bitDepth);

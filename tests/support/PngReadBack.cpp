@@ -66,6 +66,12 @@ std::string ReadWithLibpng(const std::string& bytes, PngReadBack& result) {
     result.height = static_cast<int>(png_get_image_height(png, info));
     result.bitDepth = png_get_bit_depth(png, info);
     result.colourType = png_get_color_type(png, info);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
+        result.profile.assign(reinterpret_cast<const char*>(profile), length);
     const size_t rowBytes = png_get_rowbytes(png, info);
     rows.assign(static_cast<size_t>(result.height), std::vector<unsigned char>(rowBytes));
     for (auto& row : rows)

@@ -13,6 +13,7 @@ struct PngReadBack {
     int bitDepth = 0;
     int colourType = 0;
     std::vector<std::string> chunks; // the chunk types in file order
+    std::string profile;             // the iCCP chunk's ICC profile, inflated; empty without one
     std::vector<std::vector<unsigned char>> rows;
 };
 
