@@ -213,6 +213,8 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     dev.SetAlpha(options.format.bAlpha);
     dev.SetMinSize(options.minWidth, options.minHeight);
     dev.SetNamePattern(options.namePattern);
+    if (options.cores)
+        dev.SetDeflateCores(options.cores);
     if (options.onImage)
         dev.SetImageSink(options.onImage);
     pdfobjects::DisplayParams params;

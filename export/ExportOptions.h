@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CCoreTokens;
 class CEngineStarter;
 class CFileSink;
 namespace pdfobjects {
@@ -49,6 +50,10 @@ struct ExportOptions {
     int minHeight = 0;
     // The image files' names (ImageName.h); empty: ROOT-NNN.ext.
     std::string namePattern;
+    // Cores that the PNG encoder's helper threads may borrow to deflate the blocks of an image
+    // (borrowed; shared with the run's other processes); null: the exporting thread alone. The
+    // files' bytes are the same either way.
+    CCoreTokens* cores = nullptr;
     // Each image object once, at its first draw; its later draws are only recorded.
     bool bUniqueImages = false;
     // The output folder the user chose (followed as named). When the output root lies below it,

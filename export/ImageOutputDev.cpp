@@ -188,6 +188,10 @@ void ImageOutputDev::SetOutput(int pngLevel, bool bUnique, bool bNative) {
     m_bUnique = bUnique;
 }
 
+void ImageOutputDev::SetDeflateCores(CCoreTokens* cores) {
+    m_pPng = std::make_unique<PngEncoder>(cores);
+}
+
 void ImageOutputDev::SetPage(int page) {
     m_nPage = page;
     m_bInAnnotations = false;

@@ -28,6 +28,7 @@ class DrawCap;
 class CFileSink;
 class ImageFile;
 struct FileResult;
+class CCoreTokens;
 class PngEncoder;
 namespace pdfobjects {
 class CBufferedFileStream;
@@ -61,6 +62,9 @@ public:
     // bUnique: an image object drawn again is recorded (when recording) but not written again.
     // bNative: JPEG 2000 and fax data in their standard files where NativeEncoding.h's rule allows.
     void SetOutput(int pngLevel, bool bUnique, bool bNative = false);
+    // cores: what the PNG encoder's helper threads may borrow (ExportOptions::cores; borrowed,
+    // outlives the device); null: PNG rows are deflated on the drawing thread alone.
+    void SetDeflateCores(CCoreTokens* cores);
     // bAlpha: an image drawn with a soft mask (or the opacity in its JPEG 2000 data), an image
     // mask or colour-key ranges is written as one PNG with alpha (ExportOptions::bAlpha).
     void SetAlpha(bool bAlpha) { m_bAlpha = bAlpha; }

@@ -1,18 +1,30 @@
 #include "PngEncoder.h"
 
+#include "BlockDeflater.h"
+#include "CCoreTokens.h"
 #include "ImageFile.h"
 
-#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
-constexpr size_t kChunkData = 64 * 1024; // deflated bytes per IDAT chunk
-constexpr size_t kBatchBytes = 64 * 1024; // filtered rows handed to the compressor at once
+constexpr size_t kChunkData = 64 * 1024;  // deflated bytes per IDAT chunk
+constexpr size_t kBlockBytes = 256 * 1024; // filtered rows deflated as one part
+// Helper threads of one encoder, at most: with them, four threads deflate about as fast as the
+// drawing thread inflates, and more only crowd the workers' own threads on a busy machine.
+constexpr int kMaxHelpers = 3;
+constexpr int kCoreWaitMs = 5;             // a helper's wait for a free core before it looks again
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;
 
@@ -22,31 +34,87 @@ void PutBigEndian(unsigned char* out, uint32_t value) {
     out[2] = static_cast<unsigned char>(value >> 8);
     out[3] = static_cast<unsigned char>(value);
 }
+
+// The Up filter of one row, in place, against the unfiltered row above; the two never overlap,
+// which lets the compiler vectorize the loop.
+void FilterUp(unsigned char* __restrict row, const unsigned char* __restrict above, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        row[i] = static_cast<unsigned char>(row[i] - above[i]);
+}
+
+// A run of rows deflated as one part of the image's stream.
+struct Block {
+    std::vector<unsigned char> rows;  // each row: its filter type and its samples, as handed in
+    std::vector<unsigned char> above; // the unfiltered row above the first (Up filter)
+    size_t used = 0;                  // bytes of rows in use
+    size_t rowCount = 0;
+    size_t rowBytes = 0;
+    uint8_t filter = kFilterNone;
+    int level = 1;
+    bool bLast = false;
+    std::vector<unsigned char> out; // the deflated part
+    uint32_t adler = 1;             // Adler-32 of the filtered rows
+    bool bOk = false;
+    bool bDone = false; // filtered and deflated (under the encoder's mutex once queued)
+
+    // Filters the rows in place and deflates them: the work of the block, on any thread.
+    void Run(BlockDeflater& deflater) {
+        if (filter == kFilterUp && rowCount > 0) {
+            // From the bottom up, so that the row above each row is still unfiltered.
+            const size_t stride = rowBytes + 1;
+            unsigned char* const first = rows.data() + 1;
+            for (size_t r = rowCount - 1; r > 0; --r)
+                FilterUp(first + r * stride, first + (r - 1) * stride, rowBytes);
+            FilterUp(first, above.data(), rowBytes);
+        }
+        out.clear();
+        bOk = deflater.Deflate(rows.data(), used, bLast, level, out);
+        adler = static_cast<uint32_t>(adler32(1, rows.data(), static_cast<uInt>(used)));
+    }
+};
 } // namespace
 
 struct PngEncoder::State {
+    CCoreTokens* cores = nullptr;
     ImageFile* file = nullptr;
     std::string error;
     bool bFailed = false;
     bool bOpen = false; // an image is begun and not finished
-    bool bIsal = false; // ISA-L (level 1), else zlib
-    int zlibLevel = -1; // the level z was set up for; -1: not set up
+    int level = 1;
     size_t rowBytes = 0;
     uint8_t filter = kFilterNone;
-    std::vector<unsigned char> previous; // the last row (Up filter)
-    std::vector<unsigned char> batch;    // filtered rows waiting for the compressor
-    size_t batchUsed = 0;
+    size_t rowsPerBlock = 1;
+    std::vector<unsigned char> above; // the last row of the block sealed last, unfiltered
+    uint32_t adler = 1;               // of the blocks written so far
     // One IDAT chunk: length, type, up to kChunkData deflated bytes, CRC.
     std::vector<unsigned char> chunk = std::vector<unsigned char>(8 + kChunkData + 4);
     size_t chunkUsed = 0; // deflated bytes in chunk
-    std::unique_ptr<isal_zstream> isal;
-    std::vector<uint8_t> isalLevelBuffer;
-    z_stream z{};
     std::vector<unsigned char> profile; // of the next image: its iCCP chunk
 
+    // The blocks in flight, block n in ring[n % ring.size()]; those from nextWrite on are not
+    // written yet, and the one being filled (when filling) is block nextBlock.
+    std::vector<std::unique_ptr<Block>> ring;
+    uint64_t nextBlock = 0;
+    uint64_t nextWrite = 0;
+    Block* filling = nullptr;
+    std::unique_ptr<BlockDeflater> deflater; // the calling thread's
+
+    // The helper threads and the blocks waiting for a thread.
+    std::mutex mutex;
+    std::condition_variable queued; // a block was queued, or bStop
+    std::condition_variable done;   // a block was done
+    std::deque<Block*> queue;
+    bool bStop = false;
+    std::vector<std::thread> helpers;
+
     ~State() {
-        if (zlibLevel >= 0)
-            deflateEnd(&z);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            bStop = true;
+        }
+        queued.notify_all();
+        for (std::thread& helper : helpers)
+            helper.join();
     }
 
     bool Fail(const char* text) {
@@ -62,7 +130,9 @@ struct PngEncoder::State {
         PutBigEndian(head, static_cast<uint32_t>(size));
         std::memcpy(head + 4, type, 4);
         uLong crc = crc32(0, head + 4, 4);
-        if (size > 0) // zlib's crc32 of a null buffer is its initial value, not crc
+        // zlib's crc32 with no data returns 0 (its start value), not crc: an empty chunk's CRC
+        // is over its type alone.
+        if (size > 0)
             crc = crc32(crc, data, static_cast<uInt>(size));
         unsigned char tail[4];
         PutBigEndian(tail, static_cast<uint32_t>(crc));
@@ -85,97 +155,185 @@ struct PngEncoder::State {
         return file->Write(chunk.data(), size) || Fail("");
     }
 
-    // Deflates the batch; bLast ends the deflate stream.
-    bool Compress(bool bLast) {
-        unsigned char* in = batch.data();
-        const size_t inBytes = batchUsed;
-        batchUsed = 0;
-        return bIsal ? CompressIsal(in, inBytes, bLast) : CompressZlib(in, inBytes, bLast);
-    }
-
-    bool CompressIsal(unsigned char* in, size_t size, bool bLast) {
-        isal_zstream* s = isal.get();
-        s->next_in = in;
-        s->avail_in = static_cast<uint32_t>(size);
-        s->end_of_stream = bLast ? 1 : 0;
-        for (;;) {
-            s->next_out = chunk.data() + 8 + chunkUsed;
-            s->avail_out = static_cast<uint32_t>(kChunkData - chunkUsed);
-            if (isal_deflate(s) != COMP_OK)
-                return Fail("deflate failed");
-            chunkUsed = kChunkData - s->avail_out;
+    // Appends deflated bytes, a full chunk written out as soon as it is full.
+    bool Append(const unsigned char* data, size_t size) {
+        while (size > 0) {
+            const size_t part = std::min(size, kChunkData - chunkUsed);
+            std::memcpy(chunk.data() + 8 + chunkUsed, data, part);
+            chunkUsed += part;
+            data += part;
+            size -= part;
             if (chunkUsed == kChunkData && !FlushChunk())
                 return false;
-            const bool bDone = bLast ? s->internal_state.state == ZSTATE_END : s->avail_in == 0;
-            if (bDone && s->avail_out > 0)
-                return true;
         }
-    }
-
-    bool CompressZlib(unsigned char* in, size_t size, bool bLast) {
-        z.next_in = in;
-        z.avail_in = static_cast<uInt>(size);
-        for (;;) {
-            z.next_out = chunk.data() + 8 + chunkUsed;
-            z.avail_out = static_cast<uInt>(kChunkData - chunkUsed);
-            const int rc = deflate(&z, bLast ? Z_FINISH : Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return Fail("deflate failed");
-            chunkUsed = kChunkData - z.avail_out;
-            if (chunkUsed == kChunkData && !FlushChunk())
-                return false;
-            const bool bDone = bLast ? rc == Z_STREAM_END : z.avail_in == 0;
-            if (bDone && z.avail_out > 0)
-                return true;
-        }
-    }
-
-    // Sets up the compressor for a new deflate stream at level.
-    bool StartDeflate(int level) {
-        bIsal = level == 1;
-        if (bIsal) {
-            // ISA-L's level 1: a fifth of zlib's level-1 time for a few per cent more bytes.
-            if (!isal) {
-                isal = std::make_unique<isal_zstream>();
-                isalLevelBuffer.resize(ISAL_DEF_LVL1_DEFAULT);
-            }
-            isal_deflate_init(isal.get());
-            isal->level = 1;
-            isal->level_buf = isalLevelBuffer.data();
-            isal->level_buf_size = static_cast<uint32_t>(isalLevelBuffer.size());
-            isal->gzip_flag = IGZIP_ZLIB;
-            isal->flush = NO_FLUSH;
-            return true;
-        }
-        if (zlibLevel == level)
-            return deflateReset(&z) == Z_OK || Fail("deflate failed");
-        if (zlibLevel >= 0)
-            deflateEnd(&z);
-        z = z_stream{};
-        zlibLevel = -1;
-        if (deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            return Fail("out of memory");
-        zlibLevel = level;
         return true;
+    }
+
+    // Starts helper threads, up to the cores lent (they take a core for each block).
+    void StartHelpers() {
+        const int wanted = cores ? std::min(cores->Count(), kMaxHelpers) : 0;
+        if (wanted <= 0 || !helpers.empty())
+            return;
+        // The helpers take no signals: those stay with the threads that expect them.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        try {
+            for (int k = 0; k < wanted; ++k)
+                helpers.emplace_back([this] { HelperMain(); });
+        } catch (const std::system_error&) {
+            // No more threads (a limit, a sandbox): the blocks go to those there are.
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+
+    void HelperMain() {
+        std::unique_ptr<BlockDeflater> own;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            queued.wait(lock, [this] { return bStop || !queue.empty(); });
+            if (bStop)
+                return;
+            lock.unlock();
+            const bool bCore = cores->Take(kCoreWaitMs);
+            lock.lock();
+            if (!bCore)
+                continue;
+            if (queue.empty() || bStop) {
+                cores->Give();
+                continue;
+            }
+            Block* block = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            if (!own)
+                own = std::make_unique<BlockDeflater>();
+            block->Run(*own);
+            cores->Give();
+            lock.lock();
+            block->bDone = true;
+            done.notify_all();
+        }
+    }
+
+    // Waits until block is done, deflating queued blocks on this thread meanwhile.
+    void WaitDone(Block& block) {
+        if (helpers.empty())
+            return; // run at once when sealed
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!block.bDone) {
+            if (queue.empty()) {
+                done.wait(lock);
+                continue;
+            }
+            Block* next = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            next->Run(*deflater);
+            lock.lock();
+            next->bDone = true;
+        }
+    }
+
+    // Writes the blocks before block end, in order.
+    bool WriteBlocksBefore(uint64_t end) {
+        for (; nextWrite < end; ++nextWrite) {
+            Block& block = *ring[nextWrite % ring.size()];
+            WaitDone(block);
+            if (bFailed)
+                continue; // drained only
+            if (!block.bOk)
+                return Fail("deflate failed");
+            adler = adler32_combine(adler, block.adler, static_cast<z_off_t>(block.used));
+            if (!Append(block.out.data(), block.out.size()))
+                return false;
+        }
+        return !bFailed;
+    }
+
+    // Makes block nextBlock the one being filled, once the block that had its place is written.
+    bool StartBlock() {
+        if (nextBlock >= ring.size() && !WriteBlocksBefore(nextBlock - ring.size() + 1))
+            return false;
+        std::unique_ptr<Block>& slot = ring[nextBlock % ring.size()];
+        if (!slot)
+            slot = std::make_unique<Block>();
+        Block& block = *slot;
+        block.rows.resize(rowsPerBlock * (rowBytes + 1));
+        block.used = block.rowCount = 0;
+        block.rowBytes = rowBytes;
+        block.filter = filter;
+        block.level = level;
+        block.bLast = false;
+        block.bDone = false;
+        if (filter == kFilterUp)
+            block.above = above;
+        filling = &block;
+        return true;
+    }
+
+    // Ends the block being filled and has it deflated: at once without helpers, else queued.
+    void Seal(bool bLast) {
+        Block& block = *filling;
+        filling = nullptr;
+        block.bLast = bLast;
+        if (filter == kFilterUp && block.rowCount > 0)
+            std::memcpy(above.data(), block.rows.data() + (block.rowCount - 1) * (rowBytes + 1) + 1,
+                        rowBytes);
+        ++nextBlock;
+        if (helpers.empty()) {
+            block.Run(*deflater);
+            block.bDone = true;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(&block);
+        }
+        queued.notify_one();
+    }
+
+    // Lets every block in flight end and forgets them.
+    void Drain() {
+        if (filling) { // never queued
+            filling->bDone = true;
+            filling = nullptr;
+            ++nextBlock;
+        }
+        for (; nextWrite < nextBlock; ++nextWrite)
+            WaitDone(*ring[nextWrite % ring.size()]);
+        nextBlock = nextWrite = 0;
     }
 };
 
-PngEncoder::PngEncoder() : m_state(std::make_unique<State>()) {}
+PngEncoder::PngEncoder(CCoreTokens* cores) : m_state(std::make_unique<State>()) {
+    m_state->cores = cores;
+}
 
-PngEncoder::~PngEncoder() = default;
+PngEncoder::~PngEncoder() {
+    State& s = *m_state;
+    if (!s.ring.empty())
+        s.Drain();
+}
 
 const std::string& PngEncoder::Error() const {
     return m_state->error;
 }
 
+size_t PngEncoder::RowsPerBlock(size_t rowBytes) {
+    return std::max<size_t>(1, kBlockBytes / (rowBytes + 1));
+}
+
 bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, int level) {
     State& s = *m_state;
     s.file = &file;
+    if (!s.ring.empty())
+        s.Drain(); // an image left unfinished
     s.error.clear();
     s.bFailed = false;
     s.bOpen = false;
     s.chunkUsed = 0;
-    s.batchUsed = 0;
+    s.adler = 1;
     // Bytes a pixel, bit depth, colour type.
     size_t pixelBytes = 0;
     unsigned char depth = 8;
@@ -187,15 +345,22 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
     case Pixels::Rgba8: pixelBytes = 4; colourType = 6; break;
     case Pixels::Grey8: pixelBytes = 1; colourType = 0; break;
     }
+    s.level = std::min(std::max(level, 0), 9);
     s.rowBytes = pixelBytes ? static_cast<size_t>(width) * pixelBytes
                             : (static_cast<size_t>(width) + 7) / 8;
     // One filter for every row: trying all five per row costs more than it saves at fast levels.
-    s.filter = pixelBytes && level > 0 ? kFilterUp : kFilterNone;
+    s.filter = pixelBytes && s.level > 0 ? kFilterUp : kFilterNone;
     if (s.filter == kFilterUp)
-        s.previous.assign(s.rowBytes, 0);
-    s.batch.resize(std::max(kBatchBytes, s.rowBytes + 1));
-    if (!s.StartDeflate(std::min(std::max(level, 0), 9)))
-        return false;
+        s.above.assign(s.rowBytes, 0); // the first row's is zero
+    s.rowsPerBlock = RowsPerBlock(s.rowBytes);
+    if (!s.deflater)
+        s.deflater = std::make_unique<BlockDeflater>();
+    // Threads only for an image of several blocks; a small image stays on this thread.
+    if (static_cast<size_t>(height) > s.rowsPerBlock)
+        s.StartHelpers();
+    const size_t ringSize = s.helpers.empty() ? 1 : 2 * s.helpers.size() + 2;
+    if (s.ring.size() != ringSize)
+        s.ring.resize(ringSize);
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     unsigned char header[13];
     PutBigEndian(header, static_cast<uint32_t>(width));
@@ -226,6 +391,10 @@ bool PngEncoder::Begin(ImageFile& file, int width, int height, Pixels pixels, in
         if (!s.WriteChunk("iCCP", data.data(), data.size()))
             return false;
     }
+    // The zlib header: deflate with a 32 KiB window, and the level's class as zlib writes it.
+    const unsigned char flags = s.level <= 1 ? 0x01 : s.level <= 5 ? 0x5E : s.level == 6 ? 0x9C : 0xDA;
+    const unsigned char zlibHeader[2] = {0x78, flags};
+    s.Append(zlibHeader, 2);
     s.bOpen = true;
     return true;
 }
@@ -238,19 +407,16 @@ bool PngEncoder::WriteRow(const unsigned char* row) {
     State& s = *m_state;
     if (s.bFailed || !s.bOpen)
         return false;
-    if (s.batchUsed + s.rowBytes + 1 > s.batch.size() && !s.Compress(false))
+    if (s.filling && s.filling->rowCount == s.rowsPerBlock)
+        s.Seal(false);
+    if (!s.filling && !s.StartBlock())
         return false;
-    unsigned char* out = s.batch.data() + s.batchUsed;
+    Block& block = *s.filling;
+    unsigned char* out = block.rows.data() + block.used;
     out[0] = s.filter;
-    if (s.filter == kFilterUp) {
-        unsigned char* previous = s.previous.data();
-        for (size_t i = 0; i < s.rowBytes; ++i)
-            out[1 + i] = static_cast<unsigned char>(row[i] - previous[i]);
-        std::memcpy(previous, row, s.rowBytes);
-    } else {
-        std::memcpy(out + 1, row, s.rowBytes);
-    }
-    s.batchUsed += s.rowBytes + 1;
+    std::memcpy(out + 1, row, s.rowBytes);
+    block.used += s.rowBytes + 1;
+    ++block.rowCount;
     return true;
 }
 
@@ -259,5 +425,13 @@ bool PngEncoder::Finish() {
     if (s.bFailed || !s.bOpen)
         return false;
     s.bOpen = false;
-    return s.Compress(true) && s.FlushChunk() && s.WriteChunk("IEND", nullptr, 0);
+    if (!s.filling && !s.StartBlock()) // no rows: an empty last part ends the stream
+        return false;
+    s.Seal(true);
+    if (!s.WriteBlocksBefore(s.nextBlock))
+        return false;
+    s.nextBlock = s.nextWrite = 0;
+    unsigned char check[4];
+    PutBigEndian(check, s.adler);
+    return s.Append(check, 4) && s.FlushChunk() && s.WriteChunk("IEND", nullptr, 0);
 }

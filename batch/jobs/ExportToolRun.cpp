@@ -1,6 +1,7 @@
 #include "ExportToolRun.h"
 
 #include "CBatchRun.h"
+#include "CCoreTokens.h"
 #include "CDocumentSplit.h"
 #include "COutputLock.h"
 #include "CExportProgress.h"
@@ -59,11 +60,7 @@ int UsageError(std::ostream& err, const std::string& message) {
 }
 
 int ProcessorCount() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    return CCoreTokens::CoresGiven();
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -87,11 +84,15 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
             std::chrono::steady_clock::time_point start, const COutputLock* output,
             const std::string& stdinPath = "", CTarArchive* archive = nullptr) {
     CStopSignals stop;
+    // The run's cores: one for each worker while it exports, the rest for the threads that
+    // deflate the blocks of a PNG. Made before the pool forks, so every worker shares the pipe.
+    CCoreTokens cores(CCoreTokens::CoresGiven());
     CBatchRun run(opt, plan, console, reporter, resume, output,
-                  [&opt, engine](const PlannedJob& job, CExportProgress& progress,
-                                 const std::function<void(const ImageRecord&)>& onImage,
-                                 ExportOutcome& outcome) {
-                      ExportOne(opt, engine, job.input, job.root, progress, onImage, outcome);
+                  [&opt, engine, &cores](const PlannedJob& job, CExportProgress& progress,
+                                         const std::function<void(const ImageRecord&)>& onImage,
+                                         ExportOutcome& outcome) {
+                      ExportOne(opt, engine, job.input, job.root, progress, onImage, outcome, 0,
+                                1, 0, &cores);
                   });
     run.SetStdinPath(stdinPath);
     run.SetArchive(archive);
@@ -102,12 +103,13 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
     std::vector<std::string> roots;
     for (size_t k = 0; k < run.ExportCount(); ++k)
         roots.push_back(run.Exported(k).root);
-    const auto exportShare = [&opt, engine, &run](size_t doc, const std::string& root, int share,
-                                          int shares, double begun, CExportProgress& progress,
-                                          const std::function<void(const ImageRecord&)>& onImage,
-                                          ExportOutcome& outcome) {
+    const auto exportShare = [&opt, engine, &run, &cores](
+                                 size_t doc, const std::string& root, int share, int shares,
+                                 double begun, CExportProgress& progress,
+                                 const std::function<void(const ImageRecord&)>& onImage,
+                                 ExportOutcome& outcome) {
         ExportOne(opt, engine, run.Exported(doc).input, root, progress, onImage, outcome, share,
-                  shares, begun);
+                  shares, begun, &cores);
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
@@ -222,7 +224,7 @@ int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share, int shares, double begun) {
+               int share, int shares, double begun, CCoreTokens* cores) {
     // This export process reads its one document and writes in its root's folder only.
     std::string sandboxError;
     if (!EnterExportSandbox(opt, input, root, sandboxError)) {
@@ -231,6 +233,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
         return;
     }
     const auto start = std::chrono::steady_clock::now();
+    // The worker's own core while it exports: the cores of idle workers go to the PNG helpers.
+    const bool bCore = cores && cores->Take(0);
     ExportOptions options;
     options.progress = &progress;
     options.onImage = onImage;
@@ -253,6 +257,7 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     if (opt.timeoutSeconds > 0 && begun > 0) // a share: the document's limit, from its start
         options.timeLimitSeconds = std::max(opt.timeoutSeconds - begun, 1e-9);
     options.format = opt.format;
+    options.cores = cores;
     options.bUniqueImages = opt.bUnique;
     options.minWidth = opt.minWidth;
     options.minHeight = opt.minHeight;
@@ -268,6 +273,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.shareIndex = share;
     options.shareCount = shares;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
+    if (bCore)
+        cores->Give();
     outcome.elapsedSeconds = SecondsSince(start);
     if (opt.bVerbose) {
         // The announcements leave their last line open.

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+class CCoreTokens;
 class CEngineStarter;
 class CExportProgress;
 
@@ -34,11 +35,14 @@ enum ToolExit {
 // The export of one document (input to root) with the options opt, as every worker runs it: the
 // tool's forked workers and the dialog's export processes alike (or of share share of shares of
 // its pages, begun seconds after the document's first share; see CDocumentSplit). Announcements
-// and diagnostics go to standard error as opt asks. In a worker process only.
+// and diagnostics go to standard error as opt asks. cores: the run's cores (borrowed; a pipe the
+// forked workers share), one taken for the export itself when free and the rest lent to the PNG
+// encoder's threads; null (the dialog's exec'd workers): every PNG is deflated on this thread.
+// The files are the same either way. In a worker process only.
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share = 0, int shares = 1, double begun = 0);
+               int share = 0, int shares = 1, double begun = 0, CCoreTokens* cores = nullptr);
 
 // Runs the job that the parsed options opt describe (start: when the run began, for its
 // summary): takes K of --shard auto/N from the environment, opens the --report file (--merge:

@@ -3,6 +3,7 @@
 #include "ExportRun.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
+#include "PngReadBack.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,13 @@ std::vector<int> Values(const std::string& bytes) {
 }
 
 // The RGBA samples of a PNG file as libpng decodes them, with the header's colour type; empty
-// when the bytes are no PNG.
+// when the bytes are no PNG valid to its end.
 std::string RgbaOf(const std::string& png, int& colourType) {
     colourType = png.size() > 25 ? static_cast<unsigned char>(png[25]) : -1;
+    const PngReadBack whole = ReadPngWhole(png);
+    EXPECT_TRUE(whole.bRead) << whole.problem;
+    if (!whole.bRead)
+        return "";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))

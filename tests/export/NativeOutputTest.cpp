@@ -6,6 +6,7 @@
 #include "FaxFixtures.h"
 #include "FixtureData.h"
 #include "PdfWriter.h"
+#include "PngReadBack.h"
 #include "TempDir.h"
 
 #include "NativeJpeg.h"
@@ -434,61 +435,6 @@ TEST_F(NativeOutputTest, CmykJpegsStayAsStoredWhereAReaderShowsThePagesPicture) 
     }
 }
 
-// A PNG read whole by libpng (to png_read_end): its rows, channels and the iCCP chunk's profile.
-struct PngRead {
-    bool bRead = false;
-    std::string error; // libpng's message when not read
-    int channels = 0;
-    std::string samples;
-    std::string profile;
-};
-
-PngRead ReadPngWhole(const std::string& bytes) {
-    PngRead result;
-    png_structp png = png_create_read_struct(
-        PNG_LIBPNG_VER_STRING, &result,
-        [](png_structp p, png_const_charp message) {
-            static_cast<PngRead*>(png_get_error_ptr(p))->error = message;
-            png_longjmp(p, 1);
-        },
-        [](png_structp p, png_const_charp message) {
-            static_cast<PngRead*>(png_get_error_ptr(p))->error += std::string("warning: ") + message;
-        });
-    png_infop info = png_create_info_struct(png);
-    png_infop end = png_create_info_struct(png);
-    struct Source {
-        const std::string& bytes;
-        size_t at = 0;
-    } source{bytes};
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_set_read_fn(png, &source, [](png_structp p, png_bytep out, size_t size) {
-            auto* from = static_cast<Source*>(png_get_io_ptr(p));
-            if (from->at + size > from->bytes.size())
-                png_error(p, "ends early");
-            std::memcpy(out, from->bytes.data() + from->at, size);
-            from->at += size;
-        });
-        png_read_info(png, info);
-        png_charp name = nullptr;
-        int compression = 0;
-        png_bytep profile = nullptr;
-        png_uint_32 length = 0;
-        if (png_get_iCCP(png, info, &name, &compression, &profile, &length))
-            result.profile.assign(reinterpret_cast<const char*>(profile), length);
-        result.channels = png_get_channels(png, info);
-        const size_t rowBytes = png_get_rowbytes(png, info);
-        std::vector<unsigned char> row(rowBytes);
-        for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
-            png_read_row(png, row.data(), nullptr);
-            result.samples.append(row.begin(), row.end());
-        }
-        png_read_end(png, end);
-        result.bRead = true;
-    }
-    png_destroy_read_struct(&png, &info, &end);
-    return result;
-}
-
 // The bytes of an ICC profile made by lcms2: sRGB, or a grey one of gamma 2.2.
 std::string IccProfileBytes(bool bGrey) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
@@ -547,12 +493,18 @@ TEST_F(NativeOutputTest, IccBasedImagesKeepTheirSamplesAndProfileInAPng) {
             EXPECT_EQ(ReadFile(plain.file), ReadFile(native.file));
             continue;
         }
-        const PngRead png = ReadPngWhole(ReadFile(native.file));
-        ASSERT_TRUE(png.bRead) << "libpng reads it to its end: " << png.error;
-        EXPECT_EQ(png.error, "") << "no warning either";
+        const PngReadBack png = ReadPngWhole(ReadFile(native.file));
+        ASSERT_TRUE(png.bRead) << "every chunk's CRC right, libpng reads it to its end, no warning: "
+                               << png.problem;
+        ASSERT_EQ(png.chunks.size(), 4u);
+        EXPECT_EQ(png.chunks[1], "iCCP") << "the profile before the image data";
         EXPECT_EQ(png.profile, *cases[i].profile);
-        EXPECT_EQ(png.samples, i == 0 ? rgb : grey) << "the stored samples";
-        EXPECT_EQ(png.channels, i == 0 ? 3 : 1);
+        std::string samples;
+        for (const auto& row : png.rows)
+            samples.append(row.begin(), row.end());
+        EXPECT_EQ(samples, i == 0 ? rgb : grey) << "the stored samples";
+        EXPECT_EQ(png.colourType, i == 0 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY);
+        EXPECT_EQ(png.bitDepth, 8);
     }
 }
 

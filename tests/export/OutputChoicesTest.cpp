@@ -3,6 +3,7 @@
 #include "ExportRun.h"
 #include "CFailingFileSink.h"
 #include "PdfWriter.h"
+#include "PngReadBack.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,13 @@ Pixels FromNetpbm(const std::string& bytes) {
 }
 
 // The pixels of a PNG file as libpng decodes them, in bGrey or RGB samples; and the file's bit
-// depth and colour type from its header.
+// depth and colour type from its header. Empty unless the file is valid to its end.
 Pixels FromPng(const std::string& bytes, bool bGrey, int& bitDepth, int& colourType) {
     Pixels pixels;
     bitDepth = colourType = -1;
-    if (bytes.size() < 33)
+    const PngReadBack whole = ReadPngWhole(bytes);
+    EXPECT_TRUE(whole.bRead) << whole.problem;
+    if (bytes.size() < 33 || !whole.bRead)
         return pixels;
     bitDepth = static_cast<unsigned char>(bytes[24]);
     colourType = static_cast<unsigned char>(bytes[25]);

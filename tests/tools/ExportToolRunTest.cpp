@@ -10,6 +10,7 @@
 #include "FixtureData.h"
 #include "ImageFile.h"
 #include "PdfWriter.h"
+#include "PngReadBack.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
 
@@ -832,6 +833,7 @@ TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {
     ASSERT_TRUE(pdf.WriteTo(tmp / "a.pdf"));
     ASSERT_TRUE(pdf.WriteTo(tmp / "b.pdf"));
     std::string first;
+    std::map<std::string, std::string> firstFiles;
     for (const char* jobs : {"1", "2"}) {
         SCOPED_TRACE(std::string("-j ") + jobs);
         const std::string out = tmp / (std::string("out") + jobs);
@@ -842,7 +844,14 @@ TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {
                                          "/a (2 images: 2 png; 2 repeated draws)");
         const std::map<std::string, std::string> files = Tree(out);
         ASSERT_EQ(files.size(), 4u);
-        EXPECT_EQ(files.at("a-000.png").rfind("\x89PNG\r\n", 0), 0u);
+        for (const auto& [name, bytes] : files) {
+            const PngReadBack png = ReadPngWhole(bytes);
+            EXPECT_TRUE(png.bRead) << name << ": " << png.problem;
+        }
+        if (firstFiles.empty())
+            firstFiles = files;
+        else
+            EXPECT_TRUE(files == firstFiles) << "the same bytes for -j 2 as for -j 1";
         const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);
         EXPECT_EQ(report["images_written"]["png"], 2);
         const struct {
