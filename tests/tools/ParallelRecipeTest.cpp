@@ -3,6 +3,7 @@
 // two hosts reached through an sshd of the test's own; the shards write the files one run
 // would write, and their JSON Lines concatenate into one report.
 #include "ChildProcess.h"
+#include "FileTree.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -73,14 +74,6 @@ SpawnRun Spawn(const std::vector<std::string>& args, const std::vector<std::stri
     return run;
 }
 
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
-}
-
 // The report's document lines with the output folder's name replaced and the times left out,
 // sorted (shards end in any order); each run's summary line is skipped.
 std::vector<std::string> ReportLines(const std::string& text, const std::string& out,
@@ -136,10 +129,10 @@ TEST(ParallelRecipe, ShardsWriteWhatOneRunWrites) {
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(shards.status, 0) << shards.err;
     ASSERT_EQ(single.status, 0) << single.err;
-    const std::map<std::string, std::string> tree = Tree(tmp / "single");
+    const std::map<std::string, std::string> tree = FileTree(tmp / "single");
     EXPECT_EQ(tree.size(), 12u);
     EXPECT_EQ(tree.count("in/b/c/y z-000.ppm"), 1u);
-    EXPECT_EQ(Tree(tmp / "shards"), tree);
+    EXPECT_EQ(FileTree(tmp / "shards"), tree);
     EXPECT_EQ(ReportLines(shards.out, "shards"), ReportLines(single.out, "single"));
 }
 
@@ -252,7 +245,7 @@ TEST(ParallelRecipe, ShardRunsTogetherWriteWhatOneRunWrites) {
             EXPECT_TRUE(status == 0 || status == 1) << status;
             shardReports += ReadFile(tmp / ("logs/" + tag + std::to_string(k) + ".out"));
         }
-        const std::map<std::string, std::string> tree = Tree(tmp / ("single" + tag));
+        const std::map<std::string, std::string> tree = FileTree(tmp / ("single" + tag));
         EXPECT_EQ(tree.size(), 13u);
         EXPECT_EQ(tree.count(bSubFolders ? "x (5)/x (5)-000.ppm" : "x (5)-000.ppm"), 1u);
         const ChildRun diff =
@@ -553,9 +546,9 @@ TEST(ParallelRecipe, OverTwoHostsThroughSsh) {
             << ReadFile(tmp / ("logs/jobs" + tag));
         const SpawnRun single = Spawn(row.single, env, tmp / row.input, tmp / "logs", data);
         ASSERT_EQ(single.status, 0) << single.err;
-        const std::map<std::string, std::string> tree = Tree(tmp / ("single" + tag));
+        const std::map<std::string, std::string> tree = FileTree(tmp / ("single" + tag));
         EXPECT_EQ(tree.size(), 13u);
-        EXPECT_EQ(Tree(tmp / ("out" + tag)), tree);
+        EXPECT_EQ(FileTree(tmp / ("out" + tag)), tree);
         const ChildRun diff =
             RunChild({"/usr/bin/diff", "-r", tmp / ("single" + tag), tmp / ("out" + tag)});
         EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
