@@ -88,17 +88,8 @@ ExportOutcome CResumeReport::Totals(size_t k) const {
 
 bool CResumeReport::Line(size_t k, std::string& line) const {
     const Matched& match = m_matches[k];
-    line.assign(match.length, '\0');
-    size_t done = 0;
-    while (done < match.length) {
-        const ssize_t got = pread(m_fds[match.file], &line[done], match.length - done,
-                                  static_cast<off_t>(match.offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
+    if (!ReadReportLine(m_fds[match.file], match.offset, match.length, line))
+        return false;
     line = ResumedLine(line);
     return true;
 }

@@ -32,3 +32,18 @@ int ForEachReportLine(int fd,
     std::fclose(file);
     return bError ? EIO : 0;
 }
+
+bool ReadReportLine(int fd, int64_t offset, size_t length, std::string& line) {
+    line.assign(length, '\0');
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd, &line[done], length - done,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}

@@ -166,18 +166,7 @@ json MergedSummary(const std::vector<const ShareReport*>& shares, const ShardRec
 }
 
 bool ReadLine(const ShareReport& report, const MergedDocument& document, std::string& line) {
-    line.assign(document.length, '\0');
-    size_t done = 0;
-    while (done < document.length) {
-        const ssize_t got = pread(report.fd, &line[done], document.length - done,
-                                  static_cast<off_t>(document.offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return ReadReportLine(report.fd, document.offset, document.length, line);
 }
 
 } // namespace
