@@ -11,20 +11,8 @@ cd "$(dirname "$0")/.."
 build=build/bench
 data=$build/rescue-data
 
-cmake --preset bench >/dev/null
-cmake --build "$build" -j2 --target folinex-export folinex-bench-gen folinex-bench-rescue-count \
-  >/dev/null
-export_tool=$build/tools/folinex-export
-count_tool=$build/bench/folinex-bench-rescue-count
-
-rm -rf "$data"
-mkdir -p "$data/whole"
-"$build/bench/folinex-bench-gen" "$data/gen" mixed >/dev/null
-for doc in "$data"/gen/mixed/*.pdf; do
-  name=$(basename "$doc" .pdf)
-  cp "$doc" "$data/whole/$name-table.pdf"
-  "$count_tool" objstm "$doc" "$data/whole/$name-objstm.pdf"
-done
+# The tools, and the whole copies in $data/whole.
+source bench/mixed-copies.sh
 
 printf '%-5s %6s %16s %18s %10s\n' cut copies "reader's images" "Folinex's images" rescued
 for pct in 50 90; do

@@ -2,6 +2,7 @@
 
 #include "CFileSink.h"
 #include "ExportOutcome.h"
+#include "FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,28 +119,18 @@ bool ImageFile::IsShareFileOf(const std::string& name, const std::string& rootNa
 }
 
 int ImageFile::RemoveLeftTemporaries(int folderFd, const std::string& rootName) {
-    // A descriptor of its own for the listing: closedir closes it, the caller's stays open.
-    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return 0;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return 0;
-    }
     int removed = 0;
-    while (const dirent* entry = readdir(dir)) {
+    for (const std::string& name : FolderNames(folderFd)) {
         struct stat st;
         long coordinator = 0;
         const bool bLeft =
-            IsTemporaryOf(entry->d_name, rootName) ||
-            (IsShareFileOf(entry->d_name, rootName, &coordinator) && coordinator > 0 &&
+            IsTemporaryOf(name, rootName) ||
+            (IsShareFileOf(name, rootName, &coordinator) && coordinator > 0 &&
              kill(static_cast<pid_t>(coordinator), 0) != 0 && errno == ESRCH);
-        if (bLeft && fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && unlinkat(folderFd, entry->d_name, 0) == 0)
+        if (bLeft && fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && unlinkat(folderFd, name.c_str(), 0) == 0)
             ++removed;
     }
-    closedir(dir);
     return removed;
 }
 

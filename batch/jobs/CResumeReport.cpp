@@ -1,5 +1,7 @@
 #include "CResumeReport.h"
 
+#include "ReportLines.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,39 +52,22 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
     for (size_t k = 0; k < candidates.size(); ++k)
         if (!candidates[k].input.empty()) // a document that failed before its export
             byInput.emplace(candidates[k].input, k);
-    char* buffer = nullptr;
-    size_t capacity = 0;
     ReportedDocument document;
-    for (size_t report = 0; report < m_fds.size(); ++report) {
-        // Read through a duplicate so that Line's pread keeps its own offsets.
-        const int fd = dup(m_fds[report]);
-        FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-        if (!file) {
-            if (fd >= 0)
-                close(fd);
-            continue;
-        }
-        int64_t offset = 0;
-        ssize_t got;
-        while ((got = getline(&buffer, &capacity, file)) > 0) {
-            const int64_t start = offset;
-            offset += got;
-            std::string line(buffer, static_cast<size_t>(got));
-            if (line.back() == '\n')
-                line.pop_back();
+    for (size_t report = 0; report < m_fds.size(); ++report)
+        ForEachReportLine(m_fds[report], [&](const std::string& line, int64_t start) {
             const ReportLineKind kind = ParseReportLine(line, document);
             if (kind == ReportLineKind::Unreadable)
                 ++m_unreadable;
             if (kind != ReportLineKind::Document)
-                continue;
+                return;
             const auto found = byInput.find(document.input);
             if (found == byInput.end())
-                continue;
+                return;
             Matched& match = m_matches[found->second];
             match = Matched();
             if (CheckResume(document, candidates[found->second], choices) != ResumeCheck::Resume ||
                 !FilesIntact(document.files))
-                continue;
+                return;
             match.file = report;
             match.offset = start;
             match.length = line.size();
@@ -90,10 +75,7 @@ void CResumeReport::Match(const std::vector<ResumeCandidate>& candidates,
             std::memcpy(match.written, document.written, sizeof match.written);
             match.bytes = document.bytes;
             match.skippedSmall = document.skippedSmall;
-        }
-        std::fclose(file);
-    }
-    std::free(buffer);
+        });
 }
 
 ExportOutcome CResumeReport::Totals(size_t k) const {
@@ -106,17 +88,8 @@ ExportOutcome CResumeReport::Totals(size_t k) const {
 
 bool CResumeReport::Line(size_t k, std::string& line) const {
     const Matched& match = m_matches[k];
-    line.assign(match.length, '\0');
-    size_t done = 0;
-    while (done < match.length) {
-        const ssize_t got = pread(m_fds[match.file], &line[done], match.length - done,
-                                  static_cast<off_t>(match.offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
+    if (!ReadReportLine(m_fds[match.file], match.offset, match.length, line))
+        return false;
     line = ResumedLine(line);
     return true;
 }

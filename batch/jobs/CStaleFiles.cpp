@@ -1,9 +1,9 @@
 #include "CStaleFiles.h"
 
 #include "COutputLock.h"
+#include "FolderNames.h"
 #include "ImageName.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,23 +53,16 @@ int RemoveStaleFiles(int folderFd, const std::string& folder, const std::string&
     }
     if (fd < 0)
         return 0;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return 0;
-    }
     std::vector<std::string> stale;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : FolderNames(fd)) {
         struct stat st;
         if (IsNameOfPattern(name, pattern, title) && !written.count(writtenPrefix + name) &&
-            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
+            fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             stale.push_back(name);
     }
     int removed = 0;
     for (const std::string& name : stale)
-        removed += unlinkat(dirfd(dir), name.c_str(), 0) == 0;
-    closedir(dir);
+        removed += unlinkat(fd, name.c_str(), 0) == 0;
+    close(fd);
     return removed;
 }

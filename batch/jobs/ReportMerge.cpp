@@ -2,6 +2,7 @@
 
 #include "EscapedText.h"
 #include "ExportToolRun.h"
+#include "ReportLines.h"
 #include "ResumeReport.h"
 #include "ShardList.h"
 
@@ -76,29 +77,12 @@ bool ReadShard(const json& summary, ShardRecord& shard) {
 
 bool ReadShareReport(ShareReport& report, std::string& error) {
     report.fd = open(report.path.c_str(), O_RDONLY | O_CLOEXEC);
-    const int fd = report.fd >= 0 ? dup(report.fd) : -1;
-    FILE* file = fd >= 0 ? fdopen(fd, "r") : nullptr;
-    if (!file) {
-        error = std::strerror(errno);
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    int64_t offset = 0;
-    ssize_t got;
     ReportedDocument document;
-    while ((got = getline(&buffer, &capacity, file)) > 0) {
-        const int64_t start = offset;
-        offset += got;
-        std::string line(buffer, static_cast<size_t>(got));
-        if (line.back() == '\n')
-            line.pop_back();
+    const int failure = ForEachReportLine(report.fd, [&](const std::string& line, int64_t start) {
         const ReportLineKind kind = ParseReportLine(line, document);
         if (kind == ReportLineKind::Unreadable) {
             ++report.unreadable;
-            continue;
+            return;
         }
         if (report.summaries > 0)
             report.bLinesAfterSummary = true;
@@ -107,7 +91,7 @@ bool ReadShareReport(ShareReport& report, std::string& error) {
             ++report.summaries;
             report.summary = parsed.at("summary");
             report.bShard = ReadShard(report.summary, report.shard);
-            continue;
+            return;
         }
         MergedDocument merged;
         merged.input = document.input;
@@ -117,13 +101,10 @@ bool ReadShareReport(ShareReport& report, std::string& error) {
         merged.offset = start;
         merged.length = line.size();
         report.documents.push_back(std::move(merged));
-    }
-    const bool bError = std::ferror(file) != 0;
-    std::free(buffer);
-    std::fclose(file);
-    if (bError)
-        error = std::strerror(EIO);
-    return !bError;
+    });
+    if (failure != 0)
+        error = std::strerror(failure);
+    return failure == 0;
 }
 
 std::string ShareName(int index, int count) {
@@ -185,18 +166,7 @@ json MergedSummary(const std::vector<const ShareReport*>& shares, const ShardRec
 }
 
 bool ReadLine(const ShareReport& report, const MergedDocument& document, std::string& line) {
-    line.assign(document.length, '\0');
-    size_t done = 0;
-    while (done < document.length) {
-        const ssize_t got = pread(report.fd, &line[done], document.length - done,
-                                  static_cast<off_t>(document.offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    return ReadReportLine(report.fd, document.offset, document.length, line);
 }
 
 } // namespace

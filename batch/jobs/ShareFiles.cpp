@@ -1,8 +1,8 @@
 #include "ShareFiles.h"
 
+#include "FolderNames.h"
 #include "ImageFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,17 +24,8 @@ int RemoveShareFiles(int folderFd, const std::string& rootName, long coordinator
     // files starts with one more dot.
     std::string prefix = ImageFile::ShareRootName(rootName, coordinator, doc, 0);
     prefix.pop_back();
-    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0)
-        return 0;
-    DIR* dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return 0;
-    }
     std::vector<std::string> left;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
+    for (const std::string& name : FolderNames(folderFd)) {
         const size_t at = name.compare(0, prefix.size(), prefix) == 0          ? prefix.size()
                           : name.compare(0, prefix.size() + 1, "." + prefix) == 0 ? prefix.size() + 1
                                                                                    : 0;
@@ -47,9 +38,8 @@ int RemoveShareFiles(int folderFd, const std::string& rootName, long coordinator
     }
     int removed = 0;
     for (const std::string& name : left)
-        if (IsRegular(listFd, name.c_str()) && unlinkat(listFd, name.c_str(), 0) == 0)
+        if (IsRegular(folderFd, name.c_str()) && unlinkat(folderFd, name.c_str(), 0) == 0)
             ++removed;
-    closedir(dir);
     return removed;
 }
 

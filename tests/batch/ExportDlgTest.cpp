@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -118,6 +119,22 @@ protected:
     void Export() {
         m_pDlg->GetDlgItem(IDOK)->SendMessage(BM_CLICK);
         AfxWaitForWorkerThreads(INFINITE);
+    }
+
+    // Runs the export and calls onWritten once, as soon as m_out/name exists (polled every
+    // millisecond): for a step taken while the worker is inside a long page.
+    void ExportActingOnceWritten(const std::string& name, const std::function<void()>& onWritten) {
+        bool bDone = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (bDone || !Exists(m_out + "/" + name))
+                return;
+            bDone = true;
+            onWritten();
+        });
+        poll.start(1);
+        Export();
+        poll.stop();
     }
 
     void Spy(CWnd* pWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -547,20 +564,12 @@ TEST_F(ExportDlgTest, KillingTheExportProcessFailsItsRowOnly) {
     WritePdf(m_tmp / "b.pdf");
     OpenDialog({m_tmp / "long.pdf", m_tmp / "b.pdf"}, m_out);
     size_t killed = 0;
-    bool bDone = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (bDone || !Exists(m_out + "/long-000.ppm"))
-            return;
-        bDone = true;
+    ExportActingOnceWritten("long-000.ppm", [&] {
         for (pid_t pid : ExportProcesses())
             killed += kill(pid, SIGKILL) == 0;
         if (killed == 0)
             ClickAbort(); // nothing to kill: the test fails, and ends
     });
-    poll.start(1);
-    Export();
-    poll.stop();
     EXPECT_EQ(killed, 1u) << "one export process, the dialog's child";
     EXPECT_EQ(Statuses(), (std::vector<std::string>{"Failed: process ended", ""}));
     const std::string tip = m_pDlg->m_listFiles.GetItemToolTip(0).str();
@@ -590,19 +599,11 @@ TEST_F(ExportDlgTest, TheExportProcessOfARowRunsInTheSandbox) {
     WriteNestedFormsPdf(m_tmp / "long.pdf", 9);
     OpenDialog({m_tmp / "long.pdf"}, m_out);
     std::vector<std::vector<std::string>> seen;
-    bool bDone = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (bDone || !Exists(m_out + "/long-000.ppm"))
-            return;
-        bDone = true;
+    ExportActingOnceWritten("long-000.ppm", [&] {
         for (pid_t pid : ExportProcesses())
             seen.push_back(StatusFields(pid, {"NoNewPrivs", "Seccomp"}));
         ClickAbort();
     });
-    poll.start(1);
-    Export();
-    poll.stop();
     const std::vector<std::string> expected = {"NoNewPrivs 1",
                                                offered.bSeccomp ? "Seccomp 2" : "Seccomp 0"};
     EXPECT_EQ(seen, std::vector<std::vector<std::string>>{expected});
@@ -929,10 +930,7 @@ TEST_P(StopInsideALongPage, EndsTheDocumentThereAsAborted) {
         std::fflush(nullptr);
         std::_Exit(1); // the worker cannot be ended from here
     });
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (bAsked || !Exists(m_out + "/long-000.ppm"))
-            return;
+    ExportActingOnceWritten("long-000.ppm", [&] {
         bAsked = true;
         watchdog.start(4 * 60 * 1000);
         if (c.bClose)
@@ -940,9 +938,6 @@ TEST_P(StopInsideALongPage, EndsTheDocumentThereAsAborted) {
         else
             ClickAbort();
     });
-    poll.start(1);
-    Export();
-    poll.stop();
     watchdog.stop();
     EXPECT_TRUE(bAsked) << c.reason;
     EXPECT_TRUE(Saw("row 0 Stopping...")) << c.reason;

@@ -10,15 +10,13 @@
 
 extern char** environ;
 
-namespace {
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+std::vector<char*> ExecPointers(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
-    for (std::string& s : strings)
-        pointers.push_back(s.data());
+    for (const std::string& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
     pointers.push_back(nullptr);
     return pointers;
 }
-} // namespace
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd,
                   const std::vector<std::string>* env) {
@@ -38,7 +36,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd,
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<std::string> args = argv, vars = env ? *env : std::vector<std::string>();
-    std::vector<char*> argPointers = PointersTo(args), varPointers = PointersTo(vars);
+    std::vector<char*> argPointers = ExecPointers(args), varPointers = ExecPointers(vars);
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argPointers.data(),
                               env ? varPointers.data() : environ);

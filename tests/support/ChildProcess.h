@@ -14,5 +14,9 @@ struct ChildRun {
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& cwd = "",
                   const std::vector<std::string>* env = nullptr);
 
+// Pointers to the strings, then a null: an argv or envp for exec and posix_spawn, valid while
+// strings lives unchanged (exec does not write through them).
+std::vector<char*> ExecPointers(const std::vector<std::string>& strings);
+
 // The lines of text (what a program printed), without their line feeds.
 std::vector<std::string> Lines(const std::string& text);

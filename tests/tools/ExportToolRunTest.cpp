@@ -7,11 +7,13 @@
 #include "ChildProcess.h"
 #include "CEngineStandIn.h"
 #include "FaxFixtures.h"
+#include "FileTree.h"
 #include "FixtureData.h"
 #include "ImageFile.h"
 #include "PdfWriter.h"
 #include "PngReadBack.h"
 #include "TempDir.h"
+#include "ToolInProcess.h"
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -51,17 +53,11 @@ void TakeLine(std::string& text, const std::string& prefix, std::string& line) {
 
 ToolRun RunTool(std::vector<std::string> args, bool bTerminal = false,
                 CEngineStarter* engine = nullptr) {
-    args.insert(args.begin(), "folinex-export");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
+    const InProcessRun child = RunToolInProcess(std::move(args), engine, bTerminal);
     ToolRun run;
-    run.status =
-        RunExportTool(static_cast<int>(argv.size()), argv.data(),
-                      {out, err, bTerminal, bTerminal, engine});
-    run.rawOut = out.str();
-    run.err = err.str();
+    run.status = child.status;
+    run.rawOut = child.out;
+    run.err = child.err;
     // Times differ from run to run; everything else must not.
     run.out = std::regex_replace(run.rawOut, std::regex(R"("elapsed":[0-9.e+-]+)"), "\"elapsed\":0");
     TakeLine(run.out, "{\"summary\":", run.summaryJson);
@@ -76,17 +72,6 @@ void WritePdf(const std::string& path, int pageCount = 1) {
         pdf.AddImagePage({pdf.AddImage(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 8",
                                        std::string(1, static_cast<char>(n)))});
     ASSERT_TRUE(pdf.WriteTo(path));
-}
-
-// Every file below folder with its bytes, relative paths sorted.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    if (!std::filesystem::exists(folder))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
 }
 
 TEST(ExportToolRun, BadUsageExitsWithTwoAndTouchesNothing) {
@@ -444,7 +429,7 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
                 for (size_t at; (at = text->find(out)) != std::string::npos;)
                     text->replace(at, out.size(), "OUT");
             if (!bMirror && std::string(jobs) == "1") {
-                first = Tree(out);
+                first = FileTree(out);
                 firstErr = err;
                 firstOut = jsonLines;
                 EXPECT_EQ(first.size(), 13u);
@@ -456,11 +441,11 @@ TEST(ExportToolRun, ParallelJobsWriteTheSameFilesInTheSameOrder) {
                 EXPECT_EQ(statusLines, 8) << err;
                 EXPECT_NE(err.find("\nPage 3:\n"), std::string::npos) << "--verbose: " << err;
             } else if (!bMirror) {
-                EXPECT_EQ(Tree(out), first);
+                EXPECT_EQ(FileTree(out), first);
                 EXPECT_EQ(err, firstErr);
                 EXPECT_EQ(jsonLines, firstOut);
             } else {
-                const std::map<std::string, std::string> tree = Tree(out);
+                const std::map<std::string, std::string> tree = FileTree(out);
                 EXPECT_EQ(tree.size(), 13u);
                 EXPECT_EQ(tree.count("x-000.ppm") + tree.count("a/x-000.ppm") +
                               tree.count("b/x-000.ppm") + tree.count("b/c/x-000.ppm"),
@@ -743,7 +728,7 @@ TEST(ExportToolRun, AlphaWritesOnePngAndNamesTheMask) {
         const std::string out = tmp / (std::string("out") + jobs);
         ToolRun run = RunTool({"--alpha", "--json", "-j", jobs, "-o", out, tmp / "a.pdf"});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Tree(out).size(), 1u);
+        EXPECT_EQ(FileTree(out).size(), 1u);
         const nlohmann::json image = nlohmann::json::parse(Lines(run.out)[0])["images"][0];
         EXPECT_EQ(image["file"], out + "/a-000.png");
         EXPECT_EQ(image["alpha"], "smask");
@@ -842,7 +827,7 @@ TEST(ExportToolRun, PngAndUniqueImagesReachFilesReportAndStatusLine) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Lines(run.err)[0], "Done: " + tmp / "a.pdf" + " -> " + out +
                                          "/a (2 images: 2 png; 2 repeated draws)");
-        const std::map<std::string, std::string> files = Tree(out);
+        const std::map<std::string, std::string> files = FileTree(out);
         ASSERT_EQ(files.size(), 4u);
         for (const auto& [name, bytes] : files) {
             const PngReadBack png = ReadPngWhole(bytes);
@@ -910,7 +895,7 @@ TEST(ExportToolRun, NativeKindsReachFilesReportListAndStatusLine) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Lines(run.err)[0], "Done: " + tmp / "a.pdf" + " -> " + out +
                                          "/a (4 images: 1 ppm, 1 jp2, 1 j2k, 1 tif)");
-        const std::map<std::string, std::string> files = Tree(out);
+        const std::map<std::string, std::string> files = FileTree(out);
         EXPECT_EQ(files.size(), 8u);
         EXPECT_EQ(files.at("a-002.tif").rfind("II*", 0), 0u);
         const nlohmann::json report = nlohmann::json::parse(Lines(run.out)[0]);

@@ -9,6 +9,7 @@
 #include "FixtureData.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
+#include "ToolInProcess.h"
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result Export(std::vector<std::string> args, CEngineStarter* engine = nullptr) {
-    args.insert(args.begin(), "folinex-export");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    Result result;
-    result.status = RunExportTool(static_cast<int>(argv.size()), argv.data(),
-                                  {out, err, false, false, engine});
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
 
 // A document of pages images of value 1, 2, ... (8-bit grey, 1x1).
 void WritePages(const std::string& path, int pages) {
@@ -98,7 +80,7 @@ TEST(OutputFolderSafety, ASubFolderSwappedForALinkBeforeTheCleanRemovesNothingOu
                                            "-o", tmp / "out", tmp / "in"}
                 : std::vector<std::string>{"-j", "1", "--clean", "--subfolders", "--no-sandbox",
                                            "-o", tmp / "out", tmp / "in/a/doc.pdf"};
-        const Result run = Export(args, &engine);
+        const InProcessRun run = RunToolInProcess(args, &engine);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ListFolder(tmp / "victim"),
                   (std::vector<std::string>{"doc-000.ppm", "doc-001.ppm", "doc-007.jpg"}));
@@ -180,7 +162,7 @@ TEST(OutputFolderSafety, ASecondRunIntoAHeldFolderIsRefusedWhenOneOfThemCleans) 
             for (const std::string& arg : bRootForm ? std::vector<std::string>{"--root", tmp / "out/doc"}
                                                     : std::vector<std::string>{"-o", tmp / "out"})
                 args.push_back(arg);
-            const Result run = Export(args);
+            const InProcessRun run = RunToolInProcess(args);
             if (*row.refusal) {
                 EXPECT_EQ(run.status, 2);
                 EXPECT_EQ(run.err.rfind(std::string("folinex-export: ") + row.refusal + tmp / "out", 0), 0u)
@@ -197,7 +179,7 @@ TEST(OutputFolderSafety, ASecondRunIntoAHeldFolderIsRefusedWhenOneOfThemCleans) 
     COutputLock running;
     std::string error;
     ASSERT_TRUE(running.Take(tmp.path(), true, error));
-    EXPECT_EQ(Export({"--list", "-o", tmp.path(), tmp / "doc.pdf"}).status, 0);
+    EXPECT_EQ(RunToolInProcess({"--list", "-o", tmp.path(), tmp / "doc.pdf"}).status, 0);
 }
 
 // A page split that stops, by its time limit, or because another user swapped its sub folder for
@@ -236,7 +218,7 @@ TEST(OutputFolderSafety, AStoppedPageSplitLeavesNoHiddenFileAndReportsWhatItLeft
         std::vector<std::string> args = {"-j", "3", "--subfolders", "--json"};
         args.insert(args.end(), row.options.begin(), row.options.end());
         args.insert(args.end(), {"-o", tmp / "out", tmp / "doc.pdf"});
-        const Result run = Export(args, row.bSwap ? &swapper : nullptr);
+        const InProcessRun run = RunToolInProcess(args, row.bSwap ? &swapper : nullptr);
         const std::string folder = row.bSwap ? tmp / "out/doc.moved" : tmp / "out/doc";
         std::set<std::string> reported;
         for (const std::string& line : {run.out.substr(0, run.out.find('\n'))}) {

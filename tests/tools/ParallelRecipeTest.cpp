@@ -3,6 +3,7 @@
 // two hosts reached through an sshd of the test's own; the shards write the files one run
 // would write, and their JSON Lines concatenate into one report.
 #include "ChildProcess.h"
+#include "FileTree.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -53,13 +54,7 @@ SpawnRun Spawn(const std::vector<std::string>& args, const std::vector<std::stri
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(args), envp = ExecPointers(env);
     SpawnRun run;
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -71,14 +66,6 @@ SpawnRun Spawn(const std::vector<std::string>& args, const std::vector<std::stri
     run.out = ReadFile(dir + "/stdout");
     run.err = ReadFile(dir + "/stderr");
     return run;
-}
-
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
 }
 
 // The report's document lines with the output folder's name replaced and the times left out,
@@ -136,10 +123,10 @@ TEST(ParallelRecipe, ShardsWriteWhatOneRunWrites) {
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_EQ(shards.status, 0) << shards.err;
     ASSERT_EQ(single.status, 0) << single.err;
-    const std::map<std::string, std::string> tree = Tree(tmp / "single");
+    const std::map<std::string, std::string> tree = FileTree(tmp / "single");
     EXPECT_EQ(tree.size(), 12u);
     EXPECT_EQ(tree.count("in/b/c/y z-000.ppm"), 1u);
-    EXPECT_EQ(Tree(tmp / "shards"), tree);
+    EXPECT_EQ(FileTree(tmp / "shards"), tree);
     EXPECT_EQ(ReportLines(shards.out, "shards"), ReportLines(single.out, "single"));
 }
 
@@ -190,10 +177,7 @@ pid_t Start(const std::vector<std::string>& args, const std::string& dir, const 
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir + "/" + name + ".err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(args);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         pid = -1;
@@ -252,7 +236,7 @@ TEST(ParallelRecipe, ShardRunsTogetherWriteWhatOneRunWrites) {
             EXPECT_TRUE(status == 0 || status == 1) << status;
             shardReports += ReadFile(tmp / ("logs/" + tag + std::to_string(k) + ".out"));
         }
-        const std::map<std::string, std::string> tree = Tree(tmp / ("single" + tag));
+        const std::map<std::string, std::string> tree = FileTree(tmp / ("single" + tag));
         EXPECT_EQ(tree.size(), 13u);
         EXPECT_EQ(tree.count(bSubFolders ? "x (5)/x (5)-000.ppm" : "x (5)-000.ppm"), 1u);
         const ChildRun diff =
@@ -553,9 +537,9 @@ TEST(ParallelRecipe, OverTwoHostsThroughSsh) {
             << ReadFile(tmp / ("logs/jobs" + tag));
         const SpawnRun single = Spawn(row.single, env, tmp / row.input, tmp / "logs", data);
         ASSERT_EQ(single.status, 0) << single.err;
-        const std::map<std::string, std::string> tree = Tree(tmp / ("single" + tag));
+        const std::map<std::string, std::string> tree = FileTree(tmp / ("single" + tag));
         EXPECT_EQ(tree.size(), 13u);
-        EXPECT_EQ(Tree(tmp / ("out" + tag)), tree);
+        EXPECT_EQ(FileTree(tmp / ("out" + tag)), tree);
         const ChildRun diff =
             RunChild({"/usr/bin/diff", "-r", tmp / ("single" + tag), tmp / ("out" + tag)});
         EXPECT_EQ(diff.status, 0) << diff.out << diff.err;

@@ -3,10 +3,12 @@
 #include "ExportToolFront.h"
 #include "CRunTotals.h"
 #include "ChildProcess.h"
+#include "FileTree.h"
 #include "OutcomeJson.h"
 #include "PdfWriter.h"
 #include "ResumeReport.h"
 #include "TempDir.h"
+#include "ToolInProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -243,35 +245,6 @@ TEST(ResumeReport, RepeatedLinesAreMarkedOnce) {
               "Resumed: in/a.pdf -> out/a (done with problems in an earlier run)");
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "folinex-export");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status =
-        RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    if (std::filesystem::exists(folder))
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
-}
-
 // Each file below folder with its inode and modification time: what a rewrite changes.
 std::map<std::string, std::string> Identities(const std::string& folder) {
     std::map<std::string, std::string> files;
@@ -372,7 +345,7 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
          {"a.pdf", "sub/x.pdf", "x.pdf"},
          "--clean cleans what it exports; the files of resumed documents stay"},
         {[](const TempDir& t) {
-             ToolRun again = RunTool({"--quiet", "--json", "-r", "-j", "2", "-o", t / "out",
+             InProcessRun again = RunToolInProcess({"--quiet", "--json", "-r", "-j", "2", "-o", t / "out",
                                       "--resume", t / "report", t / "in"});
              ASSERT_TRUE(WriteFile(t / "report", again.out));
          },
@@ -408,7 +381,7 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
                                             "2",       "-o",     tmp / "out"};
         std::vector<std::string> first = base;
         first.push_back(tmp / "in");
-        const ToolRun earlier = RunTool(first);
+        const InProcessRun earlier = RunToolInProcess(first);
         ASSERT_EQ(earlier.status, 1) << earlier.err;
         ASSERT_TRUE(WriteFile(tmp / "report", earlier.out));
         row.change(tmp);
@@ -419,7 +392,7 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         std::vector<std::string> resume = args;
         resume.insert(resume.end(), {"--resume", tmp / "report"});
         const std::map<std::string, std::string> before = Identities(tmp / "out");
-        const ToolRun resumed = RunTool(resume);
+        const InProcessRun resumed = RunToolInProcess(resume);
         EXPECT_EQ(Inputs(resumed.err, tmp / "in", "Resumed: "), row.resumed) << resumed.err;
         if (row.resumed == kAllDone) {
             EXPECT_EQ(Identities(tmp / "out"), before) << "no file written again";
@@ -428,9 +401,9 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         for (const std::string& line : Lines(resumed.out))
             marked += line.find(R"("resumed":true)") != std::string::npos;
         EXPECT_EQ(marked, row.resumed.size()) << resumed.out;
-        const std::map<std::string, std::string> files = Tree(tmp / "out");
+        const std::map<std::string, std::string> files = FileTree(tmp / "out");
 
-        const ToolRun fresh = RunTool(args);
+        const InProcessRun fresh = RunToolInProcess(args);
         size_t reported = 0, freshly = 0;
         for (const char* status : {"Resumed: ", "Done: ", "Done with problems: ", "Failed: "}) {
             reported += Inputs(resumed.err, tmp / "in", status).size();
@@ -439,7 +412,7 @@ TEST(ResumeRun, TakesWhatWasDoneAndEndsAsAFreshRun) {
         EXPECT_EQ(reported, freshly) << "each document once: " << resumed.err;
         EXPECT_EQ(resumed.status, fresh.status) << resumed.err;
         EXPECT_EQ(Comparable(resumed.out), Comparable(fresh.out));
-        EXPECT_EQ(files, Tree(tmp / "out"));
+        EXPECT_EQ(files, FileTree(tmp / "out"));
         if (row.resumed.count("a.pdf")) {
             EXPECT_EQ(files.count("a-000.ppm"), 1u);
         }
@@ -462,17 +435,17 @@ TEST(ResumeRun, ReportsThatCannotBeUsed) {
         {{"--resume=", tmp / "a.pdf"}, "--resume needs a non-empty value"},
     };
     for (const auto& row : rows) {
-        const ToolRun run = RunTool(row.args);
+        const InProcessRun run = RunToolInProcess(row.args);
         EXPECT_EQ(run.status, 2) << row.err;
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
     }
     // Not a report at all: nothing is resumed, everything is exported.
-    const ToolRun run = RunTool({"--resume", tmp / "a.pdf", "-o", tmp / "out", tmp / "a.pdf"});
+    const InProcessRun run = RunToolInProcess({"--resume", tmp / "a.pdf", "-o", tmp / "out", tmp / "a.pdf"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("unreadable lines of the earlier report skipped"), std::string::npos)
         << run.err;
-    EXPECT_EQ(Tree(tmp / "out").size(), 1u);
+    EXPECT_EQ(FileTree(tmp / "out").size(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "PdfWriter.h"
 #include "TempDir.h"
+#include "ToolInProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,26 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-ToolRun RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "folinex-export");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status =
-        RunExportTool(static_cast<int>(argv.size()), argv.data(), {out, err, false, false});
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
 
 // The report's lines with the times (which differ from run to run) set to 0, "resumed" left
 // out, and the summary's shard record left out (a whole run has none).
@@ -171,16 +152,16 @@ TEST(ShardedRun, AutoPicksTheSharesOfKAndTheSummaryRecordsTheList) {
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE("share " + std::to_string(k));
         const std::string index = std::to_string(k);
-        const ToolRun given =
-            RunTool({"--json", "-r", "-o", tmp / ("k" + index), "--shard", index + "/4", in});
+        const InProcessRun given =
+            RunToolInProcess({"--json", "-r", "-o", tmp / ("k" + index), "--shard", index + "/4", in});
         const std::vector<std::string> expected = Comparable(given.out);
         ASSERT_EQ(expected.size(), (k < 2 ? 3u : 2u) + 1) << given.out;
         for (const char* variable : {"SLURM_ARRAY_TASK_ID", "JOB_COMPLETION_INDEX"}) {
             CEnvironment neither(
                 {{"SLURM_ARRAY_TASK_ID", nullptr}, {"JOB_COMPLETION_INDEX", nullptr}});
             CEnvironment one({{std::string(variable), index.c_str()}});
-            const ToolRun automatic =
-                RunTool({"--json", "-r", "-o", tmp / ("k" + index), "--shard", "auto/4", in});
+            const InProcessRun automatic =
+                RunToolInProcess({"--json", "-r", "-o", tmp / ("k" + index), "--shard", "auto/4", in});
             EXPECT_EQ(automatic.status, given.status) << variable << automatic.err;
             EXPECT_EQ(Comparable(automatic.out), expected) << variable;
         }
@@ -191,10 +172,10 @@ TEST(ShardedRun, AutoPicksTheSharesOfKAndTheSummaryRecordsTheList) {
         EXPECT_EQ(shard["list_sha256"], ListSha256(list));
     }
     EXPECT_FALSE(
-        SummaryOf(RunTool({"--json", "-r", "-o", tmp / "whole", in}).out).contains("shard"))
+        SummaryOf(RunToolInProcess({"--json", "-r", "-o", tmp / "whole", in}).out).contains("shard"))
         << "an unsharded run records no share";
     CEnvironment none({{"SLURM_ARRAY_TASK_ID", nullptr}, {"JOB_COMPLETION_INDEX", nullptr}});
-    const ToolRun unset = RunTool({"--json", "-o", tmp / "none", "--shard", "auto/4", in});
+    const InProcessRun unset = RunToolInProcess({"--json", "-o", tmp / "none", "--shard", "auto/4", in});
     EXPECT_EQ(unset.status, kExitUsage);
     EXPECT_NE(unset.err.find("SLURM_ARRAY_TASK_ID"), std::string::npos) << unset.err;
     EXPECT_FALSE(std::ifstream(tmp / "none").good()) << "refused before any output";
@@ -207,11 +188,11 @@ TEST(ReportFile, ResumesFromAndWritesToTheSameFile) {
     WriteDocuments(tmp, false);
     const std::string in = tmp / "in", report = tmp / "report.jsonl";
     const std::string part = report + ".part";
-    const ToolRun fresh = RunTool({"--json", "-r", "-o", tmp / "out", in});
+    const InProcessRun fresh = RunToolInProcess({"--json", "-r", "-o", tmp / "out", in});
     ASSERT_EQ(fresh.status, 0) << fresh.err;
 
     // Neither FILE nor FILE.part: the first run of a share.
-    ToolRun run = RunTool({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
+    InProcessRun run = RunToolInProcess({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.empty()) << "standard output stays free";
     EXPECT_EQ(Comparable(ReadFile(report)), Comparable(fresh.out));
@@ -221,7 +202,7 @@ TEST(ReportFile, ResumesFromAndWritesToTheSameFile) {
 
     // Its whole report: every document is taken from it, and it is replaced by the new one.
     const std::string whole = ReadFile(report);
-    run = RunTool({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
+    run = RunToolInProcess({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(SummaryOf(ReadFile(report))["resumed"], 9);
     EXPECT_EQ(Comparable(ReadFile(report)), Comparable(fresh.out));
@@ -233,7 +214,7 @@ TEST(ReportFile, ResumesFromAndWritesToTheSameFile) {
         lines.push_back(line);
     ASSERT_EQ(unlink(report.c_str()), 0);
     ASSERT_TRUE(WriteFile(part, lines[0] + "\n" + lines[1] + "\n" + lines[2].substr(0, 40)));
-    run = RunTool({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
+    run = RunToolInProcess({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(SummaryOf(ReadFile(report))["resumed"], 2) << run.err;
     EXPECT_NE(run.err.find("1 unreadable lines"), std::string::npos) << run.err;
@@ -243,24 +224,24 @@ TEST(ReportFile, ResumesFromAndWritesToTheSameFile) {
     // FILE and a later FILE.part: both are read, the part's lines after the report's.
     ASSERT_TRUE(WriteFile(report, lines[0] + "\n"));
     ASSERT_TRUE(WriteFile(part, lines[3] + "\n"));
-    run = RunTool({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
+    run = RunToolInProcess({"-r", "-o", tmp / "out", "--resume", report, "--report", report, in});
     EXPECT_EQ(SummaryOf(ReadFile(report))["resumed"], 2) << run.err;
 
     // A run refused before its first document leaves FILE alone and no temporary.
     const std::string before = ReadFile(report);
     ASSERT_TRUE(WriteFile(tmp / "file", "x"));
-    run = RunTool({"-r", "-o", tmp / "file", "--resume", report, "--report", report, in});
+    run = RunToolInProcess({"-r", "-o", tmp / "file", "--resume", report, "--report", report, in});
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_EQ(ReadFile(report), before);
     EXPECT_EQ(ListFolder(tmp.path()),
               (std::vector<std::string>{"file", "in", "out", "report.jsonl"}));
 
     // Another REPORT that is not there is still an error; so is a report folder that is not.
-    run = RunTool({"-r", "-o", tmp / "out", "--resume", tmp / "other", "--report", report, in});
+    run = RunToolInProcess({"-r", "-o", tmp / "out", "--resume", tmp / "other", "--report", report, in});
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_NE(run.err.find("cannot read the report " + tmp / "other"), std::string::npos)
         << run.err;
-    run = RunTool({"-r", "-o", tmp / "out", "--report", tmp / "missing/r.jsonl", in});
+    run = RunToolInProcess({"-r", "-o", tmp / "out", "--report", tmp / "missing/r.jsonl", in});
     EXPECT_EQ(run.status, kExitUsage);
     EXPECT_NE(run.err.find("cannot write the report " + tmp / "missing/r.jsonl" +
                            ": No such file or directory"),
@@ -273,17 +254,17 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
     TempDir tmp;
     WriteDocuments(tmp);
     const std::string in = tmp / "in";
-    const ToolRun single = RunTool({"--json", "-r", "-o", tmp / "out", in});
+    const InProcessRun single = RunToolInProcess({"--json", "-r", "-o", tmp / "out", in});
     ASSERT_EQ(single.status, 1) << "the broken document fails";
     ASSERT_TRUE(WriteFile(tmp / "whole.jsonl", single.out));
     std::map<std::string, std::string> reports; // by name
     for (int k = 0; k < 4; ++k) {
         const std::string name = "r" + std::to_string(k);
-        RunTool({"-r", "-o", tmp / "out", "--shard", std::to_string(k) + "/4", "--report",
+        RunToolInProcess({"-r", "-o", tmp / "out", "--shard", std::to_string(k) + "/4", "--report",
                  tmp / name, in});
         reports[name] = ReadFile(tmp / name);
         // The shares of another list: the same folder without its broken document.
-        RunTool({"-r", "-o", tmp / "out", "--shard", std::to_string(k) + "/4", "--report",
+        RunToolInProcess({"-r", "-o", tmp / "out", "--shard", std::to_string(k) + "/4", "--report",
                  tmp / ("o" + std::to_string(k)), tmp / "in/d0.pdf", tmp / "in/d1.pdf",
                  tmp / "in/d2.pdf", tmp / "in/d3.pdf", tmp / "in/d4.pdf", tmp / "in/sub/d5.pdf",
                  tmp / "in/sub/d6.pdf", tmp / "in/sub/d7.pdf", tmp / "in/sub/d8.pdf"});
@@ -356,7 +337,7 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
         std::vector<std::string> args{"--merge"};
         for (const std::string& name : row.reports)
             args.push_back(tmp / name);
-        const ToolRun merged = RunTool(args);
+        const InProcessRun merged = RunToolInProcess(args);
         EXPECT_EQ(merged.status, row.status) << merged.err;
         for (const std::string& err : row.errs)
             EXPECT_NE(merged.err.find(err), std::string::npos) << merged.err;
@@ -377,18 +358,18 @@ TEST(ReportMerge, TakesEveryShareOfOneListOnceAndNamesTheRest) {
         }
     }
     // --report takes the merged report; a set that is not whole leaves it alone.
-    ToolRun merged = RunTool(
+    InProcessRun merged = RunToolInProcess(
         {"--merge", "--report", tmp / "merged", tmp / "r0", tmp / "r1", tmp / "r2", tmp / "r3"});
     EXPECT_EQ(merged.status, 1);
     EXPECT_TRUE(merged.out.empty());
     EXPECT_EQ(Comparable(ReadFile(tmp / "merged")), Comparable(single.out));
-    merged = RunTool({"--merge", "--report", tmp / "merged", tmp / "r0"});
+    merged = RunToolInProcess({"--merge", "--report", tmp / "merged", tmp / "r0"});
     EXPECT_EQ(merged.status, 4);
     EXPECT_EQ(Comparable(ReadFile(tmp / "merged")), Comparable(single.out));
     // The merged report is a whole list of its own.
-    EXPECT_EQ(RunTool({"--merge", tmp / "merged"}).status, 1);
-    EXPECT_EQ(RunTool({"--merge", tmp / "missing"}).status, kExitUsage);
-    EXPECT_EQ(RunTool({"--merge", "-j", "2", tmp / "r0"}).status, kExitUsage);
+    EXPECT_EQ(RunToolInProcess({"--merge", tmp / "merged"}).status, 1);
+    EXPECT_EQ(RunToolInProcess({"--merge", tmp / "missing"}).status, kExitUsage);
+    EXPECT_EQ(RunToolInProcess({"--merge", "-j", "2", tmp / "r0"}).status, kExitUsage);
 }
 
 } // namespace

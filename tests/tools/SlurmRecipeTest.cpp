@@ -58,13 +58,7 @@ bool WaitFor(const std::function<bool()>& done) {
 // no cluster running.
 pid_t StartDaemon(const std::vector<std::string>& args, const std::vector<std::string>& env,
                   const std::string& log) {
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(args), envp = ExecPointers(env);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {

@@ -3,6 +3,7 @@
 // before anything is written, and one that fails midway (a full disk, a reader gone) stops the
 // run without reporting the document whose files did not make it.
 #include "ChildProcess.h"
+#include "FileTree.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -21,17 +22,6 @@
 namespace {
 
 const std::string kGrey = "/ColorSpace /DeviceGray /BitsPerComponent 8";
-
-// Every regular file below folder with its bytes, by relative path.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    if (!std::filesystem::exists(folder))
-        return files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
-}
 
 // The entries of a tar archive as libarchive reads them, in order; false when it cannot read
 // all of it.
@@ -80,7 +70,7 @@ TEST(TarArchive, HoldsTheNamesAndBytesOfAFolderRunForEveryJobCount) {
         folderRun.insert(folderRun.end(), {"a.pdf", "b.pdf"});
         std::filesystem::remove_all(dir / "out");
         ASSERT_EQ(RunChild(folderRun, dir.path()).status, 0);
-        const std::map<std::string, std::string> folder = Tree(dir / "out");
+        const std::map<std::string, std::string> folder = FileTree(dir / "out");
         ASSERT_EQ(folder.size(), 37u);
         std::string first;
         for (const char* jobs : {"1", "2", "3"}) {
@@ -168,10 +158,7 @@ int RunIntoClosedPipe(const std::vector<std::string>& args, const std::string& c
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecPointers(args);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

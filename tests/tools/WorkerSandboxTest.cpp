@@ -4,9 +4,11 @@
 #include "ExportToolFront.h"
 
 #include "CEscapingEngine.h"
+#include "FileTree.h"
 #include "PdfWriter.h"
 #include "Sandbox.h"
 #include "TempDir.h"
+#include "ToolInProcess.h"
 #include "Unprivileged.h"
 #include "WorkerSandbox.h"
 
@@ -20,33 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string err;
-};
-
-ToolRun RunExport(std::vector<std::string> args, CEngineStarter* engine = nullptr) {
-    args.insert(args.begin(), "folinex-export");
-    std::vector<const char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    ToolRun run;
-    run.status = RunExportTool(static_cast<int>(argv.size()), argv.data(),
-                               {out, err, false, false, engine});
-    run.err = err.str();
-    return run;
-}
-
-// Every file below folder with its bytes, relative paths sorted.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string().substr(folder.size() + 1)] = ReadFile(entry.path());
-    return files;
-}
 
 void WriteImagesPdf(const std::string& path) {
     PdfWriter pdf;
@@ -84,10 +59,10 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
         ASSERT_EQ(chmod((tmp / "doc.pdf").c_str(), 0644), 0);
         // Each form writes into out/doc, the root's folder.
         CEscapingEngine engine(tmp / "outside.txt", tmp / "secret.txt", tmp / "out/doc");
-        ToolRun run;
+        InProcessRun run;
         if (bUnprivileged) {
             const int status = RunAsUnprivileged([&] {
-                const ToolRun inner = RunExport(
+                const InProcessRun inner = RunToolInProcess(
                     {"-j", "1", "--subfolders", "-o", tmp / "out", tmp / "doc.pdf"}, &engine);
                 return WriteFile(tmp / "out/err.txt", inner.err) ? inner.status : 99;
             });
@@ -95,8 +70,8 @@ TEST(WorkerSandbox, AnEngineThatTriesToEscapeIsRefusedEachTime) {
             run.err = ReadFile(tmp / "out/err.txt");
         } else {
             run = bRootForm
-                      ? RunExport({"--root", tmp / "out/doc/doc", tmp / "doc.pdf"}, &engine)
-                      : RunExport({"-j", "1", "--subfolders", "-o", tmp / "out", tmp / "doc.pdf"},
+                      ? RunToolInProcess({"--root", tmp / "out/doc/doc", tmp / "doc.pdf"}, &engine)
+                      : RunToolInProcess({"-j", "1", "--subfolders", "-o", tmp / "out", tmp / "doc.pdf"},
                                   &engine);
         }
         EXPECT_EQ(run.status, 0) << run.err;
@@ -143,9 +118,9 @@ TEST(WorkerSandbox, ExportsWriteTheSameBytesWithAndWithoutIt) {
                 args.push_back("--no-sandbox");
             for (const std::string& input : {tmp / "a.pdf", tmp / "b.pdf", std::string("-o"), out})
                 args.push_back(input);
-            const ToolRun run = RunExport(args);
+            const InProcessRun run = RunToolInProcess(args);
             ASSERT_EQ(run.status, 0) << run.err;
-            trees[bSandbox] = Tree(out);
+            trees[bSandbox] = FileTree(out);
         }
         EXPECT_EQ(trees[1].size(), 6u);
         EXPECT_EQ(trees[0], trees[1]) << "form " << (form.empty() ? "default" : form[0]);
@@ -158,7 +133,7 @@ TEST(WorkerSandbox, RequireRefusesToRunWithoutOne) {
     TempDir tmp;
     WriteImagesPdf(tmp / "a.pdf");
     const SandboxState offered = ProbeSandbox();
-    const ToolRun run = RunExport({"--sandbox=require", "-o", tmp / "out", tmp / "a.pdf"});
+    const InProcessRun run = RunToolInProcess({"--sandbox=require", "-o", tmp / "out", tmp / "a.pdf"});
     if (offered.landlockAbi > 0 && offered.bSeccomp) {
         EXPECT_EQ(run.status, 0) << run.err;
     } else {
@@ -166,7 +141,7 @@ TEST(WorkerSandbox, RequireRefusesToRunWithoutOne) {
         EXPECT_NE(run.err.find("--sandbox=require: this kernel offers no"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
     }
-    EXPECT_EQ(RunExport({"--sandbox=maybe", tmp / "a.pdf"}).status, 2);
+    EXPECT_EQ(RunToolInProcess({"--sandbox=maybe", tmp / "a.pdf"}).status, 2);
     EXPECT_EQ(DescribeSandbox(offered), WorkerSandboxDescription());
     EXPECT_EQ(WorkerSandboxDescription(SandboxMode::Off), "off");
 }
