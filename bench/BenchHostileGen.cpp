@@ -11,6 +11,7 @@
 //   padded-ten.pdf    a 9000 x 9000 RGB image over three bytes of data, drawn ten times
 //   inline-million.pdf one page drawing a million 1 x 1 inline images
 // Usage: folinex-bench-hostile-gen FOLDER
+#include "BombFixtures.h"
 #include "PdfWriter.h"
 
 #include <cstdio>
@@ -25,33 +26,6 @@ bool Write(const std::string& folder, const char* name, const PdfWriter& pdf) {
     std::fprintf(stderr, "cannot write %s/%s\n", folder.c_str(), name);
     return false;
 }
-// Flate data of count zero bytes, deflated a block at a time (the zeros are never held whole).
-std::string DeflatedZeros(uint64_t count) {
-    z_stream z{};
-    deflateInit(&z, 9);
-    const std::string zeros(1 << 20, '\0');
-    std::string out;
-    std::string chunk(1 << 16, '\0');
-    for (uint64_t left = count;;) {
-        const uint64_t take = left < zeros.size() ? left : zeros.size();
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(take);
-        left -= take;
-        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        int result;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(&chunk[0]);
-            z.avail_out = static_cast<uInt>(chunk.size());
-            result = deflate(&z, flush);
-            out.append(chunk.data(), chunk.size() - z.avail_out);
-        } while (z.avail_out == 0);
-        if (result == Z_STREAM_END)
-            break;
-    }
-    deflateEnd(&z);
-    return out;
-}
-
 std::string Deflated(const std::string& data) {
     uLongf size = compressBound(data.size());
     std::string out(size, '\0');
@@ -115,7 +89,7 @@ int main(int argc, char** argv) {
 
     PdfWriter zeroContents;
     const int zeros =
-        zeroContents.AddStream("/Filter /FlateDecode", DeflatedZeros(uint64_t(4) << 30));
+        zeroContents.AddStream("/Filter /FlateDecode", bombs::DeflatedZeros(uint64_t(4) << 30));
     zeroContents.AddRawPage("/MediaBox [0 0 612 792] /Contents " + PdfWriter::Ref(zeros));
 
     PdfWriter paddedTen;
