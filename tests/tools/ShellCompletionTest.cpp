@@ -57,10 +57,10 @@ TEST(ShellCompletion, ZshNamesEveryOption) {
     EXPECT_EQ(zsh.rfind("#compdef folinex-export\n", 0), 0u);
     for (const ToolOption& option : ToolOptionTable()) {
         if (std::string(option.name) != "--") {
-            const std::string spec =
+            const std::string argument =
                 option.letter ? "{" + std::string(option.name) + ",-" + option.letter + "}'["
                               : "'" + std::string(option.name) + "[";
-            EXPECT_NE(zsh.find(spec), std::string::npos) << option.name;
+            EXPECT_NE(zsh.find(argument), std::string::npos) << option.name;
         }
     }
     EXPECT_NE(zsh.find("{--output,-o}'[the output folder]:FOLDER:_files -/'"), std::string::npos)

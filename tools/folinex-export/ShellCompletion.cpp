@@ -101,12 +101,12 @@ std::string ZshCompletion(const std::vector<ToolOption>& options) {
             action = std::string(":") + option.value + ": ";
             break;
         }
-        const std::string spec = "[" + Description(option.help) + "]" + action;
+        const std::string argument = "[" + Description(option.help) + "]" + action;
         if (option.letter)
             script += "  '(" + std::string(option.name) + " -" + option.letter + ")'{" +
-                      option.name + ",-" + option.letter + "}'" + spec + "' \\\n";
+                      option.name + ",-" + option.letter + "}'" + argument + "' \\\n";
         else
-            script += "  '" + std::string(option.name) + spec + "' \\\n";
+            script += "  '" + std::string(option.name) + argument + "' \\\n";
     }
     return script + "  '*:PDF file or folder:_files'\n";
 }
