@@ -1,8 +1,16 @@
 #include "BlockDeflater.h"
 
 #include <cstring>
+#include <new>
 
-BlockDeflater::BlockDeflater() {
+const size_t BlockDeflater::kStateBytes = sizeof(isal_zstream);
+const size_t BlockDeflater::kStateAlign = alignof(isal_zstream);
+
+BlockDeflater::BlockDeflater(void* stateMemory) {
+    std::memset(&m_isal, 0, sizeof m_isal);
+    if (stateMemory)
+        m_pIsal = new (stateMemory) isal_zstream();
+    std::memset(m_isalLevel, 0, sizeof m_isalLevel);
     std::memset(&m_z, 0, sizeof m_z);
 }
 
@@ -13,12 +21,62 @@ BlockDeflater::~BlockDeflater() {
 
 size_t BlockDeflater::Bound(size_t size) {
     // Stored blocks at worst: 5 bytes a 16 KiB piece (zlib's smallest), the flush's empty stored
-    // block and a final block's header, with room to spare.
+    // block and a final block's header, with room to spare for the compressors' headers.
     return size + 5 * (size / 16384 + 2) + 64;
 }
 
 bool BlockDeflater::Deflate(const unsigned char* in, size_t size, bool bLast, int level,
                             std::vector<unsigned char>& out) {
+    if (level != 1)
+        return DeflateZlib(in, size, bLast, level, out);
+    for (std::unique_ptr<isal_zstream>& check : m_pIsalCheck)
+        if (!check) {
+            check.reset(new (std::nothrow) isal_zstream());
+            if (!check)
+                return false;
+        }
+    if (!DeflateIsal(*m_pIsal, in, size, bLast, m_tries[0]) ||
+        !DeflateIsal(*m_pIsalCheck[0], in, size, bLast, m_tries[1]))
+        return false;
+    const std::vector<unsigned char>* agreed = &m_tries[0];
+    if (m_tries[0] != m_tries[1]) {
+        if (!DeflateIsal(*m_pIsalCheck[1], in, size, bLast, m_tries[2]))
+            return false;
+        if (m_tries[2] == m_tries[1])
+            agreed = &m_tries[1];
+        else if (m_tries[2] != m_tries[0])
+            return false;
+    }
+    out.insert(out.end(), agreed->begin(), agreed->end());
+    return true;
+}
+
+bool BlockDeflater::DeflateIsal(isal_zstream& stream, const unsigned char* in, size_t size,
+                                bool bLast, std::vector<unsigned char>& out) {
+    // One stateless call over the whole part: ISA-L then reads only the input (no history
+    // carried over), and the hash table is cleared first, so that no value left in the level
+    // buffer by an earlier part can steer the choice of matches.
+    out.resize(Bound(size));
+    isal_deflate_stateless_init(&stream);
+    std::memset(m_isalLevel, 0, ISAL_DEF_LVL1_REQ);
+    stream.level = 1;
+    stream.level_buf = m_isalLevel;
+    stream.level_buf_size = sizeof m_isalLevel;
+    stream.gzip_flag = IGZIP_DEFLATE;
+    stream.flush = bLast ? NO_FLUSH : FULL_FLUSH;
+    stream.end_of_stream = bLast ? 1 : 0;
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.avail_in = static_cast<uint32_t>(size);
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uint32_t>(out.size());
+    if (isal_deflate_stateless(&stream) != COMP_OK)
+        return false;
+    out.resize(stream.total_out);
+    return true;
+}
+
+bool BlockDeflater::DeflateZlib(const unsigned char* in, size_t size, bool bLast, int level,
+                                std::vector<unsigned char>& out) {
     if (m_nZlibLevel != level) {
         if (m_nZlibLevel >= 0)
             deflateEnd(&m_z);

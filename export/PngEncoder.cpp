@@ -4,6 +4,8 @@
 #include "CCoreTokens.h"
 #include "ImageFile.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -69,7 +71,8 @@ struct Block {
         }
         out.clear();
         bOk = deflater.Deflate(rows.data(), used, bLast, level, out);
-        adler = static_cast<uint32_t>(adler32(1, rows.data(), static_cast<uInt>(used)));
+        // ISA-L's vector Adler-32, a few times zlib's speed (the same sums).
+        adler = isal_adler32(1, rows.data(), static_cast<uint64_t>(used));
     }
 };
 } // namespace
@@ -148,7 +151,8 @@ struct PngEncoder::State {
         unsigned char* data = chunk.data() + 8;
         PutBigEndian(chunk.data(), static_cast<uint32_t>(chunkUsed));
         std::memcpy(chunk.data() + 4, "IDAT", 4);
-        const uLong crc = crc32(crc32(0, chunk.data() + 4, 4), data, static_cast<uInt>(chunkUsed));
+        // ISA-L's CRC-32 is zlib's (the same polynomial and conditioning), several times faster.
+        const uint32_t crc = crc32_gzip_refl(crc32_gzip_refl(0, chunk.data() + 4, 4), data, chunkUsed);
         PutBigEndian(data + chunkUsed, static_cast<uint32_t>(crc));
         const size_t size = 8 + chunkUsed + 4;
         chunkUsed = 0;

@@ -14,8 +14,11 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <random>
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,55 @@ TEST(PngEncoderTest, TheSameRowsGiveTheSameFileWhateverTheThreads) {
                 << "the second time as the first";
         }
     }
+}
+
+// ISA-L's level 1 encodes this part (a small image's filtered rows) with other matches when its
+// compressor state lies at this one address, and with the same matches at the addresses around
+// it; the deflater still gives the bytes it gives anywhere else.
+TEST(PngEncoderTest, APartsBytesDoNotDependOnWhereTheCompressorStateLies) {
+    std::mt19937 random(5); // image 16 of a series of 24 x 24 images, a filter byte a row
+    std::vector<unsigned char> part(24 * (24 * 3 + 1));
+    for (int image = 0; image <= 16; ++image) {
+        const unsigned spread = random() % 40 + 2;
+        for (size_t k = 0; k < part.size(); ++k)
+            part[k] = k % 73 == 0 ? 2 : static_cast<unsigned char>(random() % spread);
+    }
+    const uintptr_t kFaultPage = 0x7fdf9b9fa000;
+    const size_t bytes = (0x10 + BlockDeflater::kStateBytes + 4095) / 4096 * 4096;
+    void* page = mmap(reinterpret_cast<void*>(kFaultPage), bytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    ASSERT_EQ(reinterpret_cast<void*>(kFaultPage), page) << "the page is taken";
+    unsigned char* state = static_cast<unsigned char*>(page) + 0x10;
+
+    std::vector<unsigned char> anywhere, there;
+    {
+        BlockDeflater deflater;
+        ASSERT_TRUE(deflater.Deflate(part.data(), part.size(), true, 1, anywhere));
+    }
+    {
+        BlockDeflater deflater(state);
+        ASSERT_TRUE(deflater.Deflate(part.data(), part.size(), true, 1, there));
+    }
+    EXPECT_TRUE(there == anywhere);
+
+    // ISA-L alone, its state at that address: whether this machine's build meets the fault.
+    std::vector<unsigned char> level(ISAL_DEF_LVL1_DEFAULT), alone(part.size() * 2);
+    auto* stream = new (state) isal_zstream();
+    isal_deflate_stateless_init(stream);
+    stream->level = 1;
+    stream->level_buf = level.data();
+    stream->level_buf_size = static_cast<uint32_t>(level.size());
+    stream->end_of_stream = 1;
+    stream->next_in = part.data();
+    stream->avail_in = static_cast<uint32_t>(part.size());
+    stream->next_out = alone.data();
+    stream->avail_out = static_cast<uint32_t>(alone.size());
+    ASSERT_EQ(COMP_OK, isal_deflate_stateless(stream));
+    alone.resize(stream->total_out);
+    std::printf("ISA-L alone at %p: %s\n", static_cast<void*>(state),
+                alone == anywhere ? "the same bytes (this build does not meet the fault)"
+                                  : "other bytes (the fault the deflater steps around)");
+    munmap(page, bytes);
 }
 
 // The parts of the blocks placed at different addresses (offsets within one buffer), and after
