@@ -232,59 +232,76 @@ TEST(PageSplit, SplitDocumentsReportInInputOrder) {
     EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
 }
 
-// A stop signal while the later shares write under hidden names: what is left is the files of
-// the pages before the first share's stop, complete, under their final names, numbered without
-// a gap, and no hidden file.
+// A stop signal while the later shares write (holding their files unnamed for their numbers, or
+// under hidden names with --sha256): what is left is the files of the pages before the first
+// share's stop, complete, under their final names, numbered without a gap, and no hidden file.
 TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
-    TempDir dir;
     constexpr int kWidth = 400;
     PdfWriter pdf;
     const int image = pdf.AddImage(kWidth, kWidth, kRgb + " /Filter /FlateDecode",
                                    DeflateBytes(PseudoRandomBytes(kWidth * kWidth * 3, 7)));
     for (int page = 0; page < 400; ++page)
         pdf.AddImagePage({image});
-    ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
-    const std::string out = dir / "out";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(FOLINEX_EXPORT_TOOL, FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out.c_str(),
-              (dir / "doc.pdf").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const struct {
+        const char* reason;
+        std::vector<std::string> options;
+        const char* waitFor; // the start of a file's name in the output folder
+    } rows[] = {
+        {"the later shares hold their files unnamed", {}, "doc-002"},
+        {"the later shares write under hidden names", {"--json", "--sha256"}, ".doc-share-"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
+        const std::string out = dir / "out";
+        std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back(dir / "doc.pdf");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        // Waits (without a bound on the time it takes) until the shares are well under way.
+        bool bSeen = false;
+        int status = 0;
+        while (!bSeen && waitpid(pid, &status, WNOHANG) == 0) {
+            for (const std::string& name : ListFolder(out))
+                bSeen = bSeen || name.rfind(row.waitFor, 0) == 0;
+            if (!bSeen)
+                usleep(2000);
+        }
+        ASSERT_TRUE(bSeen) << "the run ended before its shares were under way";
+        kill(-pid, SIGINT);
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
+        const std::vector<std::string> files = ListFolder(out);
+        const size_t size =
+            ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
+            size_t(kWidth) * kWidth * 3;
+        for (size_t k = 0; k < files.size(); ++k) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
+            EXPECT_EQ(expected, files[k]);
+            struct stat st;
+            ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
+            EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
+        }
+        EXPECT_LT(files.size(), 400u) << "the run stopped early";
     }
-    setpgid(pid, pid);
-    // Waits (without a bound on the time it takes) until a later share has written a file.
-    bool bHidden = false;
-    int status = 0;
-    while (!bHidden && waitpid(pid, &status, WNOHANG) == 0) {
-        for (const std::string& name : ListFolder(out))
-            bHidden = bHidden || name.rfind(".doc-share-", 0) == 0;
-        if (!bHidden)
-            usleep(2000);
-    }
-    ASSERT_TRUE(bHidden) << "the run ended before its later shares wrote";
-    kill(-pid, SIGINT);
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
-    const std::vector<std::string> files = ListFolder(out);
-    const size_t size =
-        ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
-        size_t(kWidth) * kWidth * 3;
-    for (size_t k = 0; k < files.size(); ++k) {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
-        EXPECT_EQ(expected, files[k]);
-        struct stat st;
-        ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
-        EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
-    }
-    EXPECT_LT(files.size(), 400u) << "the run stopped early";
 }
 
 // The merge in the coordinator, with the shares' reports made up: the first share's file stays
