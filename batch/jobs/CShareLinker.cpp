@@ -106,9 +106,8 @@ void CShareLinker::Name(Held& held, int64_t first) {
     }
     // Otherwise the hidden name it was written for; should that fail too, the coordinator
     // cannot rename it and exports the document again whole.
-    if (final.empty() && linkat(AT_FDCWD, self.c_str(), m_nFolder, NameOf(record.file).c_str(),
-                                AT_SYMLINK_FOLLOW) == 0)
-        ++m_nHidden;
+    if (final.empty())
+        linkat(AT_FDCWD, self.c_str(), m_nFolder, NameOf(record.file).c_str(), AT_SYMLINK_FOLLOW);
     const int closed = close(held.fd);
     held.fd = -1;
     --m_nKept;
@@ -120,7 +119,6 @@ void CShareLinker::Name(Held& held, int64_t first) {
         return;
     }
     record.file = final;
-    ++m_nDirect;
 }
 
 void CShareLinker::Finish(const std::function<bool()>& stop,

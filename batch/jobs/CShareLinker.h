@@ -47,10 +47,6 @@ public:
     // names every kept file and passes its records on. Never waits on a share not begun.
     void Finish(const std::function<bool()>& stop, std::chrono::steady_clock::time_point deadline);
 
-    // Files linked straight to their final names, and under their hidden names, so far.
-    int DirectCount() const { return m_nDirect; }
-    int HiddenCount() const { return m_nHidden; }
-
 private:
     struct Held {
         ImageRecord record;
@@ -77,6 +73,4 @@ private:
     int m_nNumbered = 0;
     size_t m_nKept = 0; // descriptors held
     std::vector<Held> m_held;
-    int m_nDirect = 0;
-    int m_nHidden = 0;
 };
