@@ -170,12 +170,13 @@ void CDocumentSplit::Export(size_t index, CExportProgress& progress,
         if (slot)
             slot->begun.store(1, std::memory_order_release);
         const std::string root = HiddenRoot(job.doc, job.share);
+        // A later share names its files itself once told its first number; with distinct
+        // images its numbers depend on the earlier shares' objects, so they are renamed.
         if (!slot || job.share == 0 || m_bUnique) {
             m_exportShare(job.doc, root, job.share, job.shares, begun, progress, onImage, nullptr,
                           outcome);
             return;
         }
-        // With distinct images the numbers depend on the earlier shares' objects: renamed.
         CShareLinker linker(slot - job.share, job.share, m_roots[job.doc], m_strNamePattern,
                             m_nMaxImages, onImage);
         m_exportShare(job.doc, root, job.share, job.shares, begun, progress,

@@ -7,10 +7,10 @@
 // share's first draw of an object an earlier share drew (distinct images) into a repeat, renames
 // the files to their final names (a share's as soon as every share before it ended clean) and,
 // once every share has ended, hands the document on as if one worker had exported it. A later
-// share whose number the coordinator can tell it (every share before it ended clean, distinct
-// images not asked for) names its files itself, straight to their final names (CShareLinker),
-// and the coordinator only takes them as they are. A share
-// that stopped (time limit, abort) ends the document there; the shares after it are dropped.
+// share links its files straight to their final names itself (CShareLinker) when told its first
+// number in time (every share before it ended clean; not with distinct images), and those the
+// coordinator takes as they are. A share that stopped (time limit, abort) ends the document
+// there; the shares after it are dropped.
 //
 // What the merge cannot make exactly as the whole export would (a damaged document, which is
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
@@ -63,7 +63,7 @@ public:
     CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
     // The pattern of the files' names (ImageName.h; "": ROOT-NNN), which the first share uses
-    // itself and the later shares' files are renamed to.
+    // itself and the later shares' files are renamed or linked to.
     void SetNamePattern(const std::string& pattern) { m_strNamePattern = pattern; }
     // The time limit of a document in seconds (0: none), counted from its first share's start:
     // a later share waits for its number no longer.

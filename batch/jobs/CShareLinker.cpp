@@ -16,12 +16,22 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Half the descriptors the process may open, so that the export keeps room for its own.
+constexpr size_t kMostKept = 4096;
+
+// Half the descriptors the process may open, so that the export keeps room for its own. The
+// soft limit many systems set (1024) is there for select(), which no worker uses: it is raised
+// toward the hard limit first, in this worker only.
 size_t DescriptorBudget() {
     struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 512;
-    return std::min<size_t>(static_cast<size_t>(limit.rlim_cur) / 2, 4096);
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const rlim_t wanted = 2 * kMostKept;
+    if (limit.rlim_cur < wanted && limit.rlim_max > limit.rlim_cur) {
+        limit.rlim_cur = std::min(limit.rlim_max, wanted);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0 && getrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 0;
+    }
+    return std::min<size_t>(static_cast<size_t>(limit.rlim_cur) / 2, kMostKept);
 }
 
 } // namespace

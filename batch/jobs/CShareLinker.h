@@ -37,7 +37,9 @@ public:
     CShareLinker(const CShareLinker&) = delete;
     CShareLinker& operator=(const CShareLinker&) = delete;
 
-    // Keeps the file while fewer than the descriptor budget are kept; false: it is named now.
+    // Keeps the file while fewer than the descriptor budget are kept (half the process's
+    // descriptors, at most 4096; the constructor raises the soft limit toward the hard one);
+    // false: it is named now.
     bool Keep(int fd, int folderFd, const std::string& path) override;
     // The export's image sink: passes record on at once, or holds it (and every later one,
     // keeping their order) while its file waits for its number.

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -238,6 +239,37 @@ TEST(PageSplit, SplitDocumentsReportInInputOrder) {
         EXPECT_EQ(err1, Normalized(run.err, folder));
     }
     EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
+}
+
+// With few descriptors (its hard limit too) a later share keeps only as many files unnamed as
+// half of them; the rest get hidden names, renamed by the coordinator, among the files it names
+// itself: the folder is still -j 1's.
+TEST(PageSplit, FilesPastTheDescriptorBudgetAreRenamedAmongThoseLinkedStraight) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "doc.pdf", ManyPages(30, 10).Build()));
+    const ChildRun whole =
+        RunChild({FOLINEX_EXPORT_TOOL, "-j", "1", "-o", "out1", "doc.pdf"}, dir.path());
+    ASSERT_EQ(0, whole.status) << whole.err;
+    std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", "3", "-o", dir / "out3",
+                                     dir / "doc.pdf"};
+    std::vector<char*> argv = ExecPointers(args);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const struct rlimit few = {64, 64}; // 32 kept at most, of the 100 files of a share
+        if (setrlimit(RLIMIT_NOFILE, &few) == 0)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(Tree(dir / "out1"), Tree(dir / "out3"));
+    EXPECT_EQ(300u, Tree(dir / "out3").size());
 }
 
 // A stop signal while the later shares write (holding their files unnamed for their numbers, or
