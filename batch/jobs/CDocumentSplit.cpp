@@ -20,6 +20,8 @@
 
 namespace {
 
+using ShareSlot = CShareLinker::ShareSlot;
+
 // The last name of a path.
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');

@@ -151,7 +151,7 @@ private:
     // Opens the root's folder of doc for split, once.
     void OpenFolder(size_t doc, Split& split) const;
     // The slot of share share of doc in the shared memory; null without it.
-    ShareSlot* Slot(size_t doc, size_t share) const;
+    CShareLinker::ShareSlot* Slot(size_t doc, size_t share) const;
     // Tells the shares of doc from share from on, not told their numbers yet, that none will come.
     void GiveUp(size_t doc, size_t from) const;
 
@@ -169,7 +169,7 @@ private:
     size_t m_nBegunBytes = 0;
     // The split documents' shares' slots, also shared with the workers; a document's start at
     // m_slotBase[doc].
-    ShareSlot* m_pSlots = nullptr;
+    CShareLinker::ShareSlot* m_pSlots = nullptr;
     size_t m_nSlotBytes = 0;
     std::vector<size_t> m_slotBase;
     double m_fTimeLimit = 0;

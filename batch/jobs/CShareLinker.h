@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-// One share's state in memory shared by the coordinator and the workers it forks.
-struct ShareSlot {
-    static constexpr int32_t kOpen = 0;     // no number yet
-    static constexpr int32_t kNumbered = 1; // first holds the share's first image number
-    static constexpr int32_t kNever = 2;    // no number will come
-    std::atomic<int32_t> begun{0}; // 1 once a worker started the share
-    std::atomic<int32_t> state{kOpen};
-    std::atomic<int64_t> first{0};
-};
-
 class CShareLinker : public CFileKeeper {
 public:
+    // One share's state, in memory shared by the coordinator and the workers it forks.
+    struct ShareSlot {
+        static constexpr int32_t kOpen = 0;     // no number yet
+        static constexpr int32_t kNumbered = 1; // first holds the share's first image number
+        static constexpr int32_t kNever = 2;    // no number will come
+        std::atomic<int32_t> begun{0};          // 1 once a worker started the share
+        std::atomic<int32_t> state{kOpen};      // set by the coordinator
+        std::atomic<int64_t> first{0};
+    };
+
     // slots: the document's shares' (borrowed, outlive the linker); share: this one's index (> 0).
     // root, pattern: the document's output root and name pattern (ImageName.h). maxImages: the
     // image limit; numbers at or past it are not linked straight. onImage: where the records go
