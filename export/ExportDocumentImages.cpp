@@ -206,6 +206,7 @@ void ExportWithEngine(const char* inputPath, const std::string& root, const Expo
     ImageOutputDev dev(root.c_str(), options.limits, errors);
     dev.SetFolder(folder.Fd());
     dev.SetFileSink(options.fileSink);
+    dev.SetFileKeeper(options.fileKeeper);
     dev.SetInflateWitness(options.inflateWitness);
     StopCheck stop(options, dev);
     dev.Attach(outcome, options.bRecordImages, options.bListOnly, [&stop] { return stop(); });

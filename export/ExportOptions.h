@@ -12,6 +12,7 @@
 
 class CCoreTokens;
 class CEngineStarter;
+class CFileKeeper;
 class CFileSink;
 namespace pdfobjects {
 class CInflateWitness;
@@ -72,6 +73,9 @@ struct ExportOptions {
     CEngineStarter* engine = nullptr;
     // Where the image files' bytes go (borrowed); null: straight to the system.
     CFileSink* fileSink = nullptr;
+    // Offered each complete image file unnamed in place of its naming (borrowed); null: every
+    // file is named as it ends.
+    CFileKeeper* fileKeeper = nullptr;
     // Told what each Flate stream ISA-L read inflated (borrowed); may be null.
     pdfobjects::CInflateWitness* inflateWitness = nullptr;
     // Draw only part shareIndex (from 0) of the pages cut into shareCount contiguous parts of

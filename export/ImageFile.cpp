@@ -1,5 +1,6 @@
 #include "ImageFile.h"
 
+#include "CFileKeeper.h"
 #include "CFileSink.h"
 #include "ExportOutcome.h"
 #include "FolderNames.h"
@@ -149,11 +150,13 @@ FileResult ImageFile::Fail(FileFailure failure, int error) {
     return m_status;
 }
 
-FileResult ImageFile::Open(const std::string& path, int folderFd, CFileSink* sink) {
+FileResult ImageFile::Open(const std::string& path, int folderFd, CFileSink* sink,
+                           CFileKeeper* keeper) {
     Discard();
     m_nFolder = folderFd >= 0 ? folderFd : AT_FDCWD;
     m_strPath = path;
     m_pSink = sink;
+    m_pKeeper = keeper;
     m_status = {};
     m_nSize = 0;
     m_nWrittenOut = 0;
@@ -237,6 +240,12 @@ FileResult ImageFile::Commit() {
     if (FileResult flushed = Flush(); !flushed) {
         Discard();
         return flushed;
+    }
+    // Kept unnamed: the keeper names it (or drops it) later.
+    if (m_strTempPath.empty() && m_pKeeper && m_nFolder >= 0 &&
+        m_pKeeper->Keep(m_fd, m_nFolder, m_strPath)) {
+        m_fd = -1;
+        return {};
     }
     bool bOk = true;
     if (m_strTempPath.empty()) {

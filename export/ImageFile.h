@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CFileKeeper;
 class CFileSink;
 
 // What failed of a file, by what it means for the export.
@@ -47,8 +48,11 @@ public:
     // folderFd >= 0: path is taken relative to that open folder (borrowed, open until Commit or
     // Discard), so the file lands there whatever is linked in at the folder's path meanwhile.
     // sink: where the bytes go (borrowed, outlives the file); null: straight to the system.
+    // keeper: offered the complete unnamed file at Commit in place of its naming (borrowed,
+    // outlives the file); null: Commit names it.
     // Every call's failure is also kept as Status(); later writes then fail with it too.
-    FileResult Open(const std::string& path, int folderFd = -1, CFileSink* sink = nullptr);
+    FileResult Open(const std::string& path, int folderFd = -1, CFileSink* sink = nullptr,
+                    CFileKeeper* keeper = nullptr);
     // Appends size bytes (buffered).
     FileResult Write(const void* data, size_t size);
     // Writes out the buffer so that Fd() can be written directly.
@@ -59,7 +63,8 @@ public:
     void AddDirectBytes(int64_t bytes) { m_nSize += bytes; }
     // Notes that a direct write to Fd() failed with error (EIO when 0).
     void NoteDirectFailure(int error) { Fail(FileFailure::CannotWrite, error); }
-    // Flushes and gives the file its final name; on failure the file is discarded.
+    // Flushes and gives the file its final name, or hands the unnamed file to the keeper that
+    // takes it; on failure the file is discarded.
     FileResult Commit();
     // Drops the file; nothing stays behind. Harmless when not open.
     void Discard();
@@ -102,6 +107,7 @@ private:
     bool m_bAbsent = false;    // no file had the final name at Open
     int m_fd = -1;
     CFileSink* m_pSink = nullptr;
+    CFileKeeper* m_pKeeper = nullptr;
     FileResult m_status;
     int64_t m_nSize = 0;
     int64_t m_nWrittenOut = 0; // bytes handed to the system

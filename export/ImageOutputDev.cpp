@@ -473,8 +473,9 @@ const char* ImageOutputDev::RefusalText(Refusal refusal) const {
 bool ImageOutputDev::OpenFile(ImageFile& file) {
     const std::string& path = m_pCurrent->file;
     const FileResult opened =
-        m_nFolderFd >= 0 ? file.Open(path.substr(path.rfind('/') + 1), m_nFolderFd, m_pFileSink)
-                         : file.Open(path, -1, m_pFileSink);
+        m_nFolderFd >= 0
+            ? file.Open(path.substr(path.rfind('/') + 1), m_nFolderFd, m_pFileSink, m_pFileKeeper)
+            : file.Open(path, -1, m_pFileSink);
     if (opened)
         return true;
     m_errors.Report(-1, "Couldn't open image file '%s'", m_pCurrent->file.c_str());

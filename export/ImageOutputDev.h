@@ -26,6 +26,7 @@
 class ContentCheck;
 class DrawCap;
 class CFileSink;
+class CFileKeeper;
 class ImageFile;
 struct FileResult;
 class CCoreTokens;
@@ -83,6 +84,9 @@ public:
     // sink: where the files' bytes go (borrowed, outlives the device); null (the default):
     // straight to the system.
     void SetFileSink(CFileSink* sink) { m_pFileSink = sink; }
+    // keeper: offered each complete file unnamed in place of its naming (borrowed, outlives the
+    // device); null (the default): files are named as they end.
+    void SetFileKeeper(CFileKeeper* keeper) { m_pFileKeeper = keeper; }
     // witness: told what each Flate stream read through ISA-L inflated (borrowed, outlives the
     // device); may be null (the default).
     void SetInflateWitness(pdfobjects::CInflateWitness* witness) { m_pInflateWitness = witness; }
@@ -306,6 +310,7 @@ private:
     std::string m_strRoot;
     int m_nFolderFd = -1;
     CFileSink* m_pFileSink = nullptr;
+    CFileKeeper* m_pFileKeeper = nullptr;
     pdfobjects::CInflateWitness* m_pInflateWitness = nullptr;
     ExportLimits m_limits;
     pdfobjects::CErrorChannel& m_errors;

@@ -1,5 +1,6 @@
 #include "CDocumentSplit.h"
 
+#include "CExportProgress.h"
 #include "DrawCapReason.h"
 #include "ExportDocumentImages.h"
 #include "ImageFile.h"
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace {
+
+using ShareSlot = CShareLinker::ShareSlot;
 
 // The last name of a path.
 std::string NameOf(const std::string& path) {
@@ -85,6 +88,22 @@ CDocumentSplit::CDocumentSplit(CWorkerPool::CClient& inner, const std::vector<st
         for (int share = 0; share < shares; ++share)
             m_jobs.push_back({doc, share, shares});
     }
+    // Each split document's shares' slots, through which later shares learn their numbers.
+    m_slotBase.assign(count, 0);
+    size_t slots = 0;
+    for (const auto& [doc, split] : m_splits) {
+        m_slotBase[doc] = slots;
+        slots += split.shares.size();
+    }
+    static_assert(std::atomic<int32_t>::is_always_lock_free, "shared between processes");
+    if (slots > 0) {
+        m_nSlotBytes = slots * sizeof(ShareSlot);
+        void* memory = mmap(nullptr, m_nSlotBytes, PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        // Without it, every later share's files are renamed by the coordinator.
+        if (memory != MAP_FAILED)
+            m_pSlots = new (memory) ShareSlot[slots]();
+    }
 }
 
 CDocumentSplit::~CDocumentSplit() {
@@ -93,6 +112,22 @@ CDocumentSplit::~CDocumentSplit() {
         RemoveHidden(doc, split);
     if (m_pBegun)
         munmap(m_pBegun, m_nBegunBytes);
+    if (m_pSlots)
+        munmap(m_pSlots, m_nSlotBytes);
+}
+
+ShareSlot* CDocumentSplit::Slot(size_t doc, size_t share) const {
+    return m_pSlots ? m_pSlots + m_slotBase[doc] + share : nullptr;
+}
+
+void CDocumentSplit::GiveUp(size_t doc, size_t from) const {
+    const auto split = m_splits.find(doc);
+    if (!m_pSlots || split == m_splits.end())
+        return;
+    for (size_t share = from; share < split->second.shares.size(); ++share) {
+        int32_t open = ShareSlot::kOpen;
+        Slot(doc, share)->state.compare_exchange_strong(open, ShareSlot::kNever);
+    }
 }
 
 std::string CDocumentSplit::HiddenRoot(size_t doc, int share) const {
@@ -117,16 +152,39 @@ void CDocumentSplit::Export(size_t index, CExportProgress& progress,
         m_inner.Export(job.doc, progress, onImage, outcome);
     else {
         double begun = 0;
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point deadline = Clock::time_point::max();
         if (m_pBegun) {
-            const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count();
+            int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              Clock::now().time_since_epoch())
+                              .count();
             int64_t first = 0;
-            if (!m_pBegun[job.doc].compare_exchange_strong(first, now))
+            if (!m_pBegun[job.doc].compare_exchange_strong(first, now)) {
                 begun = static_cast<double>(now - first) / 1e9;
+                now = first;
+            }
+            if (m_fTimeLimit > 0)
+                deadline = Clock::time_point(std::chrono::nanoseconds(now)) +
+                           std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(m_fTimeLimit));
         }
-        m_exportShare(job.doc, HiddenRoot(job.doc, job.share), job.share, job.shares, begun,
-                      progress, onImage, outcome);
+        ShareSlot* slot = Slot(job.doc, static_cast<size_t>(job.share));
+        if (slot)
+            slot->begun.store(1, std::memory_order_release);
+        const std::string root = HiddenRoot(job.doc, job.share);
+        // A later share names its files itself once told its first number; with distinct
+        // images its numbers depend on the earlier shares' objects, so they are renamed.
+        if (!slot || job.share == 0 || m_bUnique) {
+            m_exportShare(job.doc, root, job.share, job.shares, begun, progress, onImage, nullptr,
+                          outcome);
+            return;
+        }
+        CShareLinker linker(slot - job.share, job.share, m_roots[job.doc], m_strNamePattern,
+                            m_nMaxImages, onImage);
+        m_exportShare(job.doc, root, job.share, job.shares, begun, progress,
+                      [&linker](const ImageRecord& record) { linker.OnImage(record); }, &linker,
+                      outcome);
+        linker.Finish([&progress] { return progress.ShouldStop(); }, deadline);
     }
 }
 
@@ -152,6 +210,13 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
     else {
         Split& split = m_splits[job.doc];
         const size_t share = static_cast<size_t>(job.share);
+        const std::string hidden = HiddenRoot(job.doc, job.share);
+        if (share > 0 && record.bWritten && !record.bRepeat &&
+            record.file.compare(0, hidden.size(), hidden) != 0) {
+            // Linked straight to its final name by its share: removed with the split's files.
+            split.direct.insert(record.file);
+            split.placed.push_back(record.file);
+        }
         if (split.bOverflow) {
             RemoveHiddenFile(split, share, record);
             return;
@@ -161,6 +226,7 @@ void CDocumentSplit::OnImage(size_t index, const ImageRecord& record) {
             // Too many to hold: its files so far go, and so will the rest as they come.
             split.bOverflow = true;
             split.bEarly = false;
+            GiveUp(job.doc, 0);
             RemoveHidden(job.doc, split);
             for (Share& each : split.shares) {
                 std::vector<ImageRecord>().swap(each.records);
@@ -203,6 +269,10 @@ void CDocumentSplit::OnFinished(size_t index, const ExportOutcome* outcome,
 
 bool CDocumentSplit::LinkIn(size_t doc, Split& split, const std::string& hidden,
                             const std::string& named) {
+    // Its share named it already; a name other than the merge's sends the document to be
+    // exported again whole.
+    if (split.direct.count(hidden))
+        return hidden == named;
     if (split.linked.count(hidden))
         return true;
     OpenFolder(doc, split);
@@ -231,6 +301,7 @@ void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
                         bLink) ||
                 (bLink && !LinkIn(doc, split, share.records[split.taken].file, named.file))) {
                 split.bEarly = false;
+                GiveUp(doc, split.settled + 1);
                 return;
             }
         }
@@ -238,10 +309,19 @@ void CDocumentSplit::LinkEarly(size_t doc, Split& split) {
             return;
         if (!EndedClean(share.bOutcome, share.outcome)) {
             split.bEarly = false;
+            GiveUp(doc, split.settled + 1);
             return;
         }
         ++split.settled;
         split.taken = 0;
+        // Every share before the next ended clean: its numbers start where theirs end.
+        if (split.settled < split.shares.size() && m_pSlots && !m_bUnique) {
+            ShareSlot* slot = Slot(doc, split.settled);
+            slot->first.store(split.early.next, std::memory_order_relaxed);
+            int32_t open = ShareSlot::kOpen;
+            slot->state.compare_exchange_strong(open, ShareSlot::kNumbered,
+                                                std::memory_order_release);
+        }
     }
 }
 
@@ -300,6 +380,7 @@ bool CDocumentSplit::Number(size_t doc, Numbering& numbering, size_t share,
 }
 
 void CDocumentSplit::Merge(size_t doc, Split& split) {
+    GiveUp(doc, 0);
     if (!TryMerge(doc, split)) {
         RemovePlaced(split);
         m_redo.push_back(doc);

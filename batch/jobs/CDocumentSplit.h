@@ -6,8 +6,11 @@
 // page order, numbers the images as one export of the whole document would, turns a later
 // share's first draw of an object an earlier share drew (distinct images) into a repeat, renames
 // the files to their final names (a share's as soon as every share before it ended clean) and,
-// once every share has ended, hands the document on as if one worker had exported it. A share
-// that stopped (time limit, abort) ends the document there; the shares after it are dropped.
+// once every share has ended, hands the document on as if one worker had exported it. A later
+// share links its files straight to their final names itself (CShareLinker) when told its first
+// number in time (every share before it ended clean; not with distinct images), and those the
+// coordinator takes as they are. A share that stopped (time limit, abort) ends the document
+// there; the shares after it are dropped.
 //
 // What the merge cannot make exactly as the whole export would (a damaged document, which is
 // rescued from the objects no page reached; a failed page or image; more engine errors than are
@@ -18,6 +21,7 @@
 // document has ended, every hidden file of its shares is gone, reported or not.
 // A document that fails before any page, as every share then does (it cannot be opened, needs
 // a password, ...), fails so at once, without a second pass.
+#include "CShareLinker.h"
 #include "CWorkerPool.h"
 #include "OutputFolder.h"
 
@@ -34,10 +38,12 @@ public:
     // In a worker: exports share `share` of `shares` of document doc (the inner client's job
     // number) under output root `root`, as the inner client's Export would otherwise. begun:
     // seconds since the document's first share began, which its time limit counts from.
+    // keeper: offered the share's complete files unnamed (ExportOptions::fileKeeper); may be
+    // null.
     using ShareExport = std::function<void(size_t doc, const std::string& root, int share,
                                            int shares, double begun, CExportProgress& progress,
                                            const std::function<void(const ImageRecord&)>& onImage,
-                                           ExportOutcome& outcome)>;
+                                           CFileKeeper* keeper, ExportOutcome& outcome)>;
 
     // inner: the client of the whole documents, job numbers 0..roots.size()-1, told everything
     // (images, lines, outcomes) as if it ran alone. roots: each document's output root.
@@ -57,8 +63,11 @@ public:
     CDocumentSplit& operator=(const CDocumentSplit&) = delete;
 
     // The pattern of the files' names (ImageName.h; "": ROOT-NNN), which the first share uses
-    // itself and the later shares' files are renamed to.
+    // itself and the later shares' files are renamed or linked to.
     void SetNamePattern(const std::string& pattern) { m_strNamePattern = pattern; }
+    // The time limit of a document in seconds (0: none), counted from its first share's start:
+    // a later share waits for its number no longer.
+    void SetTimeLimit(double seconds) { m_fTimeLimit = seconds; }
     // The jobs of the current pass, for CWorkerPool::Run.
     size_t JobCount() const { return m_jobs.size(); }
     // After a pass: prepares the documents to be exported again whole as the next pass's jobs;
@@ -114,6 +123,7 @@ private:
         size_t held = 0;              // records held, over all its shares
         bool bOverflow = false;       // held too many: it is exported again whole
         std::set<std::string> linked; // hidden files linked in already
+        std::set<std::string> direct; // files their shares linked straight to final names
         std::vector<std::string> placed; // the final names they were linked in as
         COutputFolder folder;
         bool bFolderTried = false;
@@ -140,6 +150,10 @@ private:
     static void RemovePlaced(const Split& split);
     // Opens the root's folder of doc for split, once.
     void OpenFolder(size_t doc, Split& split) const;
+    // The slot of share share of doc in the shared memory; null without it.
+    CShareLinker::ShareSlot* Slot(size_t doc, size_t share) const;
+    // Tells the shares of doc from share from on, not told their numbers yet, that none will come.
+    void GiveUp(size_t doc, size_t from) const;
 
     CWorkerPool::CClient& m_inner;
     long m_nCoordinator;
@@ -153,6 +167,12 @@ private:
     // shared with the workers, so that every share's time limit counts from there.
     std::atomic<int64_t>* m_pBegun = nullptr;
     size_t m_nBegunBytes = 0;
+    // The split documents' shares' slots, also shared with the workers; a document's start at
+    // m_slotBase[doc].
+    CShareLinker::ShareSlot* m_pSlots = nullptr;
+    size_t m_nSlotBytes = 0;
+    std::vector<size_t> m_slotBase;
+    double m_fTimeLimit = 0;
     size_t m_nHeldRecords;
     std::vector<Job> m_jobs;
     std::map<size_t, Split> m_splits;       // by document, until merged

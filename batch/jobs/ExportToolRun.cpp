@@ -107,13 +107,14 @@ int RunPlan(const ToolOptions& opt, CEngineStarter* engine, const std::vector<Pl
                                  size_t doc, const std::string& root, int share, int shares,
                                  double begun, CExportProgress& progress,
                                  const std::function<void(const ImageRecord&)>& onImage,
-                                 ExportOutcome& outcome) {
+                                 CFileKeeper* keeper, ExportOutcome& outcome) {
         ExportOne(opt, engine, run.Exported(doc).input, root, progress, onImage, outcome, share,
-                  shares, begun, &cores);
+                  shares, begun, &cores, keeper);
     };
     CDocumentSplit split(run, roots, workers, !opt.bRootForm, opt.bUnique, ExportLimits().maxImages,
                          opt.bRootForm ? "" : opt.outputFolder, exportShare);
     split.SetNamePattern(opt.namePattern);
+    split.SetTimeLimit(opt.timeoutSeconds);
     console.FlushErr();
     int signal = CWorkerPool(split, workers, stop, limits).Run(split.JobCount());
     // The split documents that must be exported again whole, in a pass of their own.
@@ -224,7 +225,7 @@ int RunBatch(ToolOptions opt, CEngineStarter* engine, CToolConsole& console,
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share, int shares, double begun, CCoreTokens* cores) {
+               int share, int shares, double begun, CCoreTokens* cores, CFileKeeper* keeper) {
     // This export process reads its one document and writes in its root's folder only.
     std::string sandboxError;
     if (!EnterExportSandbox(opt, input, root, sandboxError)) {
@@ -272,6 +273,8 @@ void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string
     options.engine = engine;
     options.shareIndex = share;
     options.shareCount = shares;
+    if (!opt.bSha256)
+        options.fileKeeper = keeper;
     ExportDocumentImages(input.c_str(), root.c_str(), options, outcome);
     if (bCore)
         cores->Give();

@@ -11,6 +11,7 @@
 #include <string>
 
 class CCoreTokens;
+class CFileKeeper;
 class CEngineStarter;
 class CExportProgress;
 
@@ -38,11 +39,14 @@ enum ToolExit {
 // and diagnostics go to standard error as opt asks. cores: the run's cores (borrowed; a pipe the
 // forked workers share), one taken for the export itself when free and the rest lent to the PNG
 // encoder's threads; null (the dialog's exec'd workers): every PNG is deflated on this thread.
-// The files are the same either way. In a worker process only.
+// The files are the same either way. keeper: offered the complete files unnamed
+// (ExportOptions::fileKeeper; not with --sha256, whose digest reads each file as it ends); may be
+// null. In a worker process only.
 void ExportOne(const ToolOptions& opt, CEngineStarter* engine, const std::string& input,
                const std::string& root, CExportProgress& progress,
                const std::function<void(const ImageRecord&)>& onImage, ExportOutcome& outcome,
-               int share = 0, int shares = 1, double begun = 0, CCoreTokens* cores = nullptr);
+               int share = 0, int shares = 1, double begun = 0, CCoreTokens* cores = nullptr,
+               CFileKeeper* keeper = nullptr);
 
 // Runs the job that the parsed options opt describe (start: when the run began, for its
 // summary): takes K of --shard auto/N from the environment, opens the --report file (--merge:

@@ -3,9 +3,12 @@
 // the document (repeats with --unique, failing pages, damage, engine errors past the printed
 // bound, a time limit, PNG).
 #include "CDocumentSplit.h"
+#include "CExportProgress.h"
 #include "ChildProcess.h"
 #include "DrawCapReason.h"
 #include "FixtureData.h"
+#include "ImageFile.h"
+#include "ImageName.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -17,8 +20,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +166,10 @@ std::vector<Row> Rows() {
          },
          {"--name", "{title}-p{page}-{n}-{obj}", "--min-size", "2x1", "--unique"},
          "(11 images: 11 ppm; 9 repeated draws; 10 skipped as small)"},
+        {"the same, every draw written: later shares name their files by the pattern",
+         [] { return std::string(); },
+         {"--name", "{title}-p{page}-{n}-{obj}", "--min-size", "2x1"},
+         "10 skipped as small"},
         {"listed only, not written",
          [] { return ManyPages(10, 2).Build(); },
          {"--list"},
@@ -232,59 +241,107 @@ TEST(PageSplit, SplitDocumentsReportInInputOrder) {
     EXPECT_EQ(29u, Tree(dir / "out1").size()) << "three folders, and 14 + 1 + 11 files";
 }
 
-// A stop signal while the later shares write under hidden names: what is left is the files of
-// the pages before the first share's stop, complete, under their final names, numbered without
-// a gap, and no hidden file.
-TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
+// With few descriptors (its hard limit too) a later share keeps only as many files unnamed as
+// half of them; the rest get hidden names, renamed by the coordinator, among the files it names
+// itself: the folder is still -j 1's.
+TEST(PageSplit, FilesPastTheDescriptorBudgetAreRenamedAmongThoseLinkedStraight) {
     TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "doc.pdf", ManyPages(30, 10).Build()));
+    const ChildRun whole =
+        RunChild({FOLINEX_EXPORT_TOOL, "-j", "1", "-o", "out1", "doc.pdf"}, dir.path());
+    ASSERT_EQ(0, whole.status) << whole.err;
+    std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", "3", "-o", dir / "out3",
+                                     dir / "doc.pdf"};
+    std::vector<char*> argv = ExecPointers(args);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const struct rlimit few = {64, 64}; // 32 kept at most, of the 100 files of a share
+        if (setrlimit(RLIMIT_NOFILE, &few) == 0)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(Tree(dir / "out1"), Tree(dir / "out3"));
+    EXPECT_EQ(300u, Tree(dir / "out3").size());
+}
+
+// A stop signal while the later shares write (holding their files unnamed for their numbers, or
+// under hidden names with --sha256): what is left is the files of the pages before the first
+// share's stop, complete, under their final names, numbered without a gap, and no hidden file.
+TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
     constexpr int kWidth = 400;
     PdfWriter pdf;
     const int image = pdf.AddImage(kWidth, kWidth, kRgb + " /Filter /FlateDecode",
                                    DeflateBytes(PseudoRandomBytes(kWidth * kWidth * 3, 7)));
     for (int page = 0; page < 400; ++page)
         pdf.AddImagePage({image});
-    ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
-    const std::string out = dir / "out";
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execl(FOLINEX_EXPORT_TOOL, FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out.c_str(),
-              (dir / "doc.pdf").c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const struct {
+        const char* reason;
+        std::vector<std::string> options;
+        const char* waitFor; // the start of a file's name in the output folder
+    } rows[] = {
+        {"the later shares hold their files unnamed", {}, "doc-002"},
+        {"the later shares write under hidden names", {"--json", "--sha256"}, ".doc-share-"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        ASSERT_TRUE(pdf.WriteTo(dir / "doc.pdf"));
+        const std::string out = dir / "out";
+        std::vector<std::string> args = {FOLINEX_EXPORT_TOOL, "-j", "3", "-o", out};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back(dir / "doc.pdf");
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        setpgid(pid, pid);
+        // Waits (without a bound on the time it takes) until the shares are well under way.
+        bool bSeen = false;
+        int status = 0;
+        while (!bSeen && waitpid(pid, &status, WNOHANG) == 0) {
+            for (const std::string& name : ListFolder(out))
+                bSeen = bSeen || name.rfind(row.waitFor, 0) == 0;
+            if (!bSeen)
+                usleep(2000);
+        }
+        ASSERT_TRUE(bSeen) << "the run ended before its shares were under way";
+        kill(-pid, SIGINT);
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
+        const std::vector<std::string> files = ListFolder(out);
+        const size_t size =
+            ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
+            size_t(kWidth) * kWidth * 3;
+        for (size_t k = 0; k < files.size(); ++k) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
+            EXPECT_EQ(expected, files[k]);
+            struct stat st;
+            ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
+            EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
+        }
+        EXPECT_LT(files.size(), 400u) << "the run stopped early";
     }
-    setpgid(pid, pid);
-    // Waits (without a bound on the time it takes) until a later share has written a file.
-    bool bHidden = false;
-    int status = 0;
-    while (!bHidden && waitpid(pid, &status, WNOHANG) == 0) {
-        for (const std::string& name : ListFolder(out))
-            bHidden = bHidden || name.rfind(".doc-share-", 0) == 0;
-        if (!bHidden)
-            usleep(2000);
-    }
-    ASSERT_TRUE(bHidden) << "the run ended before its later shares wrote";
-    kill(-pid, SIGINT);
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(128 + SIGINT, WEXITSTATUS(status));
-    const std::vector<std::string> files = ListFolder(out);
-    const size_t size =
-        ("P6\n" + std::to_string(kWidth) + " " + std::to_string(kWidth) + "\n255\n").size() +
-        size_t(kWidth) * kWidth * 3;
-    for (size_t k = 0; k < files.size(); ++k) {
-        char expected[32];
-        std::snprintf(expected, sizeof expected, "doc-%03zu.ppm", k);
-        EXPECT_EQ(expected, files[k]);
-        struct stat st;
-        ASSERT_EQ(0, stat((out + "/" + files[k]).c_str(), &st));
-        EXPECT_EQ(size, static_cast<size_t>(st.st_size)) << files[k];
-    }
-    EXPECT_LT(files.size(), 400u) << "the run stopped early";
 }
 
 // The merge in the coordinator, with the shares' reports made up: the first share's file stays
@@ -343,6 +400,158 @@ TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
             EXPECT_EQ(std::vector<std::string>({"doc-000.ppm"}), ListFolder(dir.path()));
             EXPECT_TRUE(split.NextPass(0));
             EXPECT_EQ(1u, split.JobCount());
+        }
+    }
+}
+
+// The shares run in this process, their files written through ImageFile as the export writes
+// them: a later share whose every earlier share ended clean links its files straight to their
+// final names before the coordinator sees a record, so the merge has nothing to rename; in
+// every other case its files get hidden names that the coordinator renames (or, when the
+// document is exported again whole, removes) as before.
+TEST(PageSplit, ALaterShareNamesItsFilesItselfOnlyOnceItsNumbersAreKnown) {
+    class CInner : public CWorkerPool::CClient {
+    public:
+        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                    ExportOutcome&) override {}
+        void OnPages(size_t, int) override {}
+        void OnPageDone(size_t, int) override {}
+        void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
+        void OnWorkerLine(size_t, const std::string&) override {}
+        void OnFinished(size_t, const ExportOutcome*, const std::string&) override {
+            bFinished = true;
+        }
+        std::vector<std::string> files;
+        bool bFinished = false;
+    };
+    class CProgress : public CExportProgress {
+    public:
+        void OnDocumentPages(int) override {}
+        void OnPageDone(int) override {}
+        bool ShouldStop() override { return bStop; }
+        bool bStop = false;
+    };
+    enum class First { NotBegun, Running, EndsWhileWaited, EndedClean, EndedFailed };
+    const struct {
+        const char* reason;
+        First first; // where share 0 is as share 1 ends its pages
+        bool bUnique, bStop;
+        double timeLimit;
+        bool bDirect; // share 1's files named straight
+    } rows[] = {
+        {"the share before ended clean", First::EndedClean, false, false, 0, true},
+        {"it ends while the later share waits", First::EndsWhileWaited, false, false, 0, true},
+        {"the share before failed a page: no number comes", First::EndedFailed, false, false, 0,
+         false},
+        {"the share before has not begun: not waited on", First::NotBegun, false, false, 0, false},
+        {"distinct images only: numbers depend on earlier objects", First::EndedClean, true,
+         false, 0, false},
+        {"a stop while waiting", First::Running, false, true, 0, false},
+        {"the time limit passed while waiting", First::Running, false, false, 1e-6, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        TempDir dir;
+        CInner inner;
+        const std::string root = dir / "doc";
+        const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        std::vector<ImageRecord> sent[2];
+        // Share 0 writes one image, share 1 three, as the export does (keeper: the share's).
+        const auto exportShare = [&](size_t, const std::string& shareRoot, int share, int,
+                                     double, CExportProgress&,
+                                     const std::function<void(const ImageRecord&)>& onImage,
+                                     CFileKeeper* keeper, ExportOutcome&) {
+            for (int k = 0; k < (share == 0 ? 1 : 3); ++k) {
+                ImageRecord record;
+                record.page = share + 1;
+                record.number = k;
+                record.file = ImageName(shareRoot, "", record.page, k, -1, ImageKind::Ppm);
+                record.bWritten = true;
+                ImageFile file;
+                const std::string bytes = "share " + std::to_string(share) + " image " +
+                                          std::to_string(k);
+                ASSERT_TRUE(file.Open(record.file.substr(record.file.rfind('/') + 1), folder,
+                                      nullptr, keeper));
+                ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+                ASSERT_TRUE(file.Commit());
+                onImage(record);
+            }
+        };
+        CDocumentSplit split(inner, {root}, 2, true, row.bUnique, 100, "", exportShare);
+        split.SetTimeLimit(row.timeLimit);
+        ASSERT_EQ(2u, split.JobCount());
+        CProgress progress;
+        progress.bStop = row.bStop;
+        ExportOutcome outcome, failed;
+        failed.failedPages.push_back({1, "contents cannot be read"});
+        const auto runShare = [&](int share) {
+            split.Export(static_cast<size_t>(share), progress,
+                         [&sent, share](const ImageRecord& record) {
+                             sent[share].push_back(record);
+                         },
+                         outcome);
+        };
+        // The coordinator's side of share 0: its records, then its end.
+        const auto endFirst = [&](const ExportOutcome& how) {
+            for (const ImageRecord& record : sent[0])
+                split.OnImage(0, record);
+            split.OnFinished(0, &how, "");
+        };
+        if (row.first != First::NotBegun)
+            runShare(0);
+        if (row.first == First::EndedClean)
+            endFirst(outcome);
+        if (row.first == First::EndedFailed)
+            endFirst(failed);
+        std::thread ender;
+        if (row.first == First::EndsWhileWaited)
+            ender = std::thread([&] { endFirst(ExportOutcome()); });
+        runShare(1);
+        if (ender.joinable())
+            ender.join();
+        ASSERT_EQ(3u, sent[1].size());
+        // What share 1 left before the coordinator saw any of its records.
+        std::vector<std::string> final = {"doc-001.ppm", "doc-002.ppm", "doc-003.ppm"};
+        std::vector<std::string> left;
+        if (row.first != First::NotBegun)
+            left.push_back("doc-000.ppm");
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string name = sent[1][k].file.substr(dir.path().size() + 1);
+            if (row.bDirect)
+                EXPECT_EQ(final[k], name);
+            else
+                EXPECT_EQ(0u, name.rfind(".doc-share-", 0)) << name;
+            EXPECT_EQ("share 1 image " + std::to_string(k), ReadFile(sent[1][k].file));
+            left.push_back(name);
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, ListFolder(dir.path())) << "each file under one name";
+        if (row.first == First::NotBegun)
+            runShare(0);
+        if (row.first == First::NotBegun || row.first == First::Running)
+            endFirst(outcome);
+        for (const ImageRecord& record : sent[1])
+            split.OnImage(1, record);
+        ExportOutcome clean;
+        split.OnFinished(1, &clean, "");
+        close(folder);
+        if (row.first == First::EndedFailed) {
+            EXPECT_FALSE(inner.bFinished);
+            EXPECT_TRUE(split.NextPass(0)) << "exported again whole";
+            EXPECT_TRUE(ListFolder(dir.path()).empty()) << "the split's files all removed";
+            continue;
+        }
+        EXPECT_TRUE(inner.bFinished);
+        EXPECT_FALSE(split.NextPass(0));
+        final.insert(final.begin(), "doc-000.ppm");
+        EXPECT_EQ(final, ListFolder(dir.path())) << "no hidden file left";
+        ASSERT_EQ(4u, inner.files.size());
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(dir / final[k], inner.files[k]);
+            EXPECT_EQ("share " + std::string(k == 0 ? "0" : "1") + " image " +
+                          std::to_string(k == 0 ? 0 : k - 1),
+                      ReadFile(dir / final[k]));
         }
     }
 }
