@@ -344,24 +344,29 @@ TEST(PageSplit, AStopLeavesOnlyCompleteFilesUnderFinalNames) {
     }
 }
 
+// The whole documents' client of a split run in the test: what the split hands on.
+class CRecordingInner : public CWorkerPool::CClient {
+public:
+    void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
+                ExportOutcome&) override {}
+    void OnPages(size_t, int) override {}
+    void OnPageDone(size_t, int) override {}
+    void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
+    void OnWorkerLine(size_t, const std::string&) override {}
+    void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
+        bFinished = true;
+        written = outcome ? outcome->WrittenCount() : -1;
+    }
+    std::vector<std::string> files;
+    bool bFinished = false;
+    int written = -2; // not finished
+};
+
 // The merge in the coordinator, with the shares' reports made up: the first share's file stays
 // as written, the second's are renamed on from its numbers; with more records than the bound,
 // the later share's files are removed and the document goes to a second pass, whole.
 TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
-    class CInner : public CWorkerPool::CClient {
-    public:
-        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
-                    ExportOutcome&) override {}
-        void OnPages(size_t, int) override {}
-        void OnPageDone(size_t, int) override {}
-        void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
-        void OnWorkerLine(size_t, const std::string&) override {}
-        void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
-            written = outcome ? outcome->WrittenCount() : -1;
-        }
-        std::vector<std::string> files;
-        int written = -2; // not finished
-    };
+    using CInner = CRecordingInner;
     for (const size_t bound : {size_t(10), size_t(3)}) {
         SCOPED_TRACE(bound);
         TempDir dir;
@@ -410,20 +415,7 @@ TEST(PageSplit, TooManyRecordsToHoldSendTheDocumentToBeExportedWhole) {
 // every other case its files get hidden names that the coordinator renames (or, when the
 // document is exported again whole, removes) as before.
 TEST(PageSplit, ALaterShareNamesItsFilesItselfOnlyOnceItsNumbersAreKnown) {
-    class CInner : public CWorkerPool::CClient {
-    public:
-        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
-                    ExportOutcome&) override {}
-        void OnPages(size_t, int) override {}
-        void OnPageDone(size_t, int) override {}
-        void OnImage(size_t, const ImageRecord& record) override { files.push_back(record.file); }
-        void OnWorkerLine(size_t, const std::string&) override {}
-        void OnFinished(size_t, const ExportOutcome*, const std::string&) override {
-            bFinished = true;
-        }
-        std::vector<std::string> files;
-        bool bFinished = false;
-    };
+    using CInner = CRecordingInner;
     class CProgress : public CExportProgress {
     public:
         void OnDocumentPages(int) override {}
