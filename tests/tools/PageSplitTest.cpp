@@ -356,10 +356,13 @@ public:
     void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
         bFinished = true;
         written = outcome ? outcome->WrittenCount() : -1;
+        if (outcome)
+            finished = *outcome;
     }
     std::vector<std::string> files;
     bool bFinished = false;
     int written = -2; // not finished
+    ExportOutcome finished;
 };
 
 // The merge in the coordinator, with the shares' reports made up: the first share's file stays
@@ -552,22 +555,7 @@ TEST(PageSplit, ALaterShareNamesItsFilesItselfOnlyOnceItsNumbersAreKnown) {
 // problems are capped draws are settled from the shares; other problems send it to be exported
 // again whole.
 TEST(PageSplit, ASecondPassOnlyWhereTheSharesCannotTellTheWholeExport) {
-    class CInner : public CWorkerPool::CClient {
-    public:
-        void Export(size_t, CExportProgress&, const std::function<void(const ImageRecord&)>&,
-                    ExportOutcome&) override {}
-        void OnPages(size_t, int) override {}
-        void OnPageDone(size_t, int) override {}
-        void OnImage(size_t, const ImageRecord&) override {}
-        void OnWorkerLine(size_t, const std::string&) override {}
-        void OnFinished(size_t, const ExportOutcome* outcome, const std::string&) override {
-            if (outcome)
-                finished = *outcome;
-            bFinished = true;
-        }
-        bool bFinished = false;
-        ExportOutcome finished;
-    };
+    using CInner = CRecordingInner;
     const auto failing = [](DocumentFailure failure) {
         ExportOutcome o;
         o.failure = failure;
