@@ -383,37 +383,57 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 
 // A worker killed from outside fails only the document it was exporting (if any), with the
 // reason; a new worker takes over and the run ends normally.
+std::string EndlessDocument();
+
+// Every worker alive once the endless document (the first, the only one of two pages) has
+// begun its second page (its "Page 1:" line then ends) is killed: its own, and perhaps the one
+// exporting another document.
+// Each fails alone; every other document is done.
 TEST(ExportToolTest, AWorkerThatDiesFailsOnlyItsDocument) {
     TempDir dir;
     constexpr int kWidth = 600;
     WriteBigDocuments(dir / "in", 6, kWidth);
-    bool bKilled = false;
-    ToolRun run = RunTool({"-j", "2", "-o", "out", "in"}, dir.path(), Stdout::Pipe,
-                          [&](const std::string& err, pid_t pid) {
-                              if (bKilled || err.find("Done: ") == std::string::npos)
+    ASSERT_TRUE(WriteFile(dir / "in/a-endless.pdf", EndlessDocument())); // the first job
+    size_t kills = 0;
+    // The time limit only ends the run should the kill never come.
+    ToolRun run = RunTool({"-j", "2", "--verbose", "--timeout", "300", "-o", "out", "in"}, dir.path(),
+                          Stdout::Pipe, [&](const std::string& err, pid_t pid) {
+                              if (kills > 0 || err.find("Page 1:\n") == std::string::npos)
                                   return;
-                              const std::vector<pid_t> workers = ChildrenOf(pid);
-                              if (!workers.empty())
-                                  bKilled = kill(workers.front(), SIGKILL) == 0;
+                              for (pid_t worker : ChildrenOf(pid))
+                                  kills += kill(worker, SIGKILL) == 0 ? 1 : 0;
                           });
-    ASSERT_TRUE(bKilled) << run.err;
+    ASSERT_GT(kills, 0u) << run.err;
     int done = 0, killed = 0;
+    bool bEndlessKilled = false;
     for (const std::string& line : Lines(run.err)) {
-        if (line.rfind("Done: ", 0) == 0)
+        if (line.empty() || line.rfind("Page ", 0) == 0) {
+            continue; // the announcements of -v
+        } else if (line.rfind("Done: ", 0) == 0) {
             ++done;
-        else if (line.find(": its export process was killed by signal 9") != std::string::npos)
+        } else if (line.find(": its export process was killed by signal 9") != std::string::npos) {
             ++killed;
-        else if (line.rfind("Summary: 6 documents (", 0) != 0)
+            bEndlessKilled = bEndlessKilled || line.find("a-endless.pdf") != std::string::npos;
+        } else if (line.rfind("Summary: 7 documents (", 0) != 0) {
             ADD_FAILURE() << line;
+        }
     }
-    EXPECT_EQ(6, done + killed) << run.err;
-    EXPECT_LE(killed, 1);
-    EXPECT_EQ(killed == 1 ? 1 : 0, run.status);
-    // A worker killed after its document's one image was complete, but before it reported, may
-    // leave that whole file; nothing else is there.
+    EXPECT_TRUE(bEndlessKilled) << run.err;
+    EXPECT_EQ(7, done + killed) << run.err;
+    EXPECT_LE(killed, 2);
+    EXPECT_EQ(1, run.status);
+    // The endless document's first page's mask may stay whole; a worker killed after its
+    // document's one image was complete, but before it reported, may leave that whole file;
+    // nothing else is there.
+    const std::string mask = dir / "out/a-endless-000.pbm";
+    struct stat st;
+    if (stat(mask.c_str(), &st) == 0) {
+        EXPECT_EQ(std::string("P4\n8 1\n").size() + 1, static_cast<size_t>(st.st_size));
+        ASSERT_EQ(0, unlink(mask.c_str()));
+    }
     const size_t files = ListFolder(dir / "out").size();
     EXPECT_GE(files, static_cast<size_t>(done));
-    EXPECT_LE(files, static_cast<size_t>(done + killed));
+    EXPECT_LE(files, static_cast<size_t>(done + killed - 1));
     ExpectOnlyWholeImages(dir / "out", kWidth);
 }
 
