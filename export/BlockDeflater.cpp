@@ -35,28 +35,34 @@ bool BlockDeflater::Deflate(const unsigned char* in, size_t size, bool bLast, in
             if (!check)
                 return false;
         }
-    if (!DeflateIsal(*m_pIsal, in, size, bLast, m_tries[0]) ||
-        !DeflateIsal(*m_pIsalCheck[0], in, size, bLast, m_tries[1]))
+    size_t used[3] = {0, 0, 0};
+    if (!DeflateIsal(*m_pIsal, in, size, bLast, m_tries[0], used[0]) ||
+        !DeflateIsal(*m_pIsalCheck[0], in, size, bLast, m_tries[1], used[1]))
         return false;
-    const std::vector<unsigned char>* agreed = &m_tries[0];
-    if (m_tries[0] != m_tries[1]) {
-        if (!DeflateIsal(*m_pIsalCheck[1], in, size, bLast, m_tries[2]))
+    const auto same = [this, &used](int a, int b) {
+        return used[a] == used[b] && std::memcmp(m_tries[a].data(), m_tries[b].data(), used[a]) == 0;
+    };
+    int agreed = 0;
+    if (!same(0, 1)) {
+        if (!DeflateIsal(*m_pIsalCheck[1], in, size, bLast, m_tries[2], used[2]))
             return false;
-        if (m_tries[2] == m_tries[1])
-            agreed = &m_tries[1];
-        else if (m_tries[2] != m_tries[0])
+        if (same(2, 1))
+            agreed = 1;
+        else if (!same(2, 0))
             return false;
     }
-    out.insert(out.end(), agreed->begin(), agreed->end());
+    out.insert(out.end(), m_tries[agreed].begin(), m_tries[agreed].begin() + used[agreed]);
     return true;
 }
 
 bool BlockDeflater::DeflateIsal(isal_zstream& stream, const unsigned char* in, size_t size,
-                                bool bLast, std::vector<unsigned char>& out) {
+                                bool bLast, std::vector<unsigned char>& out, size_t& used) {
     // One stateless call over the whole part: ISA-L then reads only the input (no history
     // carried over), and the hash table is cleared first, so that no value left in the level
-    // buffer by an earlier part can steer the choice of matches.
-    out.resize(Bound(size));
+    // buffer by an earlier part can steer the choice of matches. out only grows: its bytes past
+    // used are never read.
+    if (out.size() < Bound(size))
+        out.resize(Bound(size));
     isal_deflate_stateless_init(&stream);
     std::memset(m_isalLevel, 0, ISAL_DEF_LVL1_REQ);
     stream.level = 1;
@@ -68,10 +74,10 @@ bool BlockDeflater::DeflateIsal(isal_zstream& stream, const unsigned char* in, s
     stream.next_in = const_cast<unsigned char*>(in);
     stream.avail_in = static_cast<uint32_t>(size);
     stream.next_out = out.data();
-    stream.avail_out = static_cast<uint32_t>(out.size());
+    stream.avail_out = static_cast<uint32_t>(Bound(size));
     if (isal_deflate_stateless(&stream) != COMP_OK)
         return false;
-    out.resize(stream.total_out);
+    used = stream.total_out;
     return true;
 }
 

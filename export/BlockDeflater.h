@@ -40,10 +40,10 @@ public:
                  std::vector<unsigned char>& out);
 
 private:
-    // One ISA-L level-1 encoding of the part into out (resized to it) by the compressor state
-    // stream; false on failure.
+    // One ISA-L level-1 encoding of the part by the compressor state stream into the first used
+    // bytes of out (grown to the bound when smaller); false on failure.
     bool DeflateIsal(isal_zstream& stream, const unsigned char* in, size_t size, bool bLast,
-                     std::vector<unsigned char>& out);
+                     std::vector<unsigned char>& out, size_t& used);
     bool DeflateZlib(const unsigned char* in, size_t size, bool bLast, int level,
                      std::vector<unsigned char>& out);
 
