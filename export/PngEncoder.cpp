@@ -23,9 +23,11 @@
 namespace {
 constexpr size_t kChunkData = 64 * 1024;  // deflated bytes per IDAT chunk
 constexpr size_t kBlockBytes = 256 * 1024; // filtered rows deflated as one part
-// Helper threads of one encoder, at most: with them, four threads deflate about as fast as the
-// drawing thread inflates, and more only crowd the workers' own threads on a busy machine.
-constexpr int kMaxHelpers = 3;
+// Helper threads of one encoder, at most: the drawing thread and one helper deflate about as fast
+// as the drawing thread inflates; with more, the helpers of all workers contend for the run's few
+// spare cores and the run is slower (three: 1.20 to 1.25 of the PPM export at -j 8, one: 1.09 to
+// 1.16).
+constexpr int kMaxHelpers = 1;
 constexpr int kCoreWaitMs = 5;             // a helper's wait for a free core before it looks again
 constexpr uint8_t kFilterNone = 0;
 constexpr uint8_t kFilterUp = 2;

@@ -3,7 +3,7 @@
 // 8-bit grey, or 8-bit grey or RGB with alpha. The chunks (signature, IHDR, iCCP, IDAT, IEND) are written here. The
 // rows are cut into blocks of a fixed number of rows (decided by the row's size alone), and each
 // block is filtered and deflated on its own as one part of the image's deflate stream
-// (BlockDeflater, zlib): on the calling thread, or, when cores are lent, on helper threads as well, a
+// (BlockDeflater): on the calling thread, or, when cores are lent, on a helper thread as well, a
 // few blocks at a time, so that memory stays at a few blocks whatever the image's height. The
 // bytes of a file depend only on its rows and level, never on the threads or cores.
 // One encoder serves one image after another and keeps its buffers and threads between them.
