@@ -15,10 +15,14 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
 #include <sys/mman.h>
+#include <sys/personality.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -170,7 +174,7 @@ TEST(PngEncoderTest, TheSameRowsGiveTheSameFileWhateverTheThreads) {
 // ISA-L's level 1 encodes this part (a small image's filtered rows) with other matches when its
 // compressor state lies at this one address, and with the same matches at the addresses around
 // it; the deflater still gives the bytes it gives anywhere else.
-TEST(PngEncoderTest, APartsBytesDoNotDependOnWhereTheCompressorStateLies) {
+void CheckTheStateAtTheFaultPage() {
     std::mt19937 random(5); // image 16 of a series of 24 x 24 images, a filter byte a row
     std::vector<unsigned char> part(24 * (24 * 3 + 1));
     for (int image = 0; image <= 16; ++image) {
@@ -214,6 +218,29 @@ TEST(PngEncoderTest, APartsBytesDoNotDependOnWhereTheCompressorStateLies) {
                 alone == anywhere ? "the same bytes (this build does not meet the fault)"
                                   : "other bytes (the fault the deflater steps around)");
     munmap(page, bytes);
+}
+
+TEST(PngEncoderTest, APartsBytesDoNotDependOnWhereTheCompressorStateLies) {
+    if (std::getenv("FOLINEX_FIXED_LAYOUT")) {
+        CheckTheStateAtTheFaultPage();
+        return;
+    }
+    // Again in a child whose address space is laid out the same on every run, so that whether
+    // the page is free never depends on where this run's libraries and heap happened to land.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        personality(ADDR_NO_RANDOMIZE);
+        setenv("FOLINEX_FIXED_LAYOUT", "1", 1);
+        execl("/proc/self/exe", "test_export_document",
+              "--gtest_filter=PngEncoderTest.APartsBytesDoNotDependOnWhereTheCompressorStateLies",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 // The parts of the blocks placed at different addresses (offsets within one buffer), and after
