@@ -5,6 +5,7 @@
 #include "ExportRun.h"
 #include "FaxFixtures.h"
 #include "FixtureData.h"
+#include "IccProfiles.h"
 #include "PdfWriter.h"
 #include "PngReadBack.h"
 #include "TempDir.h"
@@ -439,11 +440,7 @@ TEST_F(NativeOutputTest, CmykJpegsStayAsStoredWhereAReaderShowsThePagesPicture) 
 std::string IccProfileBytes(bool bGrey) {
     cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
     cmsHPROFILE profile = bGrey ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::string bytes(size, '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
+    const std::string bytes = SavedProfile(profile);
     cmsFreeToneCurve(curve);
     return bytes;
 }

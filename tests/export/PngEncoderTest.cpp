@@ -3,6 +3,7 @@
 #include "BlockDeflater.h"
 #include "CCoreTokens.h"
 #include "FixtureData.h"
+#include "IccProfiles.h"
 #include "ImageFile.h"
 #include "PngEncoder.h"
 #include "PngReadBack.h"
@@ -65,13 +66,7 @@ std::vector<std::vector<unsigned char>> Rows(Pixels pixels, int width, int heigh
 
 // An ICC profile made by lcms2 (sRGB), as the bytes an iCCP chunk carries.
 std::string SrgbProfile() {
-    cmsHPROFILE profile = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::string bytes(size, '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
+    return SavedProfile(cmsCreate_sRGBProfile());
 }
 
 // The file the encoder writes for rows, with profile in an iCCP chunk when not empty.

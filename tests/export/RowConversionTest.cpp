@@ -5,6 +5,7 @@
 #include "CPdfEngineScope.h"
 #include "ExportRun.h"
 #include "FixtureData.h"
+#include "IccProfiles.h"
 #include "PdfWriter.h"
 #include "TempDir.h"
 
@@ -79,24 +80,15 @@ private:
     }
 };
 
-std::string SaveProfile(cmsHPROFILE profile) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::string bytes(size, '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 std::string SrgbProfile() {
-    return SaveProfile(cmsCreate_sRGBProfile());
+    return SavedProfile(cmsCreate_sRGBProfile());
 }
 
 std::string GreyProfile() {
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
     cmsFreeToneCurve(gamma);
-    return SaveProfile(profile);
+    return SavedProfile(profile);
 }
 
 struct SpaceCase {
@@ -138,7 +130,7 @@ std::vector<SpaceCase> SpaceCases() {
         {"ICCBased with a Lab profile: no row conversion", 3, 8,
          [](PdfWriter& p) {
              return "/ColorSpace [/ICCBased " +
-                    PdfWriter::Ref(p.AddStream("/N 3", SaveProfile(cmsCreateLab4Profile(nullptr)))) +
+                    PdfWriter::Ref(p.AddStream("/N 3", SavedProfile(cmsCreateLab4Profile(nullptr)))) +
                     "]";
          }},
         {"ICCBased grey", 1, 8,
